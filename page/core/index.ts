@@ -1,4 +1,5 @@
 // The table core's public entry: every operation and constant by its own name.
+export * from "./tipos";
 export * from "./grelha";
 export * from "./copia";
 export * from "./texto";
