@@ -13,6 +13,9 @@ export interface Grelha {
   linhas: string[][];
 }
 
+/** The grid record under the name the rest of the program speaks of it by. */
+export type grelha = Grelha;
+
 /** A rectangular cell range, zero-based, inclusive, always normalised. */
 export interface Intervalo {
   r0: number;
@@ -21,10 +24,13 @@ export interface Intervalo {
   c1: number;
 }
 
-/** Cells cut out for one copy or export; an absent row separates stacked sub-blocks. */
+/**
+ * Cells cut out for one copy or export. An absent row (`undefined`) separates stacked
+ * sub-blocks; readers also take `null` there, so a block that went through JSON still reads.
+ */
 export interface Bloco {
   titulos: string[];
-  linhas: (string[] | undefined)[];
+  linhas: (string[] | undefined | null)[];
 }
 
 /** A parsed table before it becomes a grid. */
