@@ -1,0 +1,263 @@
+// Every word the page shows, in Portuguese and English. Nothing is loaded at run time.
+
+/** The copy shapes, separators and letter cases, as the copy options name them. */
+export type ChaveForma = "tal" | "transposta" | "linha" | "coluna";
+export type ChaveSeparador = "virgula" | "pontoVirgula" | "espaco" | "tab" | "aspas";
+export type ChaveCaixa = "original" | "maiusculas" | "minusculas";
+
+/** Titles of a file listing's columns, and the words of its type column. */
+export interface TextosFicheiros {
+  nome: string;
+  extensao: string;
+  pasta: string;
+  caminho: string;
+  tamanho: string;
+  bytes: string;
+  modificado: string;
+  criado: string;
+  tipo: string;
+  ePasta: string;
+  eFicheiro: string;
+}
+
+/** One language's record of the main table. */
+export interface Textos {
+  titulo: string;
+  fechar: string;
+  copiarSelecao: string;
+  copiarTudo: string;
+  exportarSelecao: string;
+  exportarTudo: string;
+  formaAria: string;
+  separadorAria: string;
+  caixaAria: string;
+  comTitulos: string;
+  vazio: string;
+  falhou: string;
+  semLinhas: string;
+  dica: string;
+  primeiraTitulos: string;
+  texto: string;
+  subpastas: string;
+  cortado: string;
+  atalhoReserva: string;
+  esperaBrowser: string;
+  dimensao: (linhas: number, colunas: number) => string;
+  copiarColuna: (titulo: string) => string;
+  copiarLinha: (numero: number) => string;
+  copiarValor: (valor: string) => string;
+  copiadoValor: (valor: string) => string;
+  /** `forma` is the shape's label, or its option value, which is turned into the label. */
+  copiadoBloco: (linhas: number, colunas: number, forma: string) => string;
+  exportado: (linhas: number) => string;
+  coluna: (numero: number) => string;
+  esperaApp: (atalho: string) => string;
+  forma: Record<ChaveForma, string>;
+  separador: Record<ChaveSeparador, string>;
+  caixa: Record<ChaveCaixa, string>;
+  ficheiros: TextosFicheiros;
+}
+
+/** One language's record of the update notice. */
+export interface TextosAtualizacao {
+  titulo: (versao: string) => string;
+  tens: (versao: string) => string;
+  instalar: string;
+  depois: string;
+  /** Without a percentage the ellipsis stands alone. */
+  aDescarregar: (percentagem?: number | null) => string;
+  aInstalar: string;
+  falhou: string;
+}
+
+/** A count in plain digits (no grouping, no decimals), a space, and the fitting word. */
+export function plural(n: number, singular: string, plural: string): string {
+  return `${contagem(n)} ${n === 1 ? singular : plural}`;
+}
+
+// Counts are whole numbers; anything else is truncated rather than shown with decimals or
+// grouping. Beyond the safe integers BigInt keeps the digits plain (no exponent).
+function contagem(n: number): string {
+  if (!Number.isFinite(n)) return String(n);
+  const inteiro = Math.trunc(n);
+  if (Object.is(inteiro, -0)) return "0";
+  return Number.isSafeInteger(inteiro) ? String(inteiro) : BigInt(inteiro).toString();
+}
+
+function rotuloForma(forma: string, tabela: Record<ChaveForma, string>): string {
+  return Object.prototype.hasOwnProperty.call(tabela, forma) ? tabela[forma as ChaveForma] : forma;
+}
+
+const formaPt: Record<ChaveForma, string> = {
+  tal: "Como está",
+  transposta: "Transposta (linhas ↔ colunas)",
+  linha: "Numa linha",
+  coluna: "Numa coluna",
+};
+
+const formaEn: Record<ChaveForma, string> = {
+  tal: "As is",
+  transposta: "Transposed (rows ↔ columns)",
+  linha: "On one line",
+  coluna: "In one column",
+};
+
+const pt: Textos = {
+  titulo: "ravoQT — copiar dados",
+  fechar: "Fechar",
+  copiarSelecao: "Copiar seleção",
+  copiarTudo: "Copiar tudo",
+  exportarSelecao: "Exportar seleção (.xlsx)",
+  exportarTudo: "Exportar (.xlsx)",
+  formaAria: "Forma do que se copia",
+  separadorAria: "Separador",
+  caixaAria: "Maiúsculas ou minúsculas",
+  comTitulos: "Com títulos",
+  vazio: "(vazio)",
+  falhou: "Não foi possível copiar. Tente outra vez.",
+  semLinhas: "Não há linhas para copiar.",
+  dica: "Clique numa célula, no número da linha ou no título da coluna para copiar. Arraste para selecionar (Ctrl junta, Shift estende) e Ctrl+C.",
+  primeiraTitulos: "1.ª linha = títulos",
+  texto: "Texto",
+  subpastas: "Incluir subpastas",
+  cortado: "Mostrados só os primeiros 20 000 — escolha uma pasta mais pequena.",
+  atalhoReserva:
+    "O Win+Z fica ativo na próxima sessão do Windows — ou já: ícone do ravoQT → «Ativar o Win+Z agora».",
+  esperaBrowser:
+    "Cole aqui (Ctrl+V) uma tabela do Excel, do browser ou do Word — ou largue um CSV/XLSX nesta janela.",
+  dimensao: (r, c) => `${plural(r, "linha", "linhas")} × ${plural(c, "coluna", "colunas")}`,
+  copiarColuna: (t) => `Copiar a coluna ${t}`,
+  copiarLinha: (n) => `Copiar a linha ${contagem(n)}`,
+  copiarValor: (v) => `Copiar ${v}`,
+  copiadoValor: (v) => `Copiado: ${v}`,
+  copiadoBloco: (r, c, f) =>
+    `Copiado: ${plural(r, "linha", "linhas")} × ${contagem(c)} (${rotuloForma(f, formaPt)})`,
+  exportado: (r) => `Exportado: ${plural(r, "linha", "linhas")}.`,
+  coluna: (n) => `Coluna ${contagem(n)}`,
+  esperaApp: (a) =>
+    `Selecione o que quiser em qualquer programa (Excel, browser, Word, ficheiros no Explorador) e carregue em ${a}. Ou botão direito numa pasta → «Abrir no ravoQT».`,
+  forma: formaPt,
+  separador: {
+    virgula: "vírgula  a, b",
+    pontoVirgula: "ponto e vírgula  a;b",
+    espaco: "espaço  a b",
+    tab: "tab",
+    aspas: "SQL  'a','b'",
+  },
+  caixa: { original: "Como está", maiusculas: "MAIÚSCULAS", minusculas: "minúsculas" },
+  ficheiros: {
+    nome: "Nome",
+    extensao: "Extensão",
+    pasta: "Pasta",
+    caminho: "Caminho",
+    tamanho: "Tamanho",
+    bytes: "Bytes",
+    modificado: "Modificado",
+    criado: "Criado",
+    tipo: "Tipo",
+    ePasta: "Pasta",
+    eFicheiro: "Ficheiro",
+  },
+};
+
+const en: Textos = {
+  titulo: "ravoQT — copy data",
+  fechar: "Close",
+  copiarSelecao: "Copy selection",
+  copiarTudo: "Copy all",
+  exportarSelecao: "Export selection (.xlsx)",
+  exportarTudo: "Export (.xlsx)",
+  formaAria: "Shape of what is copied",
+  separadorAria: "Separator",
+  caixaAria: "Upper or lower case",
+  comTitulos: "With headers",
+  vazio: "(empty)",
+  falhou: "Could not copy. Please try again.",
+  semLinhas: "No rows to copy.",
+  dica: "Click a cell, a row number or a column header to copy. Drag to select (Ctrl adds, Shift extends) and Ctrl+C.",
+  primeiraTitulos: "First row = headers",
+  texto: "Text",
+  subpastas: "Include subfolders",
+  cortado: "Showing only the first 20,000 — pick a smaller folder.",
+  atalhoReserva:
+    "Win+Z becomes active at your next Windows sign-in — or now: ravoQT tray icon → “Ativar o Win+Z agora”.",
+  esperaBrowser:
+    "Paste a table from Excel, the browser or Word here (Ctrl+V) — or drop a CSV/XLSX on this window.",
+  dimensao: (r, c) => `${plural(r, "row", "rows")} × ${plural(c, "column", "columns")}`,
+  copiarColuna: (t) => `Copy column ${t}`,
+  copiarLinha: (n) => `Copy row ${contagem(n)}`,
+  copiarValor: (v) => `Copy ${v}`,
+  copiadoValor: (v) => `Copied: ${v}`,
+  copiadoBloco: (r, c, f) =>
+    `Copied: ${plural(r, "row", "rows")} × ${contagem(c)} (${rotuloForma(f, formaEn)})`,
+  exportado: (r) => `Exported: ${plural(r, "row", "rows")}.`,
+  coluna: (n) => `Column ${contagem(n)}`,
+  esperaApp: (a) =>
+    `Select anything in any program (Excel, browser, Word, files in Explorer) and press ${a}. Or right-click a folder → “Open in ravoQT”.`,
+  forma: formaEn,
+  separador: {
+    virgula: "comma  a, b",
+    pontoVirgula: "semicolon  a;b",
+    espaco: "space  a b",
+    tab: "tab",
+    aspas: "SQL  'a','b'",
+  },
+  caixa: { original: "As is", maiusculas: "UPPERCASE", minusculas: "lowercase" },
+  ficheiros: {
+    nome: "Name",
+    extensao: "Extension",
+    pasta: "Folder",
+    caminho: "Path",
+    tamanho: "Size",
+    bytes: "Bytes",
+    modificado: "Modified",
+    criado: "Created",
+    tipo: "Type",
+    ePasta: "Folder",
+    eFicheiro: "File",
+  },
+};
+
+/** The main text table: one record per language, with the same keys. */
+export const textos: { pt: Textos; en: Textos } = { pt, en };
+
+// The maker's shop hosts are build settings (VITE_LOJA_PT, VITE_LOJA_EN); the download page is
+// the host followed by "/ravoqt", written without a scheme.
+const ambiente: Record<string, string | undefined> =
+  (import.meta as { env?: Record<string, string | undefined> }).env ?? {};
+const lojaPt = ambiente.VITE_LOJA_PT || "tinlex.pt";
+const lojaEn = ambiente.VITE_LOJA_EN || "tinlex.com";
+
+/** The update notice's text table: one record per language, with the same keys. */
+export const textosAtualizacao: { pt: TextosAtualizacao; en: TextosAtualizacao } = {
+  pt: {
+    titulo: (v) => `ravoQT ${v} disponível`,
+    tens: (v) => `Tens a ${v}.`,
+    instalar: "Instalar e reiniciar",
+    depois: "Agora não",
+    aDescarregar: (p) => (p == null ? "A descarregar…" : `A descarregar… ${p}%`),
+    aInstalar: "A instalar — o ravoQT volta já.",
+    falhou: `Não consegui atualizar. Tenta mais tarde, ou descarrega em ${lojaPt}/ravoqt.`,
+  },
+  en: {
+    titulo: (v) => `ravoQT ${v} is available`,
+    tens: (v) => `You have ${v}.`,
+    instalar: "Install and restart",
+    depois: "Not now",
+    aDescarregar: (p) => (p == null ? "Downloading…" : `Downloading… ${p}%`),
+    aInstalar: "Installing — ravoQT will be right back.",
+    falhou: `Could not update. Try again later, or download from ${lojaEn}/ravoqt.`,
+  },
+};
+
+/** English when the tag begins with "en" (any case); Portuguese otherwise, also with no tag. */
+export function escolherTextos(idioma?: string | null): Textos {
+  return typeof idioma === "string" && idioma.toLowerCase().startsWith("en") ? en : pt;
+}
+
+/** The update notice's own rule: Portuguese only for "pt…" tags, English for everything else. */
+export function escolherTextosAtualizacao(idioma?: string | null): TextosAtualizacao {
+  return typeof idioma === "string" && idioma.toLowerCase().startsWith("pt")
+    ? textosAtualizacao.pt
+    : textosAtualizacao.en;
+}
