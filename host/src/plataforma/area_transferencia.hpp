@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ravoqt {
+
+// What one read of the clipboard found. Every field is optional: absent means the format was not
+// offered, or could not be fetched or locked.
+struct ConteudoClipboard {
+    // Copied files, as UTF-8 paths in the clipboard's order. An implementation abandons the whole
+    // list (leaves it empty) when any name cannot be read. When it holds at least one path the
+    // other two fields need not be read at all.
+    std::vector<std::string> ficheiros;
+    // The raw bytes of the HTML format, untouched: on Windows the whole "HTML Format" block with
+    // its header and any trailing NULs; on Linux the "text/html" target, converted to UTF-8.
+    std::optional<std::string> html;
+    // The plain text as UTF-8, not yet cut at a NUL (the caller does that).
+    std::optional<std::string> texto;
+};
+
+// Clipboard reading for the capture, plus the two facts it compares around the copy.
+// Windows: GetClipboardSequenceNumber, GetForegroundWindow, OpenClipboard/GetClipboardData/
+// GlobalLock/DragQueryFileW. Linux: a counter bumped on owner change, _NET_ACTIVE_WINDOW, and the
+// X CLIPBOARD read on the main loop while the caller waits with a bound.
+class AreaTransferencia {
+  public:
+    AreaTransferencia() = default;
+    AreaTransferencia(const AreaTransferencia&) = delete;
+    AreaTransferencia& operator=(const AreaTransferencia&) = delete;
+    virtual ~AreaTransferencia() = default;
+
+    // Changes every time the clipboard's content changes.
+    virtual std::uint32_t numero_sequencia() = 0;
+    // Native handle of the window in front (an HWND or an X window id); 0 when there is none.
+    virtual std::int64_t janela_da_frente() = 0;
+    // One attempt to open the clipboard and read the best content it offers, files first, then
+    // HTML, then text; it is closed again before returning. Returns nothing when the clipboard
+    // could not be opened (held by another program, or its owner did not answer within `limite`);
+    // the caller retries.
+    virtual std::optional<ConteudoClipboard> ler(std::chrono::milliseconds limite) = 0;
+};
+
+}  // namespace ravoqt
