@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravoqt {
+
+// The program's fixed settings: built in, never changed at run time.
+
+// Identity.
+inline constexpr std::string_view nome_produto = "ravoQT";
+inline constexpr std::string_view identificador_aplicacao = "pt.tinlex.ravoqt";
+inline constexpr std::string_view nome_pacote = "ravoqt";
+inline constexpr std::string_view fabricante = "Tinlex";
+inline constexpr std::string_view descricao_produto =
+    "ravoQT — copiar, transformar e exportar o que estiver selecionado";
+std::string_view versao_produto();
+
+// The one window. Everything not listed keeps the window shell's defaults (resizable,
+// maximisable, minimisable, closable, framed, in the taskbar, takes focus when created).
+struct DefinicoesJanela {
+    std::string_view rotulo;
+    std::string_view pagina;
+    std::string_view titulo;
+    int largura;
+    int altura;
+    int largura_minima;
+    int altura_minima;
+    bool centrada;
+    bool visivel;
+};
+inline constexpr DefinicoesJanela janela_principal{
+    .rotulo = "main",
+    .pagina = "index.html",
+    .titulo = "ravoQT",
+    .largura = 1100,
+    .altura = 680,
+    .largura_minima = 520,
+    .altura_minima = 320,
+    .centrada = true,
+    .visivel = false,
+};
+
+// The content security policy of the page, sent with the entry document. The command channel is
+// reached as "ipc:" on Linux and as http://ipc.localhost under WebView2.
+inline constexpr std::string_view politica_conteudo =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src ipc: http://ipc.localhost";
+
+// What the page may invoke through the command channel: the application's five commands and
+// the window-shell operations it uses. Everything else is refused by the shell.
+inline constexpr std::array<std::string_view, 5> comandos_aplicacao{
+    "entrada_inicial", "listar", "ler_ficheiro", "esconder", "atalho_ativo"};
+inline constexpr std::array<std::string_view, 3> operacoes_shell_pagina{
+    "shell/atualizador/verificar", "shell/atualizador/descarregar_e_instalar",
+    "shell/processo/reiniciar"};
+bool pagina_pode_invocar(std::string_view nome);
+
+// Updates: one document, whatever the installed version or platform. The host and the key are
+// build settings (RAVOQT_ATUALIZACAO_HOST, RAVOQT_ATUALIZACAO_CHAVE).
+std::string_view anfitriao_atualizacoes();
+std::string endereco_atualizacoes();    // "https://" host "/ravoqt/latest.json"
+std::string_view chave_atualizacoes();  // Base64 of the minisign public-key file
+inline constexpr std::string_view modo_instalacao_windows = "passive";
+
+// A minisign public key, taken out of its Base64 text.
+struct ChavePublica {
+    std::array<std::uint8_t, 8> id{};        // key identifier, as stored (little-endian)
+    std::array<std::uint8_t, 32> ed25519{};  // the Ed25519 public key
+};
+// Reads the key text in the form the build setting holds: Base64 of two lines (a comment line and
+// the key line, each ending in a line feed), where the key line is Base64 of "Ed", the 8-byte id
+// and the 32-byte key. Nothing when the text has any other form; updates are then refused.
+std::optional<ChavePublica> ler_chave_publica(std::string_view base64);
+
+// Standard Base64 with padding; nothing on any character outside the alphabet or a bad length.
+std::optional<std::string> descodificar_base64(std::string_view texto);
+
+}  // namespace ravoqt
