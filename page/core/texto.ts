@@ -1,1 +1,252 @@
-export {};
+// Plain text, CSV and TSV into raw tables. Every character with a meaning here (quote,
+// delimiters, CR, LF) is ASCII, so the parser scans UTF-16 code units; it jumps ahead with
+// indexOf to the next character that matters instead of looking at every one.
+import type { TabelaBruta } from "./tipos";
+
+/** The delimiters that detection tries, in order: tab, semicolon, comma, vertical bar. */
+export const separadoresCandidatos: readonly string[] = ["\t", ";", ",", "|"];
+
+const ASPA = 34; // "
+const LF = 10;
+const CR = 13;
+
+/**
+ * Drops trailing rows that hold no text and pads every row with empty texts to the widest.
+ * The input is left untouched; a missing cell (a hole or null) reads as the empty text.
+ */
+export function acertarLinhas(linhas: readonly (readonly string[])[]): string[][] {
+  const copia: string[][] = [];
+  for (const linha of linhas ?? []) copia.push(Array.isArray(linha) ? Array.from(linha) : []);
+  return acertarNoLugar(copia);
+}
+
+/** `acertarLinhas` on rows this module built itself: changes them in place. */
+function acertarNoLugar(linhas: string[][]): string[][] {
+  while (linhas.length > 0 && linhaVazia(linhas[linhas.length - 1])) linhas.pop();
+  let largura = 0;
+  for (const linha of linhas) if (linha.length > largura) largura = linha.length;
+  for (const linha of linhas) {
+    for (let c = 0; c < linha.length; c++) if (typeof linha[c] !== "string") linha[c] = "";
+    while (linha.length < largura) linha.push("");
+  }
+  return linhas;
+}
+
+function linhaVazia(linha: readonly string[]): boolean {
+  for (let c = 0; c < linha.length; c++) {
+    const celula = linha[c];
+    if (typeof celula === "string" && celula !== "") return false;
+  }
+  return true;
+}
+
+/**
+ * Delimited text with double-quote quoting, read leniently: a quote opens quoting only at the
+ * start of a field, an unclosed quote takes the rest of the text, and LF, CR or CR LF end a row.
+ */
+export function lerDelimitado(texto: string, separador: string): string[][] {
+  return acertarNoLugar(analisarDelimitado(String(texto ?? ""), String(separador ?? "")));
+}
+
+function analisarDelimitado(texto: string, separador: string): string[][] {
+  const n = texto.length;
+  // Only the first code unit delimits; with no delimiter at all, fields end only at line breaks.
+  const sep = separador.length > 0 ? separador.charAt(0) : "";
+  const codSep = sep === "" ? -1 : sep.charCodeAt(0);
+  const linhas: string[][] = [];
+  let linha: string[] = [];
+  let i = 0;
+  // Next known position of each character that ends a field; n when there is none further on.
+  let pSep = sep === "" ? n : -1;
+  let pLf = -1;
+  let pCr = -1;
+
+  while (i < n) {
+    let campo = "";
+    if (texto.charCodeAt(i) === ASPA) {
+      // Quoted section: everything up to a lone quote, a doubled quote standing for one.
+      let j = i + 1;
+      for (;;) {
+        const q = texto.indexOf('"', j);
+        if (q < 0) {
+          campo += texto.slice(j);
+          j = n;
+          break;
+        }
+        if (texto.charCodeAt(q + 1) === ASPA) {
+          campo += texto.slice(j, q + 1);
+          j = q + 2;
+        } else {
+          campo += texto.slice(j, q);
+          j = q + 1;
+          break;
+        }
+      }
+      i = j;
+    }
+    // Up to the next delimiter or line break, everything belongs to the field as it stands
+    // (a quote here is an ordinary character).
+    if (pSep < i) {
+      pSep = texto.indexOf(sep, i);
+      if (pSep < 0) pSep = n;
+    }
+    if (pLf < i) {
+      pLf = texto.indexOf("\n", i);
+      if (pLf < 0) pLf = n;
+    }
+    if (pCr < i) {
+      pCr = texto.indexOf("\r", i);
+      if (pCr < 0) pCr = n;
+    }
+    let fim = pSep < pLf ? pSep : pLf;
+    if (pCr < fim) fim = pCr;
+    if (fim > i) campo = campo === "" ? texto.slice(i, fim) : campo + texto.slice(i, fim);
+
+    if (fim >= n) {
+      if (campo !== "" || linha.length > 0) {
+        linha.push(campo);
+        linhas.push(linha);
+      }
+      linha = [];
+      break;
+    }
+    linha.push(campo);
+    const c = texto.charCodeAt(fim);
+    i = fim + 1;
+    if (c === codSep) continue;
+    linhas.push(linha);
+    linha = [];
+    if (c === CR && texto.charCodeAt(i) === LF) i++;
+  }
+  // A text ending in the delimiter keeps that last, empty field.
+  if (linha.length > 0) {
+    linha.push("");
+    linhas.push(linha);
+  }
+  return linhas;
+}
+
+/** Up to the first 20 lines that are not empty, split at LF (a CR before the LF dropped). */
+function linhasParaDetetar(texto: string): string[] {
+  const linhas: string[] = [];
+  const n = texto.length;
+  let i = 0;
+  while (i <= n && linhas.length < 20) {
+    let fim = texto.indexOf("\n", i);
+    if (fim < 0) fim = n;
+    let corte = fim;
+    if (fim < n && corte > i && texto.charCodeAt(corte - 1) === CR) corte--;
+    if (corte > i) linhas.push(texto.slice(i, corte));
+    i = fim + 1;
+  }
+  return linhas;
+}
+
+function contar(linha: string, sep: string): number {
+  let total = 0;
+  for (let p = linha.indexOf(sep); p >= 0; p = linha.indexOf(sep, p + 1)) total++;
+  return total;
+}
+
+/**
+ * The delimiter of a text: the first of tab, ";", ",", "|" that occurs equally often (and at
+ * least once) in each of the first 20 non-empty lines; failing that a tab or a semicolon that
+ * occurs anywhere in them; otherwise none (`undefined`).
+ */
+export function detetarSeparador(texto: string): string | undefined {
+  const linhas = linhasParaDetetar(String(texto ?? ""));
+  if (linhas.length === 0) return undefined;
+  for (const sep of separadoresCandidatos) {
+    const primeira = contar(linhas[0], sep);
+    if (primeira > 0 && linhas.every((l) => contar(l, sep) === primeira)) return sep;
+  }
+  if (linhas.some((l) => l.includes("\t"))) return "\t";
+  if (linhas.some((l) => l.includes(";"))) return ";";
+  return undefined;
+}
+
+/** Clipboard text: delimited when a delimiter is detected, else one cell per line, as is. */
+export function lerTexto(texto: string): TabelaBruta {
+  const t = String(texto ?? "");
+  const sep = detetarSeparador(t);
+  if (sep !== undefined) return { linhas: lerDelimitado(t, sep) };
+  const linhas = t.split("\n").map((l, k, todas) => {
+    // The CR of a CR LF belongs to the break; a lone CR (or one at the very end) stays.
+    const cortar = k < todas.length - 1 && l.charCodeAt(l.length - 1) === CR;
+    return [cortar ? l.slice(0, -1) : l];
+  });
+  return { linhas: acertarNoLugar(linhas) };
+}
+
+// windows-1252 as the WHATWG Encoding Standard defines it: bytes 0x80–0x9F map through this
+// table (the five unassigned ones to the C1 control of the same number); all others are
+// Latin-1. Not every engine's TextDecoder gets this range right, so it is decoded here.
+const TABELA_80_9F = [
+  0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039,
+  0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+  0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+];
+
+const WINDOWS_1252 = (() => {
+  const t = new Uint16Array(256);
+  for (let b = 0; b < 256; b++) t[b] = b >= 0x80 && b < 0xa0 ? TABELA_80_9F[b - 0x80] : b;
+  return t;
+})();
+
+/** Decodes bytes as windows-1252 (WHATWG). Never fails. */
+export function decodificarWindows1252(bytes: Uint8Array): string {
+  const BLOCO = 8192;
+  const unidades = new Uint16Array(Math.min(BLOCO, bytes.length));
+  const partes: string[] = [];
+  for (let inicio = 0; inicio < bytes.length; inicio += BLOCO) {
+    const fim = Math.min(inicio + BLOCO, bytes.length);
+    const k = fim - inicio;
+    for (let b = 0; b < k; b++) unidades[b] = WINDOWS_1252[bytes[inicio + b]];
+    partes.push(
+      String.fromCharCode.apply(
+        null,
+        (k === unidades.length ? unidades : unidades.subarray(0, k)) as unknown as number[],
+      ),
+    );
+  }
+  return partes.join("");
+}
+
+function comoBytes(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): Uint8Array {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (ArrayBuffer.isView(bytes))
+    return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes != null && typeof (bytes as ArrayLike<number>).length === "number") {
+    return Uint8Array.from(bytes as ArrayLike<number>);
+  }
+  return new Uint8Array(0);
+}
+
+/**
+ * File bytes as text: strict UTF-8 (a leading byte-order mark consumed), else windows-1252;
+ * a U+FEFF left at the start is dropped.
+ */
+export function decodificarTexto(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): string {
+  const b = comoBytes(bytes);
+  let texto: string;
+  try {
+    texto = new TextDecoder("utf-8", { fatal: true }).decode(b);
+  } catch {
+    texto = decodificarWindows1252(b);
+  }
+  return texto.charCodeAt(0) === 0xfeff ? texto.slice(1) : texto;
+}
+
+/**
+ * A CSV, TSV or TXT file: decoded, then always read as delimited text (so quoted fields may
+ * span lines even in one column), with the comma when no delimiter is detected.
+ */
+export function lerFicheiroTexto(
+  bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>,
+  nome: string,
+): TabelaBruta {
+  const texto = decodificarTexto(bytes);
+  const sep = detetarSeparador(texto) ?? ",";
+  return { linhas: lerDelimitado(texto, sep), nome };
+}
