@@ -1,0 +1,141 @@
+#include "arranque.hpp"
+
+#include <algorithm>
+#include <ostream>
+#include <unordered_set>
+#include <utility>
+
+#include "caminhos.hpp"
+#include "listagem.hpp"
+#include "plataforma/ficheiros.hpp"
+#include "plataforma/texto.hpp"
+#include "registo_log.hpp"
+
+namespace ravoqt {
+
+namespace {
+
+bool tem(const std::vector<std::string>& argumentos, std::string_view chave) {
+    return std::find(argumentos.begin(), argumentos.end(), chave) != argumentos.end();
+}
+
+void instalar(Contexto& contexto) {
+    if (!contexto.servicos.instalar_integracao) return;
+    if (auto erro = contexto.servicos.instalar_integracao()) escrever_log("instalar: " + *erro);
+}
+
+void remover_e_sair(Contexto& contexto) {
+    if (contexto.servicos.remover_integracao) contexto.servicos.remover_integracao();
+    contexto.shell.sair(0);
+}
+
+bool e_ficheiro_de_dados(const std::string& caminho) {
+    static const std::unordered_set<std::string> extensoes{"xlsx", "csv", "tsv", "txt"};
+    return extensoes.count(plataforma::minusculas(extensao_de(caminho))) != 0;
+}
+
+}  // namespace
+
+bool e_caminho(std::string_view argumento) {
+    return argumento.size() < 2 || argumento.substr(0, 2) != "--";
+}
+
+std::optional<std::string> preparar(Contexto& contexto,
+                                    const std::vector<std::string>& argumentos) {
+    auto& servicos = contexto.servicos;
+    const std::string atalho =
+        servicos.registar_atalho ? servicos.registar_atalho() : std::string(atalho_reserva);
+    if (servicos.montar_bandeja) {
+        if (auto erro = servicos.montar_bandeja()) return erro;
+    }
+    if (atalho != atalho_win_z && servicos.vigiar_win_z) contexto.lancar_fio(servicos.vigiar_win_z);
+
+    if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+        // The window is never destroyed while the program runs: closing only hides it.
+        janela->ao_pedir_fecho([janela] {
+            janela->esconder();
+            return true;
+        });
+    }
+
+    if (tem(argumentos, chave_instalar)) instalar(contexto);
+    if (tem(argumentos, chave_remover)) {
+        remover_e_sair(contexto);
+        return std::nullopt;
+    }
+    if (std::any_of(argumentos.begin(), argumentos.end(), e_caminho)) {
+        juntar_caminhos(contexto, argumentos);  // the batch shows the window
+    } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar)) {
+        if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+            janela->mostrar();
+        }
+    }
+    return std::nullopt;
+}
+
+void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
+                       const std::string& /*pasta_de_trabalho*/) {
+    if (tem(argumentos, chave_remover)) {
+        remover_e_sair(contexto);
+    } else if (tem(argumentos, chave_instalar)) {
+        instalar(contexto);
+    } else if (!tem(argumentos, chave_fundo)) {
+        if (!argumentos.empty()) argumentos.erase(argumentos.begin());
+        juntar_caminhos(contexto, argumentos);
+    }
+}
+
+void juntar_caminhos(Contexto& contexto, const std::vector<std::string>& argumentos) {
+    contexto.estado.caminhos_pendentes.com([&](std::vector<std::string>& pendentes) {
+        pendentes.insert(pendentes.end(), argumentos.begin(), argumentos.end());
+    });
+    const std::uint64_t geracao = contexto.estado.geracao.fetch_add(1) + 1;
+    Contexto* alvo = &contexto;
+    contexto.lancar_fio([alvo, geracao] { abrir_caminhos(*alvo, geracao); });
+}
+
+void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
+    contexto.relogio.dormir(espera_do_lote);
+    if (contexto.estado.geracao.load() != geracao) return;  // a later arrival has its own batch
+    std::vector<std::string> chegados = contexto.estado.caminhos_pendentes.tirar();
+
+    std::vector<std::string> caminhos;
+    std::unordered_set<std::string> vistos;
+    for (auto& argumento : chegados) {
+        if (!vistos.insert(plataforma::minusculas(argumento)).second) continue;
+        if (!e_caminho(argumento) || !plataforma::ler_metadados(argumento)) continue;
+        caminhos.push_back(std::move(argumento));
+    }
+
+    if (caminhos.empty()) {
+        if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+            janela->mostrar();
+            janela->focar();
+        }
+        return;
+    }
+    if (caminhos.size() == 1) {
+        const auto meta = plataforma::ler_metadados(caminhos.front());
+        if (meta && !meta->e_pasta && e_ficheiro_de_dados(caminhos.front())) {
+            entregar(contexto.estado, contexto.shell,
+                     EntradaFicheiro{caminhos.front(), nome_de(caminhos.front())});
+            return;
+        }
+    }
+    entregar(contexto.estado, contexto.shell, listar(caminhos, false));
+}
+
+std::string mensagem_fatal(std::string_view descricao) {
+    return "ravoQT não arrancou: " + std::string(descricao);
+}
+
+int arrancar(const PassosArranque& passos, std::ostream& erros) {
+    if (passos.tomar_instancia && !passos.tomar_instancia()) return 0;
+    if (auto falha = passos.construir ? passos.construir() : std::nullopt) {
+        erros << mensagem_fatal(*falha) << '\n' << std::flush;
+        return 1;
+    }
+    return passos.correr ? passos.correr() : 0;
+}
+
+}  // namespace ravoqt
