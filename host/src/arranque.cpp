@@ -31,7 +31,7 @@ void remover_e_sair(Contexto& contexto) {
 
 bool e_ficheiro_de_dados(const std::string& caminho) {
     static const std::unordered_set<std::string> extensoes{"xlsx", "csv", "tsv", "txt"};
-    return extensoes.count(plataforma::minusculas(extensao_de(caminho))) != 0;
+    return extensoes.count(minusculas(extensao_de(caminho))) != 0;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ std::optional<std::string> preparar(Contexto& contexto,
     }
     if (atalho != atalho_win_z && servicos.vigiar_win_z) contexto.lancar_fio(servicos.vigiar_win_z);
 
-    if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+    if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
         // The window is never destroyed while the program runs: closing only hides it.
         janela->ao_pedir_fecho([janela] {
             janela->esconder();
@@ -66,7 +66,7 @@ std::optional<std::string> preparar(Contexto& contexto,
     if (std::any_of(argumentos.begin(), argumentos.end(), e_caminho)) {
         juntar_caminhos(contexto, argumentos);  // the batch shows the window
     } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar)) {
-        if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+        if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
         }
     }
@@ -102,20 +102,20 @@ void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
     std::vector<std::string> caminhos;
     std::unordered_set<std::string> vistos;
     for (auto& argumento : chegados) {
-        if (!vistos.insert(plataforma::minusculas(argumento)).second) continue;
-        if (!e_caminho(argumento) || !plataforma::ler_metadados(argumento)) continue;
+        if (!vistos.insert(minusculas(argumento)).second) continue;
+        if (!e_caminho(argumento) || !ler_metadados(argumento)) continue;
         caminhos.push_back(std::move(argumento));
     }
 
     if (caminhos.empty()) {
-        if (auto* janela = contexto.shell.janela(plataforma::rotulo_janela_principal)) {
+        if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
             janela->focar();
         }
         return;
     }
     if (caminhos.size() == 1) {
-        const auto meta = plataforma::ler_metadados(caminhos.front());
+        const auto meta = ler_metadados(caminhos.front());
         if (meta && !meta->e_pasta && e_ficheiro_de_dados(caminhos.front())) {
             entregar(contexto.estado, contexto.shell,
                      EntradaFicheiro{caminhos.front(), nome_de(caminhos.front())});

@@ -39,10 +39,10 @@ struct ServicosArranque {
 // every thread it starts (in the program it lives until the process ends).
 struct Contexto {
     Estado& estado;
-    plataforma::Shell& shell;
+    Shell& shell;
     ServicosArranque servicos;
-    plataforma::Relogio& relogio = plataforma::relogio_do_sistema();
-    plataforma::LancarFio lancar_fio = plataforma::lancar_fio_solto();
+    Relogio& relogio = relogio_do_sistema();
+    LancarFio lancar_fio = lancar_fio_solto();
 };
 
 // An argument counts as a path unless it begins with two hyphens (any argument shorter than two

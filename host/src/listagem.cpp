@@ -25,13 +25,13 @@ std::optional<double> milissegundos_unix(std::optional<std::int64_t> ticks) {
 }
 
 std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
-    const auto meta = plataforma::ler_metadados(caminho);
+    const auto meta = ler_metadados(caminho);
     if (!meta) return std::nullopt;
     ItemFicheiro item;
     item.caminho = caminho;
     item.nome = nome_de(caminho);
     item.pasta = pasta_de(caminho);
-    item.extensao = plataforma::minusculas(extensao_de(caminho));
+    item.extensao = minusculas(extensao_de(caminho));
     item.e_pasta = meta->e_pasta;
     if (!meta->e_pasta) item.bytes = meta->bytes;
     item.modificado = milissegundos_unix(meta->modificado_ticks);
@@ -45,7 +45,7 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
     auto& itens = resultado.itens;
 
     for (const auto& dado : caminhos) {
-        const auto meta = plataforma::ler_metadados(dado);
+        const auto meta = ler_metadados(dado);
         if (!meta || !meta->e_pasta) {
             // A given file always gets its item; only items met inside folders are cut.
             if (auto item = item_de_caminho(dado)) itens.push_back(std::move(*item));
@@ -59,7 +59,7 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
         while (!pilha.empty()) {
             const std::string pasta = std::move(pilha.back());
             pilha.pop_back();
-            plataforma::enumerar_pasta(pasta, [&](std::string_view nome) {
+            enumerar_pasta(pasta, [&](std::string_view nome) {
                 if (itens.size() >= limite_da_listagem) {
                     resultado.cortado = true;
                     return false;
@@ -77,8 +77,8 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
 }
 
 std::variant<std::vector<unsigned char>, std::string> ler_ficheiro(const std::string& caminho) {
-    auto lido = plataforma::ler_ficheiro_inteiro(caminho);
-    if (auto* erro = std::get_if<plataforma::ErroSistema>(&lido)) {
+    auto lido = ler_ficheiro_inteiro(caminho);
+    if (auto* erro = std::get_if<ErroSistema>(&lido)) {
         return caminho + ": " + erro->descricao + " (os error " + std::to_string(erro->codigo) +
                ")";
     }

@@ -77,10 +77,10 @@ std::string texto_json(const ItemFicheiro& item) { return texto_json(para_json(i
 
 std::string texto_json(const Entrada& entrada) { return texto_json(para_json(entrada)); }
 
-void entregar(Estado& estado, plataforma::Shell& shell, const Entrada& entrada) {
+void entregar(Estado& estado, Shell& shell, const Entrada& entrada) {
     estado.entrada_pendente.por(entrada);
     shell.emitir(evento_entrada, texto_json(entrada));
-    if (auto* janela = shell.janela(plataforma::rotulo_janela_principal)) {
+    if (auto* janela = shell.janela(rotulo_janela_principal)) {
         janela->restaurar();
         janela->mostrar();
         janela->focar();
@@ -97,7 +97,7 @@ ErroShell argumento_em_falta(std::string_view comando, std::string_view chave,
 
 }  // namespace
 
-Resposta despachar(Estado& estado, plataforma::Shell& shell, std::string_view comando,
+Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
                    std::string_view argumentos_json) {
     Json argumentos = argumentos_json.empty()
                           ? Json::object()
@@ -142,7 +142,7 @@ Resposta despachar(Estado& estado, plataforma::Shell& shell, std::string_view co
         return Rejeicao{std::move(std::get<std::string>(lido))};
     }
     if (comando == "esconder") {
-        if (auto* janela = shell.janela(plataforma::rotulo_janela_principal)) janela->esconder();
+        if (auto* janela = shell.janela(rotulo_janela_principal)) janela->esconder();
         return RespostaJson{"null"};
     }
     if (comando == "atalho_ativo") {

@@ -128,7 +128,7 @@ inline constexpr std::string_view evento_atalho = "ravoqt:atalho";
 
 // Deliver an entry: store it as pending (replacing an earlier one), emit "ravoqt:entrada" with
 // its JSON, then restore, show and focus the window "main". Any thread; never fails.
-void entregar(Estado& estado, plataforma::Shell& shell, const Entrada& entrada);
+void entregar(Estado& estado, Shell& shell, const Entrada& entrada);
 
 // Answers of the command channel.
 struct RespostaJson {
@@ -151,7 +151,7 @@ inline constexpr std::string_view comandos[] = {"entrada_inicial", "listar", "le
 
 // Run the command `comando` with its arguments (a JSON object as text; empty text counts as
 // `{}`). Synchronous; called by the window shell on its event-loop thread.
-Resposta despachar(Estado& estado, plataforma::Shell& shell, std::string_view comando,
+Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
                    std::string_view argumentos_json);
 
 }  // namespace ravoqt

@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 namespace {
 
@@ -28,4 +28,4 @@ LancarFio lancar_fio_solto() {
     return [](std::function<void()> tarefa) { std::thread(std::move(tarefa)).detach(); };
 }
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 // What the listing needs to know about one path, links followed.
 struct Metadados {
@@ -39,4 +39,4 @@ struct ErroSistema {
 std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
     const std::string& caminho);
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 // Receives a later start of the program: its full argument list (program path first) and the
 // working folder it was started in. Called on the running instance's event-loop thread.
@@ -29,4 +29,4 @@ class InstanciaUnica {
                        const std::string& pasta_de_trabalho, AoSegundoArranque ao_segundo) = 0;
 };
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

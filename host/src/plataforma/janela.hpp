@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 // One window of the window shell. It lives as long as the shell: it is hidden and shown, never
 // destroyed while the program runs. Every operation may be called from any thread; a call from
@@ -53,4 +53,4 @@ class Shell {
 
 inline constexpr std::string_view rotulo_janela_principal = "main";
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

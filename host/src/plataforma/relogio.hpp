@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 // Sleeps and the wall clock, injectable so that timed logic is tested without real waiting.
 class Relogio {
@@ -29,4 +29,4 @@ Relogio& relogio_do_sistema();
 using LancarFio = std::function<void(std::function<void()> tarefa)>;
 LancarFio lancar_fio_solto();
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

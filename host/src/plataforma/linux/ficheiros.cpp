@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
     return bytes;
 }
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace ravoqt::plataforma {
+namespace ravoqt {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string minusculas(std::string_view texto) {
     return baixo ? std::string(baixo.get()) : std::string();
 }
 
-}  // namespace ravoqt::plataforma
+}  // namespace ravoqt
