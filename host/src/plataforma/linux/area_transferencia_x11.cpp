@@ -1,0 +1,366 @@
+#include "plataforma/linux/area_transferencia_x11.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <utility>
+
+#include "plataforma/linux/ciclo_principal.hpp"
+
+namespace ravoqt::x11 {
+
+namespace {
+
+constexpr std::string_view alvo_uris = "text/uri-list";
+constexpr std::string_view alvo_gnome = "x-special/gnome-copied-files";
+constexpr std::string_view alvo_html = "text/html";
+
+std::vector<std::string_view> linhas(std::string_view texto) {
+    std::vector<std::string_view> resultado;
+    while (!texto.empty()) {
+        const auto fim = texto.find('\n');
+        std::string_view linha = texto.substr(0, fim);
+        if (!linha.empty() && linha.back() == '\r') {
+            linha.remove_suffix(1);
+        }
+        resultado.push_back(linha);
+        if (fim == std::string_view::npos) {
+            break;
+        }
+        texto.remove_prefix(fim + 1);
+    }
+    return resultado;
+}
+
+std::string converter(std::string_view dados, const char* de) {
+    gsize escritos = 0;
+    gchar* convertido =
+        g_convert_with_fallback(dados.data(), static_cast<gssize>(dados.size()), "UTF-8", de,
+                                "\xEF\xBF\xBD", nullptr, &escritos, nullptr);
+    if (convertido == nullptr) {
+        return std::string(dados);
+    }
+    std::string texto(convertido, escritos);
+    g_free(convertido);
+    return texto;
+}
+
+struct FecharLigacao {
+    void operator()(Display* ligacao) const { XCloseDisplay(ligacao); }
+};
+
+Window janela_ativa(Display* x, Window raiz) {
+    const Atom ativa = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
+    if (ativa == 0) {
+        return 0;
+    }
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long quantos = 0;  // NOLINT(google-runtime-int): Xlib's type
+    unsigned long resto = 0;    // NOLINT(google-runtime-int)
+    unsigned char* valor = nullptr;
+    Window janela = 0;
+    if (XGetWindowProperty(x, raiz, ativa, 0, 1, False, XA_WINDOW, &tipo, &formato, &quantos,
+                           &resto, &valor) == Success &&
+        valor != nullptr) {
+        if (tipo == XA_WINDOW && formato == 32 && quantos == 1) {
+            std::memcpy(&janela, valor, sizeof janela);
+        }
+    }
+    if (valor != nullptr) {
+        XFree(valor);
+    }
+    return janela;
+}
+
+bool tem_estado_wm(Display* x, Window janela, Atom estado_wm) {
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long quantos = 0;  // NOLINT(google-runtime-int)
+    unsigned long resto = 0;    // NOLINT(google-runtime-int)
+    unsigned char* valor = nullptr;
+    const bool tem = XGetWindowProperty(x, janela, estado_wm, 0, 0, False, AnyPropertyType, &tipo,
+                                        &formato, &quantos, &resto, &valor) == Success &&
+                     tipo != 0;
+    if (valor != nullptr) {
+        XFree(valor);
+    }
+    return tem;
+}
+
+// Without a window manager that publishes the active window: the application window that holds
+// the input focus (the first ancestor with WM_STATE), else its top-level.
+Window janela_do_foco(Display* x, Window raiz) {
+    Window foco = 0;
+    int reversao = 0;
+    XGetInputFocus(x, &foco, &reversao);
+    if (foco == None || foco == PointerRoot || foco == raiz) {
+        return 0;
+    }
+    const Atom estado_wm = XInternAtom(x, "WM_STATE", True);
+    Window atual = foco;
+    for (int profundidade = 0; profundidade < 64; ++profundidade) {
+        if (estado_wm != 0 && tem_estado_wm(x, atual, estado_wm)) {
+            return atual;
+        }
+        Window raiz_arvore = 0;
+        Window pai = 0;
+        Window* filhos = nullptr;
+        unsigned quantos = 0;
+        if (XQueryTree(x, atual, &raiz_arvore, &pai, &filhos, &quantos) == 0) {
+            return foco;
+        }
+        if (filhos != nullptr) {
+            XFree(filhos);
+        }
+        if (pai == raiz || pai == 0) {
+            return atual;
+        }
+        atual = pai;
+    }
+    return foco;
+}
+
+}  // namespace
+
+std::vector<std::string> caminhos_de_uris(std::string_view dados) {
+    std::vector<std::string> caminhos;
+    auto lista = linhas(dados);
+    if (!lista.empty() && (lista.front() == "copy" || lista.front() == "cut")) {
+        lista.erase(lista.begin());
+    }
+    for (const std::string_view linha : lista) {
+        if (linha.empty() || linha.front() == '#') {
+            continue;
+        }
+        const std::string uri(linha);
+        gchar* caminho = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        if (caminho == nullptr) {
+            return {};
+        }
+        caminhos.emplace_back(caminho);
+        g_free(caminho);
+    }
+    return caminhos;
+}
+
+std::string html_em_utf8(std::string_view dados) {
+    if (dados.size() >= 2) {
+        const auto a = static_cast<unsigned char>(dados[0]);
+        const auto b = static_cast<unsigned char>(dados[1]);
+        if (a == 0xFF && b == 0xFE) {
+            return converter(dados.substr(2), "UTF-16LE");
+        }
+        if (a == 0xFE && b == 0xFF) {
+            return converter(dados.substr(2), "UTF-16BE");
+        }
+        // Markup starts with ASCII: a NUL in the second byte means UTF-16 without a mark.
+        if (dados.size() % 2 == 0 && a != 0 && b == 0) {
+            return converter(dados, "UTF-16LE");
+        }
+    }
+    return std::string(dados);
+}
+
+struct AreaTransferenciaX11::Leitura {
+    std::uint32_t sequencia = 0;
+    std::mutex trinco;
+    std::condition_variable sinal;
+    bool pronta = false;
+    ConteudoClipboard conteudo;
+    // Touched only on the main loop.
+    std::vector<std::string> alvos;
+};
+
+namespace {
+
+using Leitura = AreaTransferenciaX11::Leitura;
+
+// Each GtkClipboard request carries one reference to its read; GTK always calls back (with
+// empty data when the owner gives up or times out), and the callback drops the reference.
+using Ref = std::shared_ptr<Leitura>;
+
+bool oferecido(const Leitura& leitura, std::string_view alvo) {
+    return std::ranges::find(leitura.alvos, alvo) != leitura.alvos.end();
+}
+
+void concluir(const Ref& leitura) {
+    {
+        const std::lock_guard trava(leitura->trinco);
+        leitura->pronta = true;
+    }
+    leitura->sinal.notify_all();
+}
+
+void ler_texto(GtkClipboard* clipboard, Ref leitura) {
+    const bool ha_texto = std::ranges::any_of(leitura->alvos, [](const std::string& alvo) {
+        GdkAtom atomo = gdk_atom_intern(alvo.c_str(), FALSE);
+        return gtk_targets_include_text(&atomo, 1) != 0;
+    });
+    if (!ha_texto) {
+        concluir(leitura);
+        return;
+    }
+    gtk_clipboard_request_text(
+        clipboard,
+        [](GtkClipboard* /*clipboard*/, const gchar* texto, gpointer dados) {
+            const std::unique_ptr<Ref> leitura(static_cast<Ref*>(dados));
+            if (texto != nullptr) {
+                (*leitura)->conteudo.texto = texto;
+            }
+            concluir(*leitura);
+        },
+        new Ref(std::move(leitura)));  // NOLINT(cppcoreguidelines-owning-memory): GTK user data
+}
+
+void ler_html(GtkClipboard* clipboard, Ref leitura) {
+    if (!oferecido(*leitura, alvo_html)) {
+        ler_texto(clipboard, std::move(leitura));
+        return;
+    }
+    gtk_clipboard_request_contents(
+        clipboard, gdk_atom_intern_static_string("text/html"),
+        [](GtkClipboard* clipboard, GtkSelectionData* dados_selecao, gpointer dados) {
+            const std::unique_ptr<Ref> leitura(static_cast<Ref*>(dados));
+            const gint tamanho = gtk_selection_data_get_length(dados_selecao);
+            if (tamanho >= 0) {
+                const auto* bytes =
+                    reinterpret_cast<const char*>(gtk_selection_data_get_data(dados_selecao));
+                (*leitura)->conteudo.html =
+                    html_em_utf8(std::string_view(bytes, static_cast<std::size_t>(tamanho)));
+            }
+            ler_texto(clipboard, std::move(*leitura));
+        },
+        new Ref(std::move(leitura)));  // NOLINT(cppcoreguidelines-owning-memory): GTK user data
+}
+
+void ler_ficheiros(GtkClipboard* clipboard, Ref leitura) {
+    const char* alvo = oferecido(*leitura, alvo_uris)    ? alvo_uris.data()
+                       : oferecido(*leitura, alvo_gnome) ? alvo_gnome.data()
+                                                         : nullptr;
+    if (alvo == nullptr) {
+        ler_html(clipboard, std::move(leitura));
+        return;
+    }
+    gtk_clipboard_request_contents(
+        clipboard, gdk_atom_intern(alvo, FALSE),
+        [](GtkClipboard* clipboard, GtkSelectionData* dados_selecao, gpointer dados) {
+            const std::unique_ptr<Ref> leitura(static_cast<Ref*>(dados));
+            const gint tamanho = gtk_selection_data_get_length(dados_selecao);
+            if (tamanho > 0) {
+                const auto* bytes =
+                    reinterpret_cast<const char*>(gtk_selection_data_get_data(dados_selecao));
+                (*leitura)->conteudo.ficheiros =
+                    caminhos_de_uris(std::string_view(bytes, static_cast<std::size_t>(tamanho)));
+            }
+            if (!(*leitura)->conteudo.ficheiros.empty()) {
+                concluir(*leitura);
+                return;
+            }
+            ler_html(clipboard, std::move(*leitura));
+        },
+        new Ref(std::move(leitura)));  // NOLINT(cppcoreguidelines-owning-memory): GTK user data
+}
+
+void comecar(GtkClipboard* clipboard, Ref leitura) {
+    gtk_clipboard_request_contents(
+        clipboard, gdk_atom_intern_static_string("TARGETS"),
+        [](GtkClipboard* clipboard, GtkSelectionData* dados_selecao, gpointer dados) {
+            const std::unique_ptr<Ref> leitura(static_cast<Ref*>(dados));
+            GdkAtom* atomos = nullptr;
+            gint quantos = 0;
+            if (gtk_selection_data_get_targets(dados_selecao, &atomos, &quantos) != 0) {
+                for (gint i = 0; i < quantos; ++i) {
+                    gchar* nome = gdk_atom_name(atomos[i]);
+                    (*leitura)->alvos.emplace_back(nome);
+                    g_free(nome);
+                }
+                g_free(atomos);
+            }
+            // No targets (an empty clipboard, or an owner that refused): nothing to read.
+            ler_ficheiros(clipboard, std::move(*leitura));
+        },
+        new Ref(std::move(leitura)));  // NOLINT(cppcoreguidelines-owning-memory): GTK user data
+}
+
+}  // namespace
+
+AreaTransferenciaX11::AreaTransferenciaX11(GdkDisplay* ecra)
+    : clipboard_(gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD)),
+      nome_ecra_(gdk_display_get_name(ecra)) {
+    ligacao_sinal_ = g_signal_connect(
+        clipboard_, "owner-change",
+        G_CALLBACK(+[](GtkClipboard* /*clipboard*/, GdkEvent* /*evento*/, gpointer dados) {
+            static_cast<std::atomic<std::uint32_t>*>(dados)->fetch_add(1);
+        }),
+        &sequencia_);
+}
+
+AreaTransferenciaX11::~AreaTransferenciaX11() {
+    g_signal_handler_disconnect(clipboard_, ligacao_sinal_);
+}
+
+std::uint32_t AreaTransferenciaX11::numero_sequencia() { return sequencia_.load(); }
+
+std::int64_t AreaTransferenciaX11::janela_da_frente() {
+    const std::unique_ptr<Display, FecharLigacao> ligacao(XOpenDisplay(nome_ecra_.c_str()));
+    if (!ligacao) {
+        return 0;
+    }
+    Display* x = ligacao.get();
+    const Window raiz = DefaultRootWindow(x);
+    Window janela = janela_ativa(x, raiz);
+    if (janela == 0) {
+        janela = janela_do_foco(x, raiz);
+    }
+    return static_cast<std::int64_t>(janela);
+}
+
+std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::milliseconds limite) {
+    const std::uint32_t sequencia = numero_sequencia();
+    std::shared_ptr<Leitura> leitura;
+    bool nova = false;
+    {
+        const std::lock_guard trava(trinco_);
+        const bool reaproveitar = em_curso_ && em_curso_->sequencia == sequencia && [&] {
+            const std::lock_guard trava_leitura(em_curso_->trinco);
+            return !em_curso_->pronta;
+        }();
+        if (reaproveitar) {
+            leitura = em_curso_;
+        } else {
+            leitura = std::make_shared<Leitura>();
+            leitura->sequencia = sequencia;
+            em_curso_ = leitura;
+            nova = true;
+        }
+    }
+    if (nova) {
+        agendar_no_ciclo([clipboard = clipboard_, leitura] { comecar(clipboard, leitura); });
+    }
+    const auto prazo = std::chrono::steady_clock::now() + limite;
+    if (no_ciclo_principal()) {
+        // Nobody else turns the loop while we wait on it: turn it here, still within the bound.
+        while (std::chrono::steady_clock::now() < prazo) {
+            {
+                const std::lock_guard trava(leitura->trinco);
+                if (leitura->pronta) {
+                    break;
+                }
+            }
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
+    }
+    std::unique_lock trava(leitura->trinco);
+    if (!leitura->sinal.wait_until(trava, prazo, [&] { return leitura->pronta; })) {
+        return std::nullopt;
+    }
+    return leitura->conteudo;
+}
+
+}  // namespace ravoqt::x11

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plataforma/area_transferencia.hpp"
+
+namespace ravoqt::x11 {
+
+// Paths named by a "text/uri-list" or "x-special/gnome-copied-files" target (the latter starts
+// with a "copy" or "cut" line). Empty when any entry is not a local file.
+std::vector<std::string> caminhos_de_uris(std::string_view dados);
+
+// A "text/html" target as UTF-8: browsers may send it as UTF-16 (with or without a byte order
+// mark); UTF-8 data is left as it is.
+std::string html_em_utf8(std::string_view dados);
+
+// The X CLIPBOARD for the capture. The owner-change signal (XFixes) bumps the sequence number;
+// the read runs on the GTK main loop with GtkClipboard's asynchronous requests (TARGETS first,
+// then only what is offered), while the calling thread waits with a bound. An owner that never
+// answers therefore holds neither the main loop nor the caller beyond the bound, and while its
+// read is still outstanding later reads of the same content wait on it instead of piling up new
+// requests. Created on the main loop; the other calls come from any thread.
+class AreaTransferenciaX11 final : public AreaTransferencia {
+  public:
+    explicit AreaTransferenciaX11(GdkDisplay* ecra);
+    ~AreaTransferenciaX11() override;
+    AreaTransferenciaX11(const AreaTransferenciaX11&) = delete;
+    AreaTransferenciaX11& operator=(const AreaTransferenciaX11&) = delete;
+
+    std::uint32_t numero_sequencia() override;
+    std::int64_t janela_da_frente() override;
+    std::optional<ConteudoClipboard> ler(std::chrono::milliseconds limite) override;
+
+    struct Leitura;
+
+  private:
+    GtkClipboard* clipboard_;
+    gulong ligacao_sinal_ = 0;
+    std::string nome_ecra_;
+    std::atomic<std::uint32_t> sequencia_{0};
+    std::mutex trinco_;
+    std::shared_ptr<Leitura> em_curso_;
+};
+
+}  // namespace ravoqt::x11

@@ -1,0 +1,108 @@
+#include "plataforma/linux/teclado_xtest.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ravoqt::x11 {
+namespace {
+
+struct FecharLigacao {
+    void operator()(Display* ligacao) const { XCloseDisplay(ligacao); }
+};
+using Ligacao = std::unique_ptr<Display, FecharLigacao>;
+
+// The keysyms a Windows virtual-key code stands for; empty for codes with no key here.
+std::vector<KeySym> simbolos(std::uint16_t codigo) {
+    switch (codigo) {
+        case 0x10:
+            return {XK_Shift_L, XK_Shift_R};
+        case 0x11:
+            return {XK_Control_L, XK_Control_R};
+        case 0x12:
+            return {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R, XK_ISO_Level3_Shift};
+        case 0x5B:
+            return {XK_Super_L};
+        case 0x5C:
+            return {XK_Super_R};
+        default:
+            break;
+    }
+    if (codigo >= 'A' && codigo <= 'Z') {
+        return {static_cast<KeySym>(XK_a + (codigo - 'A'))};
+    }
+    return {};
+}
+
+using MapaTeclas = std::array<char, 32>;
+
+bool em_baixo(const MapaTeclas& mapa, KeyCode codigo) {
+    return (static_cast<unsigned char>(mapa[codigo / 8]) & (1U << (codigo % 8U))) != 0;
+}
+
+void largar_se_em_baixo(Display* ligacao, const MapaTeclas& mapa, KeyCode codigo) {
+    if (codigo != 0 && em_baixo(mapa, codigo)) {
+        XTestFakeKeyEvent(ligacao, codigo, False, CurrentTime);
+    }
+}
+
+// Lets go of every key bound to a modifier, and of Z, that is down right now.
+void largar_modificadores(Display* ligacao) {
+    MapaTeclas mapa{};
+    XQueryKeymap(ligacao, mapa.data());
+    if (XModifierKeymap* modificadores = XGetModifierMapping(ligacao)) {
+        for (int i = 0; i < 8 * modificadores->max_keypermod; ++i) {
+            largar_se_em_baixo(ligacao, mapa, modificadores->modifiermap[i]);
+        }
+        XFreeModifiermap(modificadores);
+    }
+    largar_se_em_baixo(ligacao, mapa, XKeysymToKeycode(ligacao, XK_z));
+}
+
+}  // namespace
+
+TecladoXTest::TecladoXTest(std::string ecra) : ecra_(std::move(ecra)) {}
+
+bool TecladoXTest::enviar(std::span<const EventoTecla> eventos) {
+    const Ligacao ligacao(XOpenDisplay(ecra_.empty() ? nullptr : ecra_.c_str()));
+    if (!ligacao) {
+        return false;
+    }
+    Display* x = ligacao.get();
+    int evento_base = 0;
+    int erro_base = 0;
+    int maior = 0;
+    int menor = 0;
+    if (XTestQueryExtension(x, &evento_base, &erro_base, &maior, &menor) == False) {
+        return false;
+    }
+    largar_modificadores(x);
+    for (const EventoTecla& evento : eventos) {
+        const std::vector<KeySym> lista = simbolos(evento.codigo);
+        if (lista.empty()) {
+            continue;
+        }
+        if (evento.premida) {
+            const KeyCode codigo = XKeysymToKeycode(x, lista.front());
+            if (codigo != 0) {
+                XTestFakeKeyEvent(x, codigo, True, CurrentTime);
+            }
+            continue;
+        }
+        // A release lets go of whichever of the key's variants is down (left or right Ctrl…).
+        MapaTeclas mapa{};
+        XQueryKeymap(x, mapa.data());
+        for (const KeySym simbolo : lista) {
+            largar_se_em_baixo(x, mapa, XKeysymToKeycode(x, simbolo));
+        }
+    }
+    XSync(x, False);
+    return true;
+}
+
+}  // namespace ravoqt::x11
