@@ -1,0 +1,201 @@
+import { describe, expect, it } from "vitest";
+import { textos } from "../ui/textos";
+import {
+  criarGrelha,
+  formatarData,
+  formatarTamanho,
+  grelhaDeFicheiros,
+  pastaComum,
+  type ItemFicheiro,
+} from "./construcao";
+
+const pt = textos.pt;
+const titulos = (g: { colunas: { titulo: string }[] }) => g.colunas.map((c) => c.titulo);
+
+describe("criarGrelha", () => {
+  it.each([
+    ["uma coluna sem títulos", { linhas: [["a"], ["b"]] }, false, ["Texto"], 2],
+    ["uma coluna, 1.ª linha como títulos", { linhas: [["a"], ["b"]] }, true, ["a"], 1],
+    ["uma coluna, 1.ª linha vazia", { linhas: [[""], ["b"]] }, true, ["Coluna 1"], 1],
+    [
+      "títulos vazios e em falta",
+      { linhas: [["1", "2", "3"]], titulos: ["x", ""] },
+      false,
+      ["x", "Coluna 2", "Coluna 3"],
+      1,
+    ],
+    ["títulos próprios ganham à opção", { linhas: [["1"]], titulos: ["t"] }, true, ["t"], 1],
+    [
+      "títulos mais largos que as linhas",
+      { linhas: [["1"]], titulos: ["a", "b"] },
+      false,
+      ["a", "b"],
+      1,
+    ],
+    ["uma só linha como títulos", { linhas: [["a", "b"]] }, true, ["a", "b"], 0],
+    ["nem títulos nem linhas", { linhas: [] }, true, [], 0],
+    [
+      "uma coluna com títulos próprios vazios",
+      { linhas: [["1"]], titulos: [""] },
+      false,
+      ["Coluna 1"],
+      1,
+    ],
+  ])("%s", (_, tabela, primeira, esperados, nLinhas) => {
+    const g = criarGrelha(tabela, pt, primeira);
+    expect(titulos(g)).toEqual(esperados);
+    expect(g.colunas.map((c) => c.chave)).toEqual(esperados.map((_, n) => String(n)));
+    expect(g.linhas).toHaveLength(nLinhas);
+    expect(g.linhas.every((l) => l.length === esperados.length)).toBe(true);
+    expect("nome" in g).toBe(false);
+  });
+
+  it("alarga linhas curtas, guarda o nome e não mexe na tabela", () => {
+    const tabela = { linhas: [["a"], ["b", "c"]], titulos: ["x", "y", "z"], nome: "f.csv" };
+    const antes = JSON.stringify(tabela);
+    const g = criarGrelha(tabela, textos.en);
+    expect(g).toEqual({
+      nome: "f.csv",
+      colunas: [
+        { chave: "0", titulo: "x" },
+        { chave: "1", titulo: "y" },
+        { chave: "2", titulo: "z" },
+      ],
+      linhas: [
+        ["a", "", ""],
+        ["b", "c", ""],
+      ],
+    });
+    expect(JSON.stringify(tabela)).toBe(antes);
+    expect(criarGrelha({ linhas: [["1", "2"]] }, textos.en).colunas[1].titulo).toBe("Column 2");
+    expect(criarGrelha({ linhas: [], nome: "" }, pt).nome).toBe("");
+  });
+});
+
+function item(caminho: string, extra: Partial<ItemFicheiro> = {}): ItemFicheiro {
+  const corte = caminho.lastIndexOf("\\");
+  const nome = caminho.slice(corte + 1);
+  const ponto = nome.lastIndexOf(".");
+  return {
+    caminho,
+    nome,
+    pasta: caminho.slice(0, Math.max(corte, 0)),
+    extensao: ponto > 0 ? nome.slice(ponto + 1) : "",
+    ePasta: false,
+    bytes: 10,
+    modificado: null,
+    criado: null,
+    ...extra,
+  };
+}
+
+describe("grelhaDeFicheiros", () => {
+  it("nove colunas; pastas primeiro, números por valor, empates pela ordem de chegada", () => {
+    const itens = [
+      item("C:\\d\\a.txt"),
+      item("C:\\d\\f10.txt"),
+      item("C:\\d\\z", { ePasta: true, bytes: null }),
+      item("C:\\d\\f2.txt"),
+      item("C:\\d\\Ábaco.txt"),
+      item("C:\\d\\b", { ePasta: true, bytes: 99, extensao: "x" }),
+      item("C:\\d\\a.txt", { bytes: 20 }),
+    ];
+    const antes = itens.map((i) => i.caminho);
+    const g = grelhaDeFicheiros(itens, pt);
+    expect(itens.map((i) => i.caminho)).toEqual(antes);
+    expect(g.nome).toBe("C:\\d");
+    expect(g.colunas).toEqual([
+      { chave: "nome", titulo: "Nome" },
+      { chave: "extensao", titulo: "Extensão" },
+      { chave: "pasta", titulo: "Pasta" },
+      { chave: "caminho", titulo: "Caminho" },
+      { chave: "tamanho", titulo: "Tamanho" },
+      { chave: "bytes", titulo: "Bytes" },
+      { chave: "modificado", titulo: "Modificado" },
+      { chave: "criado", titulo: "Criado" },
+      { chave: "tipo", titulo: "Tipo" },
+    ]);
+    expect(g.linhas.map((l) => [l[0], l[5]])).toEqual([
+      ["b", ""],
+      ["z", ""],
+      ["a.txt", "10"],
+      ["a.txt", "20"],
+      ["Ábaco.txt", "10"],
+      ["f2.txt", "10"],
+      ["f10.txt", "10"],
+    ]);
+    expect(g.linhas[0]).toEqual(["b", "", "C:\\d", "C:\\d\\b", "", "", "", "", "Pasta"]);
+    expect(g.linhas[2]).toEqual([
+      "a.txt",
+      "txt",
+      "C:\\d",
+      "C:\\d\\a.txt",
+      "10 B",
+      "10",
+      "",
+      "",
+      "Ficheiro",
+    ]);
+  });
+
+  it("datas em pastas e ficheiros; ficheiro sem tamanho", () => {
+    const quando = new Date(2024, 2, 3, 9, 5, 59).getTime();
+    const g = grelhaDeFicheiros(
+      [
+        item("/x/p", { ePasta: true, bytes: null, modificado: quando, criado: 0 }),
+        item("/x/f", { bytes: null, criado: quando }),
+      ],
+      textos.en,
+    );
+    expect(g.linhas[0].slice(4)).toEqual(["", "", "03/03/2024 09:05", "", "Folder"]);
+    expect(g.linhas[1].slice(4)).toEqual(["", "", "", "03/03/2024 09:05", "File"]);
+  });
+
+  it.each([
+    ["um item: a sua pasta, mesmo vazia", [item("C:")], ""],
+    ["um item numa pasta", [item("C:\\d\\a")], "C:\\d"],
+    ["pastas diferentes: sem nome", [item("C:\\d\\a"), item("C:\\e\\b")], undefined],
+    ["sem itens: sem nome", [], undefined],
+  ])("%s", (_, itens, nome) => {
+    const g = grelhaDeFicheiros(itens, pt);
+    expect(g.nome).toBe(nome);
+    expect("nome" in g).toBe(nome !== undefined);
+    expect(g.colunas).toHaveLength(9);
+  });
+
+  it("pastaComum", () => {
+    expect(pastaComum([])).toBe("");
+    expect(pastaComum([item("C:\\d\\a"), item("C:\\d\\b")])).toBe("C:\\d");
+    expect(pastaComum([item("C:\\d\\a"), item("C:\\D\\b")])).toBe("");
+  });
+});
+
+describe("formatarTamanho e formatarData", () => {
+  it.each([
+    [undefined, ""],
+    [null, ""],
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1024, "1.0 KB"],
+    [1536, "1.5 KB"],
+    [1048575, "1024.0 KB"],
+    [1048576, "1.0 MB"],
+    [1073741823, "1024.0 MB"],
+    [1073741824, "1.00 GB"],
+    [5 * 1024 ** 4, "5120.00 GB"],
+    [1075, "1.0 KB"],
+    [1126, "1.1 KB"],
+  ])("formatarTamanho(%s) = %j", (b, texto) => {
+    expect(formatarTamanho(b)).toBe(texto);
+  });
+
+  it("datas na hora local (Europe/Lisbon), sem segundos", () => {
+    expect(formatarData(undefined)).toBe("");
+    expect(formatarData(0)).toBe("");
+    expect(formatarData(Date.UTC(2024, 2, 3, 9, 5, 59))).toBe("03/03/2024 09:05");
+    // Summer time: UTC+1.
+    expect(formatarData(Date.UTC(2024, 6, 31, 23, 30))).toBe("01/08/2024 00:30");
+    expect(formatarData(Date.UTC(2024, 0, 15, 23, 59, 59, 999))).toBe("15/01/2024 23:59");
+    expect(formatarData(Date.UTC(12024, 0, 1, 12))).toBe("01/01/12024 12:00");
+  });
+});

@@ -1,0 +1,302 @@
+import fc from "fast-check";
+import { describe, expect, it } from "vitest";
+import {
+  acertarLinhas,
+  decodificarWindows1252,
+  detetarSeparador,
+  lerDelimitado,
+  lerFicheiroTexto,
+  lerTexto,
+} from "./texto";
+
+const utf8 = (s: string) => new TextEncoder().encode(s);
+
+describe("acertarLinhas", () => {
+  it.each([
+    ["vazias no fim saem", [["a"], [], [""], ["", ""]], [["a"]]],
+    ["só vazias dá nenhuma", [[], [""], ["", ""]], []],
+    [
+      "vazia no meio fica e é alargada",
+      [["a", "b"], [], ["c"]],
+      [
+        ["a", "b"],
+        ["", ""],
+        ["c", ""],
+      ],
+    ],
+    [
+      "largura da mais comprida",
+      [["a"], ["b", "c", "d"]],
+      [
+        ["a", "", ""],
+        ["b", "c", "d"],
+      ],
+    ],
+    ["nenhuma", [], []],
+  ])("%s", (_, entrada, esperado) => {
+    const copia = JSON.parse(JSON.stringify(entrada));
+    expect(acertarLinhas(entrada)).toEqual(esperado);
+    expect(entrada).toEqual(copia);
+  });
+});
+
+describe("lerDelimitado", () => {
+  it.each([
+    [
+      "vírgula no fim dá campo vazio",
+      "a,b,\n1,2,3",
+      [
+        ["a", "b", ""],
+        ["1", "2", "3"],
+      ],
+    ],
+    ["aspas dobradas", '"diz ""olá""",x', [['diz "olá"', "x"]]],
+    ["campo entre aspas vazio", '"",b\n', [["", "b"]]],
+    ["aspa no meio é carácter", 'a"b,c', [['a"b', "c"]]],
+    [
+      "aspa depois de texto não abre",
+      'a,x"y,z"\n1,2,3',
+      [
+        ["a", 'x"y', 'z"'],
+        ["1", "2", "3"],
+      ],
+    ],
+    [
+      "quebra dentro de aspas",
+      '"l1\r\nl2",b\nc,d',
+      [
+        ["l1\r\nl2", "b"],
+        ["c", "d"],
+      ],
+    ],
+    ["delimitador dentro de aspas", '"a,b",c', [["a,b", "c"]]],
+    ["aspa não fechada engole o resto", 'a,"b\nc,d\n', [["a", "b\nc,d\n"]]],
+    ["texto depois das aspas fecha no mesmo campo", '"ab"cd,e', [["abcd", "e"]]],
+    ["CRLF no fim não dá linha", "a,b\r\n", [["a", "b"]]],
+    ["só quebras dá nada", "\r\n\n\r", []],
+    [
+      "CR sozinho separa linhas",
+      "a,b\rc,d",
+      [
+        ["a", "b"],
+        ["c", "d"],
+      ],
+    ],
+    [
+      "linhas vazias no meio ficam",
+      "a,b\n\nc,d",
+      [
+        ["a", "b"],
+        ["", ""],
+        ["c", "d"],
+      ],
+    ],
+    [
+      "última linha termina em delimitador",
+      "a,b\nc,",
+      [
+        ["a", "b"],
+        ["c", ""],
+      ],
+    ],
+    ["texto vazio", "", []],
+    ["linha só de campos vazios no fim sai", "a\n,", [["a"]]],
+    [
+      "linhas de larguras diferentes",
+      "a\nb,c,d",
+      [
+        ["a", "", ""],
+        ["b", "c", "d"],
+      ],
+    ],
+  ])("%s", (_, texto, esperado) => {
+    expect(lerDelimitado(texto, ",")).toEqual(esperado);
+  });
+
+  it("com tab e ponto e vírgula", () => {
+    expect(lerDelimitado("a\tb;c\n1\t2", "\t")).toEqual([
+      ["a", "b;c"],
+      ["1", "2"],
+    ]);
+    expect(lerDelimitado("a\tb;c", ";")).toEqual([["a\tb", "c"]]);
+  });
+});
+
+describe("detetarSeparador", () => {
+  it.each([
+    ["tabs iguais", "a\tb\tc\n1\t2\t3\nx\ty\tz", "\t"],
+    ["ponto e vírgula igual", "a;b\n1;2", ";"],
+    ["vírgula igual", "a,b\r\n1,2\r\n", ","],
+    ["barra igual", "a|b\n1|2", "|"],
+    ["vírgulas desiguais, sem mais nada", "a,b,c\n1,2\n3,4", undefined],
+    ["vírgulas desiguais, tab algures", "a,b,c\n1,2\n3\t4", "\t"],
+    ["vírgulas desiguais, ponto e vírgula algures", "a,b,c\n1,2;\n3,4", ";"],
+    ["primeira linha sem vírgula", "abc\n1,2\n3,4", undefined],
+    ["linhas em branco não contam", "a,b\n\n\r\n1,2\n\n3,4\n", ","],
+    ["linha de espaços conta", "a,b\n   \n1,2", undefined],
+    ["vazio", "", undefined],
+    ["só quebras", "\n\r\n\n", undefined],
+    ["vírgula dentro de aspas conta", 'a,b\n"1,5",2', undefined],
+  ])("%s", (_, texto, esperado) => {
+    expect(detetarSeparador(texto)).toBe(esperado);
+  });
+
+  it("só as primeiras 20 linhas não vazias", () => {
+    const vinte = Array.from({ length: 20 }, (_, k) => `a${k},b\n\n`).join("");
+    expect(detetarSeparador(`${vinte}sem virgula\nx,y,z`)).toBe(",");
+    const dezanove = Array.from({ length: 19 }, (_, k) => `a${k},b\n`).join("");
+    expect(detetarSeparador(`${dezanove}sem virgula`)).toBe(undefined);
+  });
+});
+
+describe("lerTexto", () => {
+  it("sem delimitador: uma coluna, uma linha por linha, tal como está", () => {
+    expect(lerTexto('  um "dois"\r\n\ntrês\rquatro\n\n\n').linhas).toEqual([
+      ['  um "dois"'],
+      [""],
+      ["três\rquatro"],
+    ]);
+  });
+
+  it("TSV do clipboard com campos entre aspas", () => {
+    const tsv = 'Nome\tNotas\r\nAna\t"linha 1\nlinha 2"\r\nRui\t\r\n';
+    expect(lerTexto(tsv)).toEqual({
+      linhas: [
+        ["Nome", "Notas"],
+        ["Ana", "linha 1\nlinha 2"],
+        ["Rui", ""],
+      ],
+    });
+  });
+});
+
+describe("lerFicheiroTexto", () => {
+  it("UTF-8 com marca de ordem: a marca sai", () => {
+    const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...utf8("pão;açúcar\n1;2")]);
+    expect(lerFicheiroTexto(bytes, "a.csv")).toEqual({
+      linhas: [
+        ["pão", "açúcar"],
+        ["1", "2"],
+      ],
+      nome: "a.csv",
+    });
+  });
+
+  it("windows-1252 com € e ’, também com a marca UTF-8 à frente", () => {
+    // "Preço;Nota\n10 €;it’s" in windows-1252.
+    const corpo = [
+      ...utf8("Pre"),
+      0xe7,
+      ...utf8("o;Nota\n10 "),
+      0x80,
+      ...utf8(";it"),
+      0x92,
+      ...utf8("s"),
+    ];
+    expect(lerFicheiroTexto(new Uint8Array(corpo), "v.csv").linhas).toEqual([
+      ["Preço", "Nota"],
+      ["10 €", "it’s"],
+    ]);
+    const comMarca = new Uint8Array([0xef, 0xbb, 0xbf, ...corpo]);
+    expect(lerFicheiroTexto(comMarca, "v.csv").linhas[0][0]).toBe("ï»¿Preço");
+  });
+
+  it("aceita ArrayBuffer e outras vistas", () => {
+    const b = utf8("a,b");
+    expect(lerFicheiroTexto(b.buffer, "x").linhas).toEqual([["a", "b"]]);
+    expect(lerFicheiroTexto(new DataView(b.buffer), "x").linhas).toEqual([["a", "b"]]);
+  });
+
+  it("sem delimitador detetado lê com vírgula, e as aspas valem numa só coluna", () => {
+    expect(lerFicheiroTexto(utf8('a,b,c\n1,2\n"x\ny"'), "f.txt").linhas).toEqual([
+      ["a", "b", "c"],
+      ["1", "2", ""],
+      ["x\ny", "", ""],
+    ]);
+  });
+
+  it("windows-1252 segundo o WHATWG, bytes sem atribuição incluídos", () => {
+    const todos = decodificarWindows1252(Uint8Array.from({ length: 256 }, (_, b) => b));
+    expect(todos.length).toBe(256);
+    expect([...todos].map((c) => c.charCodeAt(0).toString(16)).slice(0x80, 0xa0)).toEqual(
+      (
+        "20ac 81 201a 192 201e 2026 2020 2021 2c6 2030 160 2039 152 8d 17d 8f " +
+        "90 2018 2019 201c 201d 2022 2013 2014 2dc 2122 161 203a 153 9d 17e 178"
+      ).split(" "),
+    );
+    for (let b = 0; b < 256; b++) if (b < 0x80 || b >= 0xa0) expect(todos.charCodeAt(b)).toBe(b);
+  });
+});
+
+// Writes a table as CSV, quoting every field, so any content survives.
+function escreverCsv(linhas: string[][], sep: string, quebra: string): string {
+  return linhas.map((l) => l.map((c) => `"${c.replaceAll('"', '""')}"`).join(sep)).join(quebra);
+}
+
+describe("propriedades", () => {
+  const celula = fc.string({
+    unit: fc.constantFrom("a", "é", "€", '"', ",", ";", "\t", "|", "\r", "\n", " ", "😀"),
+    maxLength: 6,
+  });
+  const tabela = fc.array(fc.array(celula, { maxLength: 5 }), { maxLength: 8 });
+
+  it("escrever CSV e ler de volta dá a mesma tabela", () => {
+    fc.assert(
+      fc.property(
+        tabela,
+        fc.constantFrom(...["\t", ";", ",", "|"]),
+        fc.constantFrom("\n", "\r\n", "\r"),
+        (linhas, sep, quebra) => {
+          expect(lerDelimitado(escreverCsv(linhas, sep, quebra), sep)).toEqual(
+            acertarLinhas(linhas),
+          );
+        },
+      ),
+    );
+  });
+
+  it("um ficheiro CSV em UTF-8 volta igual", () => {
+    // Without tabs or semicolons in the cells, detection settles on the comma.
+    const celulaCsv = fc.string({
+      unit: fc.constantFrom("a", "é", "€", '"', ",", "\r", "\n", " ", "😀"),
+      maxLength: 6,
+    });
+    const tabelaCsv = fc.array(fc.array(celulaCsv, { maxLength: 5 }), { maxLength: 8 });
+    fc.assert(
+      fc.property(tabelaCsv, (linhas) => {
+        const csv = `"a","b"\n${escreverCsv(linhas, ",", "\n")}`;
+        expect(lerFicheiroTexto(utf8(csv), "t.csv").linhas.slice(1)).toEqual(
+          acertarLinhas([["", ""], ...linhas]).slice(1),
+        );
+      }),
+    );
+  });
+
+  it("nenhum leitor falha, e as linhas saem sempre retangulares", () => {
+    const retangular = (linhas: string[][]) => {
+      const largura = linhas[0]?.length ?? 0;
+      expect(
+        linhas.every((l) => l.length === largura && l.every((c) => typeof c === "string")),
+      ).toBe(true);
+      if (linhas.length > 0) expect(linhas[linhas.length - 1].some((c) => c !== "")).toBe(true);
+    };
+    const texto = fc.oneof(
+      fc.string({ unit: fc.constantFrom('"', ",", ";", "\t", "|", "\r", "\n", "a", " ") }),
+      fc.string({ unit: "binary" }),
+    );
+    fc.assert(
+      fc.property(texto, fc.string({ maxLength: 2 }), (t, sep) => {
+        retangular(lerDelimitado(t, sep));
+        retangular(lerTexto(t).linhas);
+        detetarSeparador(t);
+      }),
+      { numRuns: 500 },
+    );
+    fc.assert(
+      fc.property(fc.uint8Array({ maxLength: 300 }), (bytes) => {
+        retangular(lerFicheiroTexto(bytes, "b.csv").linhas);
+      }),
+      { numRuns: 500 },
+    );
+  });
+});
