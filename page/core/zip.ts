@@ -1,1 +1,171 @@
-export {};
+// A small ZIP container: a writer that stores members uncompressed, and a reader
+// that lists the members from the central directory and extracts one only when asked.
+
+/** One member handed to the writer. */
+export interface MembroZip {
+  nome: string;
+  dados: Uint8Array;
+}
+
+/** Extraction of one member, deferred until it is called. */
+export type ExtracaoZip = () => Promise<Uint8Array>;
+
+const POLINOMIO = 0xedb88320;
+
+/** The 256-entry CRC-32 table of ZIP, built once. */
+export const tabelaCrc: Uint32Array = (() => {
+  const tabela = new Uint32Array(256);
+  for (let t = 0; t < 256; t++) {
+    let c = t;
+    for (let k = 0; k < 8; k++) c = c & 1 ? (c >>> 1) ^ POLINOMIO : c >>> 1;
+    tabela[t] = c;
+  }
+  return tabela;
+})();
+
+/** The standard CRC-32 of ZIP, as an unsigned 32-bit number. */
+export function calcularCrc32(dados: Uint8Array): number {
+  let c = 0xffffffff;
+  for (let i = 0; i < dados.length; i++) c = tabelaCrc[(c ^ dados[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+const ASSINATURA_LOCAL = 0x04034b50;
+const ASSINATURA_CENTRAL = 0x02014b50;
+const ASSINATURA_FIM = 0x06054b50;
+const VERSAO = 20;
+const NOME_UTF8 = 0x0800;
+/** 1 January 1980 in MS-DOS date form; the time field stays 0 (midnight). */
+const DATA_DOS = 33;
+const LOCAL = 30;
+const CENTRAL = 46;
+const FIM = 22;
+const MAIOR_COMENTARIO = 65535;
+
+const codificador = new TextEncoder();
+
+/** The bytes of an archive holding the members, in order, stored uncompressed. */
+export function escreverZip(membros: readonly MembroZip[]): Uint8Array {
+  const nomes = membros.map((m) => codificador.encode(m.nome));
+  const crcs = membros.map((m) => calcularCrc32(m.dados));
+  let tamanhoLocais = 0;
+  let tamanhoCentral = 0;
+  membros.forEach((m, i) => {
+    tamanhoLocais += LOCAL + nomes[i].length + m.dados.length;
+    tamanhoCentral += CENTRAL + nomes[i].length;
+  });
+  const saida = new Uint8Array(tamanhoLocais + tamanhoCentral + FIM);
+  const vista = new DataView(saida.buffer);
+  const desvios: number[] = [];
+  let p = 0;
+  membros.forEach((m, i) => {
+    desvios.push(p);
+    vista.setUint32(p, ASSINATURA_LOCAL, true);
+    vista.setUint16(p + 4, VERSAO, true);
+    vista.setUint16(p + 6, NOME_UTF8, true);
+    vista.setUint16(p + 8, 0, true);
+    vista.setUint16(p + 10, 0, true);
+    vista.setUint16(p + 12, DATA_DOS, true);
+    vista.setUint32(p + 14, crcs[i], true);
+    vista.setUint32(p + 18, m.dados.length, true);
+    vista.setUint32(p + 22, m.dados.length, true);
+    vista.setUint16(p + 26, nomes[i].length, true);
+    vista.setUint16(p + 28, 0, true);
+    saida.set(nomes[i], p + LOCAL);
+    saida.set(m.dados, p + LOCAL + nomes[i].length);
+    p += LOCAL + nomes[i].length + m.dados.length;
+  });
+  membros.forEach((m, i) => {
+    vista.setUint32(p, ASSINATURA_CENTRAL, true);
+    vista.setUint16(p + 4, VERSAO, true);
+    vista.setUint16(p + 6, VERSAO, true);
+    vista.setUint16(p + 8, NOME_UTF8, true);
+    vista.setUint16(p + 10, 0, true);
+    vista.setUint16(p + 12, 0, true);
+    vista.setUint16(p + 14, DATA_DOS, true);
+    vista.setUint32(p + 16, crcs[i], true);
+    vista.setUint32(p + 20, m.dados.length, true);
+    vista.setUint32(p + 24, m.dados.length, true);
+    vista.setUint16(p + 28, nomes[i].length, true);
+    // Extra and comment lengths, disk, attributes: all zero, as the buffer starts.
+    vista.setUint32(p + 42, desvios[i], true);
+    saida.set(nomes[i], p + CENTRAL);
+    p += CENTRAL + nomes[i].length;
+  });
+  vista.setUint32(p, ASSINATURA_FIM, true);
+  vista.setUint16(p + 8, membros.length, true);
+  vista.setUint16(p + 10, membros.length, true);
+  vista.setUint32(p + 12, tamanhoCentral, true);
+  vista.setUint32(p + 16, tamanhoLocais, true);
+  return saida;
+}
+
+const descodificador = new TextDecoder("utf-8");
+
+/** Raises the out-of-range error of a record that runs past the end of the input. */
+function foraDosLimites(): never {
+  throw new RangeError("Offset is outside the bounds of the DataView");
+}
+
+/** Inflates raw DEFLATE data with the engine's own decompressor. */
+async function inflar(dados: Uint8Array): Promise<Uint8Array> {
+  const fluxo = new DecompressionStream("deflate-raw");
+  const escritor = fluxo.writable.getWriter();
+  // Errors surface on the readable side; these only keep them from going unhandled.
+  escritor.write(dados as Uint8Array<ArrayBuffer>).catch(() => undefined);
+  escritor.close().catch(() => undefined);
+  return new Uint8Array(await new Response(fluxo.readable).arrayBuffer());
+}
+
+/**
+ * Lists an archive's members: a map from member name to its deferred extraction.
+ * Fails with "zip" when there is no end of central directory record.
+ */
+export function lerZip(bytes: Uint8Array): Map<string, ExtracaoZip> {
+  const vista = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const limite = Math.max(0, bytes.length - (FIM + MAIOR_COMENTARIO));
+  let fim = -1;
+  for (let p = bytes.length - FIM; p >= limite; p--) {
+    if (vista.getUint32(p, true) === ASSINATURA_FIM) {
+      fim = p;
+      break;
+    }
+  }
+  if (fim < 0) throw new Error("zip");
+  const total = vista.getUint16(fim + 10, true);
+  let p = vista.getUint32(fim + 16, true);
+  const membros = new Map<string, ExtracaoZip>();
+  for (let i = 0; i < total; i++) {
+    if (p + CENTRAL > bytes.length) foraDosLimites();
+    const metodo = vista.getUint16(p + 10, true);
+    const comprimido = vista.getUint32(p + 20, true);
+    const tamanhoNome = vista.getUint16(p + 28, true);
+    const tamanhoExtra = vista.getUint16(p + 30, true);
+    const tamanhoComentario = vista.getUint16(p + 32, true);
+    const local = vista.getUint32(p + 42, true);
+    if (p + CENTRAL + tamanhoNome > bytes.length) foraDosLimites();
+    const nome = descodificador.decode(bytes.subarray(p + CENTRAL, p + CENTRAL + tamanhoNome));
+    membros.set(nome, () => extrair(bytes, vista, local, comprimido, metodo));
+    p += CENTRAL + tamanhoNome + tamanhoExtra + tamanhoComentario;
+  }
+  return membros;
+}
+
+function extrair(
+  bytes: Uint8Array,
+  vista: DataView,
+  local: number,
+  comprimido: number,
+  metodo: number,
+): Promise<Uint8Array> {
+  try {
+    if (local + LOCAL > bytes.length) foraDosLimites();
+    const inicio =
+      local + LOCAL + vista.getUint16(local + 26, true) + vista.getUint16(local + 28, true);
+    if (inicio > bytes.length) foraDosLimites();
+    const dados = bytes.subarray(inicio, Math.min(bytes.length, inicio + comprimido));
+    return metodo === 0 ? Promise.resolve(dados) : inflar(dados);
+  } catch (erro) {
+    return Promise.reject(erro);
+  }
+}

@@ -1,0 +1,427 @@
+// A small streaming XML scanner for the parts of a workbook. It yields what a document
+// tree would: elements by their qualified name as written (no namespace processing),
+// attributes by qualified name, text content with entities resolved and line ends
+// normalised. It never throws: at the first fault it stops, and whatever was read so
+// far stands, as it does in a browser's tree after a parse error. A sheet of a hundred
+// thousand rows goes through it without building a tree.
+
+/** One `c` element as the workbook reader needs it. */
+export interface CelulaXml {
+  /** The `r` attribute, or null. */
+  r: string | null;
+  /** The `t` attribute, or null. */
+  t: string | null;
+  /** Text content of the first `v` element inside the cell; empty when there is none. */
+  v: string;
+  /** Text content of every `t` element inside the cell, joined in document order. */
+  textos: string;
+}
+
+/** One `row` element: its `r` attribute and every `c` element inside it, in document order. */
+export interface LinhaXml {
+  r: string | null;
+  celulas: CelulaXml[];
+}
+
+/** What the workbook reader asks of an XML parser; the scanner below is the one in use. */
+export interface LeitorXml {
+  /** Per `si` element, the text content of every `t` inside it, joined. */
+  partilhadas(xml: string): string[];
+  /** The `r:id` attribute of the first `sheet` element. */
+  idPrimeiraFolha(xml: string): string | null;
+  /** The `Target` of the first `Relationship` element whose `Id` is the given one. */
+  alvoRelacao(xml: string, id: string): string | null;
+  /** Every `row` element in document order. */
+  linhas(xml: string, aoLer: (linha: LinhaXml) => void): void;
+}
+
+/** The scanner's side of one document: elements opening and closing, and text. */
+interface Ouvinte {
+  /** An element opened; answering true stops the scan. */
+  abrir(nome: string, etiqueta: Etiqueta): boolean | void;
+  fechar(): void;
+  /** Whether character data is wanted right now (skipped otherwise, unresolved). */
+  querTexto(): boolean;
+  texto(texto: string): void;
+}
+
+/** The attributes of one start tag, read on demand. */
+export class Etiqueta {
+  xml = "";
+  inicio = 0;
+  fim = 0;
+
+  /** The value of the attribute with this qualified name, or null. */
+  atributo(nome: string): string | null {
+    const xml = this.xml;
+    let p = this.inicio;
+    const fim = this.fim;
+    while (p < fim) {
+      while (p < fim && eEspaco(xml.charCodeAt(p))) p++;
+      const igual = xml.indexOf("=", p);
+      if (igual < 0 || igual >= fim) return null;
+      const atual = xml.slice(p, igual).trimEnd();
+      p = igual + 1;
+      while (p < fim && eEspaco(xml.charCodeAt(p))) p++;
+      const aspa = xml[p];
+      if (aspa !== '"' && aspa !== "'") return null;
+      const fecho = xml.indexOf(aspa, p + 1);
+      if (fecho < 0 || fecho >= fim) return null;
+      if (atual === nome) return valorAtributo(xml.slice(p + 1, fecho));
+      p = fecho + 1;
+    }
+    return null;
+  }
+}
+
+function eEspaco(c: number): boolean {
+  return c === 32 || c === 10 || c === 9 || c === 13;
+}
+
+function valorAtributo(bruto: string): string {
+  // Literal white space in an attribute becomes a space; references are resolved after.
+  const espacado = /[\t\n]/.test(bruto) ? bruto.replace(/[\t\n]/g, " ") : bruto;
+  return espacado.includes("&") ? (resolverEntidades(espacado) ?? "") : espacado;
+}
+
+const PREDEFINIDAS: Record<string, string> = { lt: "<", gt: ">", amp: "&", quot: '"', apos: "'" };
+
+function caracterValido(c: number): boolean {
+  return (
+    c === 9 ||
+    c === 10 ||
+    c === 13 ||
+    (c >= 0x20 && c <= 0xd7ff) ||
+    (c >= 0xe000 && c <= 0xfffd) ||
+    (c >= 0x10000 && c <= 0x10ffff)
+  );
+}
+
+/** Resolves the predefined entities and character references; null on any other. */
+function resolverEntidades(texto: string): string | null {
+  let falhou = false;
+  const resultado = texto.replace(/&([^;&]*);?/g, (todo, nome: string) => {
+    if (!todo.endsWith(";")) {
+      falhou = true;
+      return "";
+    }
+    if (nome.startsWith("#")) {
+      const hexa = nome[1] === "x";
+      const digitos = nome.slice(hexa ? 2 : 1);
+      if (!(hexa ? /^[0-9A-Fa-f]+$/ : /^[0-9]+$/).test(digitos)) {
+        falhou = true;
+        return "";
+      }
+      const codigo = parseInt(digitos, hexa ? 16 : 10);
+      if (!caracterValido(codigo)) {
+        falhou = true;
+        return "";
+      }
+      return String.fromCodePoint(codigo);
+    }
+    const valor = PREDEFINIDAS[nome];
+    if (valor === undefined) falhou = true;
+    return valor ?? "";
+  });
+  return falhou ? null : resultado;
+}
+
+const etiqueta = new Etiqueta();
+
+/** Scans a document, telling the listener; every element still open at the end is closed. */
+function varrer(original: string, ouvinte: Ouvinte): void {
+  // Line ends are normalised before parsing, as XML prescribes.
+  const xml = original.includes("\r") ? original.replace(/\r\n?/g, "\n") : original;
+  let abertos = 0;
+  try {
+    abertos = percorrer(xml, ouvinte);
+  } finally {
+    for (; abertos > 0; abertos--) ouvinte.fechar();
+  }
+}
+
+/** The scan proper; answers how many elements are left open when it stops. */
+function percorrer(xml: string, ouvinte: Ouvinte): number {
+  const pilha: string[] = [];
+  const n = xml.length;
+  let i = 0;
+  while (i < n) {
+    const menor = xml.indexOf("<", i);
+    const fimTexto = menor < 0 ? n : menor;
+    if (fimTexto > i) {
+      if (pilha.length === 0) {
+        if (xml.slice(i, fimTexto).trim() !== "") return 0;
+      } else if (ouvinte.querTexto()) {
+        const bruto = xml.slice(i, fimTexto);
+        const texto = bruto.includes("&") ? resolverEntidades(bruto) : bruto;
+        if (texto === null) return pilha.length;
+        ouvinte.texto(texto);
+      }
+    }
+    if (menor < 0) break;
+    i = menor;
+    const seguinte = xml.charCodeAt(i + 1);
+    if (seguinte === 47 /* / */) {
+      const maior = xml.indexOf(">", i + 2);
+      if (maior < 0) return pilha.length;
+      const nome = xml.slice(i + 2, maior).trimEnd();
+      if (pilha.length === 0 || pilha[pilha.length - 1] !== nome) return pilha.length;
+      pilha.pop();
+      ouvinte.fechar();
+      if (pilha.length === 0) return 0;
+      i = maior + 1;
+    } else if (seguinte === 33 /* ! */) {
+      if (xml.startsWith("<!--", i)) {
+        const fim = xml.indexOf("-->", i + 4);
+        if (fim < 0) return pilha.length;
+        i = fim + 3;
+      } else if (xml.startsWith("<![CDATA[", i)) {
+        const fim = xml.indexOf("]]>", i + 9);
+        if (fim < 0 || pilha.length === 0) return pilha.length;
+        if (ouvinte.querTexto()) ouvinte.texto(xml.slice(i + 9, fim));
+        i = fim + 3;
+      } else if (pilha.length === 0 && xml.startsWith("<!DOCTYPE", i)) {
+        const fim = fimDoctype(xml, i + 9);
+        if (fim < 0) return 0;
+        i = fim + 1;
+      } else {
+        return pilha.length;
+      }
+    } else if (seguinte === 63 /* ? */) {
+      const fim = xml.indexOf("?>", i + 2);
+      if (fim < 0) return pilha.length;
+      i = fim + 2;
+    } else {
+      let j = i + 1;
+      for (; j < n; j++) {
+        const c = xml.charCodeAt(j);
+        if (c === 62 || c === 47 || eEspaco(c)) break;
+      }
+      if (j === i + 1 || j >= n) return pilha.length;
+      const nome = xml.slice(i + 1, j);
+      let k = j;
+      let vazio = false;
+      for (;;) {
+        if (k >= n) return pilha.length;
+        const c = xml.charCodeAt(k);
+        if (c === 62 /* > */) break;
+        if (c === 47 /* / */ && xml.charCodeAt(k + 1) === 62) {
+          vazio = true;
+          break;
+        }
+        if (c === 34 || c === 39) {
+          const fecho = xml.indexOf(c === 34 ? '"' : "'", k + 1);
+          if (fecho < 0) return pilha.length;
+          k = fecho + 1;
+        } else {
+          k++;
+        }
+      }
+      etiqueta.xml = xml;
+      etiqueta.inicio = j;
+      etiqueta.fim = k;
+      pilha.push(nome);
+      if (ouvinte.abrir(nome, etiqueta)) return pilha.length;
+      i = k + (vazio ? 2 : 1);
+      if (vazio) {
+        pilha.pop();
+        ouvinte.fechar();
+        if (pilha.length === 0) return 0;
+      }
+    }
+  }
+  return pilha.length;
+}
+
+/** The position of the ">" that ends a document type declaration, or -1. */
+function fimDoctype(xml: string, p: number): number {
+  let aspa = 0;
+  let colchetes = 0;
+  for (; p < xml.length; p++) {
+    const c = xml.charCodeAt(p);
+    if (aspa) {
+      if (c === aspa) aspa = 0;
+    } else if (c === 34 || c === 39) aspa = c;
+    else if (c === 91) colchetes++;
+    else if (c === 93) colchetes--;
+    else if (c === 62 && colchetes <= 0) return p;
+  }
+  return -1;
+}
+
+/** Text gathered for one element, filled while it is open. */
+interface Captura {
+  texto: string;
+}
+
+/**
+ * Bookkeeping shared by the listeners: captures open for text, and per open element
+ * how many captures were open before it, so closing an element ends its own.
+ */
+class Capturas {
+  abertas: Captura[] = [];
+  marcas: number[] = [];
+
+  abrir(): void {
+    this.marcas.push(this.abertas.length);
+  }
+
+  fechar(): void {
+    const marca = this.marcas.pop() ?? 0;
+    if (this.abertas.length > marca) this.abertas.length = marca;
+  }
+
+  nova(): Captura {
+    const captura = { texto: "" };
+    this.abertas.push(captura);
+    return captura;
+  }
+
+  texto(texto: string): void {
+    for (const captura of this.abertas) captura.texto += texto;
+  }
+}
+
+interface SiAberto {
+  partes: Captura[];
+}
+
+interface CelulaAberta {
+  r: string | null;
+  t: string | null;
+  v: Captura | null;
+  textos: Captura[] | null;
+}
+
+interface LinhaAberta {
+  r: string | null;
+  celulas: CelulaAberta[];
+}
+
+function partilhadas(xml: string): string[] {
+  const capturas = new Capturas();
+  const todos: SiAberto[] = [];
+  const abertos: SiAberto[] = [];
+  const marcas: number[] = [];
+  varrer(xml, {
+    abrir(nome) {
+      capturas.abrir();
+      marcas.push(abertos.length);
+      if (nome === "si") {
+        const si = { partes: [] };
+        todos.push(si);
+        abertos.push(si);
+      } else if (nome === "t" && abertos.length > 0) {
+        const captura = capturas.nova();
+        for (const si of abertos) si.partes.push(captura);
+      }
+    },
+    fechar() {
+      capturas.fechar();
+      abertos.length = marcas.pop() ?? 0;
+    },
+    querTexto: () => capturas.abertas.length > 0,
+    texto: (texto) => capturas.texto(texto),
+  });
+  return todos.map((si) =>
+    si.partes.length === 1 ? si.partes[0].texto : si.partes.map((p) => p.texto).join(""),
+  );
+}
+
+function primeiroAtributo(
+  xml: string,
+  elemento: string,
+  atributo: string,
+  filtro?: (e: Etiqueta) => boolean,
+): string | null {
+  let valor: string | null = null;
+  varrer(xml, {
+    abrir(nome, e) {
+      if (nome !== elemento || (filtro && !filtro(e))) return false;
+      valor = e.atributo(atributo);
+      return true;
+    },
+    fechar() {},
+    querTexto: () => false,
+    texto() {},
+  });
+  return valor;
+}
+
+function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
+  const capturas = new Capturas();
+  const linhasAbertas: LinhaAberta[] = [];
+  const celulasAbertas: CelulaAberta[] = [];
+  // Rows in the order they opened; nested rows wait for the outermost to close.
+  let pendentes: LinhaAberta[] = [];
+  const marcas: number[] = [];
+  const entregar = () => {
+    for (const linha of pendentes) {
+      aoLer({
+        r: linha.r,
+        celulas: linha.celulas.map((c) => ({
+          r: c.r,
+          t: c.t,
+          v: c.v ? c.v.texto : "",
+          textos: c.textos ? c.textos.map((p) => p.texto).join("") : "",
+        })),
+      });
+    }
+    pendentes = [];
+  };
+  varrer(xml, {
+    abrir(nome, e) {
+      capturas.abrir();
+      marcas.push(linhasAbertas.length, celulasAbertas.length);
+      switch (nome) {
+        case "row": {
+          const linha = { r: e.atributo("r"), celulas: [] };
+          linhasAbertas.push(linha);
+          pendentes.push(linha);
+          break;
+        }
+        case "c": {
+          if (linhasAbertas.length === 0) break;
+          const celula = { r: e.atributo("r"), t: e.atributo("t"), v: null, textos: null };
+          for (const linha of linhasAbertas) linha.celulas.push(celula);
+          celulasAbertas.push(celula);
+          break;
+        }
+        case "v": {
+          let captura: Captura | null = null;
+          for (const celula of celulasAbertas) {
+            if (celula.v) continue;
+            captura ??= capturas.nova();
+            celula.v = captura;
+          }
+          break;
+        }
+        case "t": {
+          if (celulasAbertas.length === 0) break;
+          const captura = capturas.nova();
+          for (const celula of celulasAbertas) (celula.textos ??= []).push(captura);
+          break;
+        }
+      }
+    },
+    fechar() {
+      capturas.fechar();
+      celulasAbertas.length = marcas.pop() ?? 0;
+      const antes = linhasAbertas.length;
+      linhasAbertas.length = marcas.pop() ?? 0;
+      if (antes > 0 && linhasAbertas.length === 0) entregar();
+    },
+    querTexto: () => capturas.abertas.length > 0,
+    texto: (texto) => capturas.texto(texto),
+  });
+  entregar();
+}
+
+/** The streaming reader of workbook parts. */
+export const leitorXmlVarrimento: LeitorXml = {
+  partilhadas,
+  idPrimeiraFolha: (xml) => primeiroAtributo(xml, "sheet", "r:id"),
+  alvoRelacao: (xml, id) =>
+    primeiroAtributo(xml, "Relationship", "Target", (e) => e.atributo("Id") === id),
+  linhas,
+};
