@@ -1,15 +1,14 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-
-function Aplicacao() {
-  return <main>ravoQT</main>;
-}
+import { AvisoAtualizacao } from "./AvisoAtualizacao";
+import { VistaAplicacao } from "./VistaAplicacao";
 
 const raiz = document.getElementById("raiz");
 if (raiz) {
   createRoot(raiz).render(
     <StrictMode>
-      <Aplicacao />
+      <VistaAplicacao />
+      <AvisoAtualizacao />
     </StrictMode>,
   );
 }

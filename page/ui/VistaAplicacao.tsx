@@ -1,0 +1,162 @@
+// What fills the window: the waiting screen, or the grid built from the latest content.
+// Content arrives as host entries (events and the pending one), pastes and dropped files.
+
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { abrirFicheiro, criarGrelha, grelhaDeFicheiros } from "../core";
+import { EcraEspera } from "./EcraEspera";
+import { estadoDeEntrada, ficheiroAceite, textoDaFalha, type EstadoVista } from "./estadoVista";
+import {
+  dentroDaJanela,
+  esconderJanela,
+  ouvirEntradas,
+  pedirFicheiro,
+  pedirListagem,
+  type Entrada,
+} from "./ponte";
+import { escolherTextos } from "./textos";
+import { VistaGrelha } from "./VistaGrelha";
+
+/** The browser's language tag, read once when the page loads. */
+const idioma = typeof navigator === "undefined" ? undefined : navigator.language;
+const textos = escolherTextos(idioma);
+
+async function lerFicheiroLocal(f: File) {
+  return abrirFicheiro(f.name, new Uint8Array(await f.arrayBuffer()));
+}
+
+export function VistaAplicacao() {
+  const [estado, setEstado] = useState<EstadoVista>({ k: "espera" });
+  const [primeiraLinhaTitulos, setPrimeiraLinhaTitulos] = useState(false);
+
+  // Entries are not queued: each is handled as it arrives, and the state set last wins.
+  const aplicarEntrada = useCallback((e: Entrada) => {
+    setPrimeiraLinhaTitulos(false);
+    try {
+      const proximo = estadoDeEntrada(e, pedirFicheiro);
+      if (proximo instanceof Promise) {
+        proximo.then(
+          (s) => setEstado(s),
+          (falha) => setEstado({ k: "espera", aviso: textoDaFalha(falha) }),
+        );
+      } else setEstado(proximo);
+    } catch (falha) {
+      setEstado({ k: "espera", aviso: textoDaFalha(falha) });
+    }
+  }, []);
+
+  // Entries from the host: subscribed once, then the pending entry is asked for.
+  useEffect(() => {
+    let ativo = true;
+    const largar = ouvirEntradas((e) => {
+      if (ativo) aplicarEntrada(e);
+    });
+    return () => {
+      ativo = false;
+      largar();
+    };
+  }, [aplicarEntrada]);
+
+  // Pastes and drops anywhere on the page. A file that cannot be read changes nothing.
+  useEffect(() => {
+    let ativo = true;
+    const abrir = (f: File) => {
+      lerFicheiroLocal(f).then(
+        (b) => {
+          if (ativo) setEstado({ k: "bruta", b });
+        },
+        () => {},
+      );
+    };
+    const colar = (e: ClipboardEvent) => {
+      const dados = e.clipboardData;
+      if (!dados) return;
+      const ficheiro = Array.from(dados.files ?? []).find((f) => ficheiroAceite(f.name));
+      if (ficheiro) {
+        e.preventDefault();
+        abrir(ficheiro);
+        return;
+      }
+      const html = dados.getData("text/html");
+      const texto = dados.getData("text/plain");
+      if (html === "" && texto === "") return;
+      e.preventDefault();
+      const entrada: Entrada =
+        html !== "" ? { tipo: "clipboard", html, texto } : { tipo: "clipboard", texto };
+      aplicarEntrada(entrada);
+    };
+    const sobre = (e: DragEvent) => e.preventDefault();
+    const largar = (e: DragEvent) => {
+      e.preventDefault();
+      const ficheiro = e.dataTransfer?.files?.[0];
+      if (ficheiro) abrir(ficheiro);
+    };
+    document.addEventListener("paste", colar);
+    document.addEventListener("dragover", sobre);
+    document.addEventListener("drop", largar);
+    return () => {
+      ativo = false;
+      document.removeEventListener("paste", colar);
+      document.removeEventListener("dragover", sobre);
+      document.removeEventListener("drop", largar);
+    };
+  }, [aplicarEntrada]);
+
+  const grelha = useMemo(() => {
+    if (estado.k === "ficheiros") return grelhaDeFicheiros(estado.itens, textos);
+    if (estado.k === "bruta") return criarGrelha(estado.b, textos, primeiraLinhaTitulos);
+    return null;
+  }, [estado, primeiraLinhaTitulos]);
+
+  if (estado.k === "espera" || grelha === null) {
+    return <EcraEspera aviso={estado.k === "espera" ? estado.aviso : undefined} textos={textos} />;
+  }
+
+  const fecharGrelha = () => {
+    setEstado({ k: "espera" });
+    if (dentroDaJanela) esconderJanela();
+  };
+
+  let extra = null;
+  if (estado.k === "bruta" && estado.b.titulos == null) {
+    extra = (
+      <button
+        type="button"
+        className="pilula"
+        aria-pressed={primeiraLinhaTitulos}
+        onClick={() => setPrimeiraLinhaTitulos((v) => !v)}
+      >
+        {textos.primeiraTitulos}
+      </button>
+    );
+  } else if (estado.k === "ficheiros" && estado.pastas.length > 0) {
+    const { pastas, subpastas, cortado } = estado;
+    extra = (
+      <>
+        <button
+          type="button"
+          className="pilula"
+          aria-pressed={subpastas}
+          onClick={() => {
+            pedirListagem(pastas, !subpastas).then(
+              (e) => aplicarEntrada(e),
+              () => {},
+            );
+          }}
+        >
+          {textos.subpastas}
+        </button>
+        {cortado ? <span className="cortado">{textos.cortado}</span> : null}
+      </>
+    );
+  }
+
+  return (
+    <VistaGrelha
+      grelha={grelha}
+      aoFechar={fecharGrelha}
+      idioma={idioma}
+      modo="janela"
+      extra={extra}
+    />
+  );
+}
