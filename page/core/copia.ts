@@ -1,1 +1,215 @@
-export {};
+// Turns a block of cells into what a copy puts on the clipboard (plain text, and an HTML
+// table for the table shapes), and prepares the rows of an export.
+
+import type { Bloco } from "./tipos";
+
+export type Caixa = "original" | "maiusculas" | "minusculas";
+export type Forma = "tal" | "transposta" | "linha" | "coluna";
+export type Separador = "virgula" | "pontoVirgula" | "espaco" | "tab" | "aspas";
+
+/** The user's copy options. */
+export interface Opcoes {
+  caixa: Caixa;
+  forma: Forma;
+  separador: Separador;
+  titulos: boolean;
+}
+
+/** Counts behind the status message of a copy. */
+export interface Resumo {
+  linhas: number;
+  colunas: number;
+  valores: number;
+  unico?: string;
+}
+
+/** What a copy puts on the clipboard. */
+export interface Copia {
+  texto: string;
+  html?: string;
+  resumo: Resumo;
+}
+
+export const opcoesPadrao: Readonly<Opcoes> = Object.freeze({
+  caixa: "original",
+  forma: "tal",
+  separador: "virgula",
+  titulos: false,
+});
+
+/** Joining text of the one-line shape; "aspas" quotes each value instead. */
+export const separadores: Readonly<Record<Exclude<Separador, "aspas">, string>> = Object.freeze({
+  virgula: ", ",
+  pontoVirgula: ";",
+  espaco: " ",
+  tab: "\t",
+});
+
+/** Upper- or lower-cases under the Portuguese locale (full mapping: "ß" → "SS"). */
+export function aplicarCaixa(texto: string, caixa: Caixa | string): string {
+  const t = typeof texto === "string" ? texto : String(texto ?? "");
+  if (caixa === "maiusculas") return t.toLocaleUpperCase("pt");
+  if (caixa === "minusculas") return t.toLocaleLowerCase("pt");
+  return t;
+}
+
+const QUEBRAS = /[\t\r\n]+/g;
+const TEM_QUEBRA = /[\t\r\n]/;
+
+/** Every run of tabs and line breaks becomes one space; nothing is trimmed. */
+export function semQuebras(texto: string): string {
+  return TEM_QUEBRA.test(texto) ? texto.replace(QUEBRAS, " ") : texto;
+}
+
+const TEM_ESPECIAL = /[&<>"]/;
+
+/** Escapes &, <, > and the double quote; the apostrophe stays. */
+export function escaparHtml(texto: string): string {
+  if (!TEM_ESPECIAL.test(texto)) return texto;
+  return texto
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
+}
+
+/** Rows ↔ columns; shorter rows read as empty texts. */
+export function transpor(linhas: readonly (readonly string[])[]): string[][] {
+  const fonte = Array.isArray(linhas) ? linhas.map((l) => (Array.isArray(l) ? l : [])) : [];
+  let largura = 0;
+  for (const l of fonte) largura = Math.max(largura, l.length);
+  const resultado: string[][] = [];
+  for (let k = 0; k < largura; k++) {
+    const nova = new Array<string>(fonte.length);
+    for (let i = 0; i < fonte.length; i++) nova[i] = k < fonte[i].length ? fonte[i][k] : "";
+    resultado.push(nova);
+  }
+  return resultado;
+}
+
+/** The block's rows with the case applied; an absent separator row becomes a row with no cells. */
+function linhasConvertidas(bloco: Bloco, caixa: Caixa | string, partilhar = false): string[][] {
+  const linhas = Array.isArray(bloco?.linhas) ? bloco.linhas : [];
+  // Without a case change a row of texts can be read in place (only when the caller never
+  // hands it out), which spares a copy of every row of a large block.
+  const mantem = partilhar && caixa !== "maiusculas" && caixa !== "minusculas";
+  return linhas.map((l) => {
+    if (!Array.isArray(l)) return [];
+    if (mantem && l.every((t) => typeof t === "string")) return l;
+    return l.map((t) => aplicarCaixa(t, caixa));
+  });
+}
+
+function titulosConvertidos(bloco: Bloco, caixa: Caixa | string): string[] {
+  const titulos = Array.isArray(bloco?.titulos) ? bloco.titulos : [];
+  return titulos.map((t) => aplicarCaixa(t, caixa));
+}
+
+// Long texts are built by appending: engines keep appended strings as ropes, so this stays
+// linear and measured faster than collecting pieces for a join on large grids.
+
+function juntar(valores: readonly string[], separador: string): string {
+  let texto = "";
+  for (let k = 0; k < valores.length; k++) {
+    if (k > 0) texto += separador;
+    texto += valores[k];
+  }
+  return texto;
+}
+
+function juntarLinha(valores: readonly string[], separador: Separador | string): string {
+  if (separador === "aspas") {
+    let texto = "";
+    for (let k = 0; k < valores.length; k++) {
+      if (k > 0) texto += ",";
+      const v = valores[k];
+      texto += "'" + (v.includes("'") ? v.replace(/'/g, "''") : v) + "'";
+    }
+    return texto;
+  }
+  const juntarCom = Object.hasOwn(separadores, separador)
+    ? separadores[separador as keyof typeof separadores]
+    : separadores.virgula;
+  return juntar(valores, juntarCom);
+}
+
+const TEM_QUEBRA_ALGURES = (linha: readonly string[]) => linha.some((t) => TEM_QUEBRA.test(t));
+
+// Each row is joined on its own and the rows are then joined once: few, flat, short-lived
+// strings, which keeps the collector's work small on large blocks.
+function tabelaTexto(linhas: readonly (readonly string[])[]): string {
+  const partes = new Array<string>(linhas.length);
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    partes[i] = (TEM_QUEBRA_ALGURES(linha) ? linha.map(semQuebras) : linha).join("\t");
+  }
+  return partes.join("\n");
+}
+
+function tabelaHtml(linhas: readonly (readonly string[])[], comCabecalho: boolean): string {
+  const partes = new Array<string>(linhas.length);
+  for (let i = 0; i < linhas.length; i++) {
+    const linha = linhas[i];
+    const [abre, fecha] = comCabecalho && i === 0 ? ["<th>", "</th>"] : ["<td>", "</td>"];
+    partes[i] =
+      linha.length === 0
+        ? "<tr></tr>"
+        : "<tr>" + abre + linha.map(escaparHtml).join(fecha + abre) + fecha + "</tr>";
+  }
+  return "<table>" + partes.join("") + "</table>";
+}
+
+/** All cells of all present rows in reading order, empty ones dropped when asked. */
+function valoresEmOrdem(linhas: readonly (readonly string[])[], semVazios: boolean): string[] {
+  const valores: string[] = [];
+  for (const linha of linhas) {
+    for (const v of linha) if (!semVazios || v !== "") valores.push(v);
+  }
+  return valores;
+}
+
+/** Formats a block for the clipboard according to the options. */
+export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
+  const o = opcoes ?? opcoesPadrao;
+  const caixa = o.caixa;
+  const titulos = titulosConvertidos(bloco, caixa);
+  const cabecalho = o.titulos === true && titulos.length > 0;
+
+  // Separator rows of a stacked block are the only absent rows; they are not counted.
+  const linhasBloco = Array.isArray(bloco?.linhas) ? bloco.linhas : [];
+  let presentes = 0;
+  for (const l of linhasBloco) if (Array.isArray(l)) presentes++;
+  const linhas = linhasConvertidas(bloco, caixa, true);
+  let contagem = 0;
+  let unico = "";
+  for (const l of linhas) {
+    if (l.length > 0 && contagem === 0) unico = l[0];
+    contagem += l.length;
+  }
+
+  const resumo: Resumo = { linhas: presentes, colunas: titulos.length, valores: contagem };
+  if (contagem === 1) resumo.unico = unico;
+
+  // One value goes out exactly as it is, whatever the shape.
+  if (contagem === 1 && !cabecalho) return { texto: unico, resumo };
+
+  if (o.forma === "linha" || o.forma === "coluna") {
+    const cheios = valoresEmOrdem(linhas, true);
+    const texto = o.forma === "coluna" ? juntar(cheios, "\n") : juntarLinha(cheios, o.separador);
+    return { texto, resumo };
+  }
+
+  let tabela: string[][] = cabecalho ? [titulos, ...linhas] : linhas;
+  let comCabecalho = cabecalho;
+  if (o.forma === "transposta") {
+    tabela = transpor(tabela);
+    comCabecalho = false;
+  }
+
+  return { texto: tabelaTexto(tabela), html: tabelaHtml(tabela, comCabecalho), resumo };
+}
+
+/** Rows of an export: the title row first, then the block's rows, all in the chosen case. */
+export function linhasExportacao(bloco: Bloco, caixa: Caixa | string): string[][] {
+  return [titulosConvertidos(bloco, caixa), ...linhasConvertidas(bloco, caixa)];
+}
