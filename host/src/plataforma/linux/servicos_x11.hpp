@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "aplicacao.hpp"
+#include "arranque.hpp"
+#include "plataforma/linux/area_transferencia_x11.hpp"
+#include "plataforma/linux/atalhos_x11.hpp"
+#include "plataforma/linux/bandeja_indicador.hpp"
+#include "plataforma/linux/teclado_xtest.hpp"
+#include "plataforma/relogio.hpp"
+
+namespace ravoqt {
+class Integracao;
+}
+
+namespace ravoqt::x11 {
+
+// The system clock, except that a test may shorten the Win+Z watcher's 30-second pause with the
+// environment variable RAVOQT_TESTE_VIGIA_MS (off unless set).
+class RelogioX11 final : public Relogio {
+  public:
+    RelogioX11();
+    void dormir(std::chrono::milliseconds duracao) override;
+    std::chrono::system_clock::time_point agora() override;
+
+  private:
+    std::optional<std::chrono::milliseconds> vigia_;
+};
+
+// The desktop services of the Linux host (global shortcut, capture, tray, file-manager
+// integration) wired into one application handle, and the start-up steps that use them. Create it
+// on the main loop once the window "main" exists; it lives until the program ends.
+class ServicosX11 {
+  public:
+    ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao);
+    ServicosX11(const ServicosX11&) = delete;
+    ServicosX11& operator=(const ServicosX11&) = delete;
+
+    // registar_atalho, montar_bandeja, vigiar_win_z, and the integration for "--instalar"
+    // (which also creates the log's folder) and "--remover".
+    ServicosArranque servicos_arranque();
+    Aplicacao& aplicacao() { return app_; }
+
+  private:
+    std::optional<std::int64_t> id_da_janela();
+
+    GtkWindow* janela_;
+    std::atomic<std::int64_t> id_janela_{0};
+    AtalhosX11 atalhos_;
+    AreaTransferenciaX11 clipboard_;
+    TecladoXTest teclado_;
+    BandejaIndicador bandeja_;
+    RelogioX11 relogio_;
+    Aplicacao app_;
+    std::string rotulo_inicial_{atalho_reserva};
+    std::string id_winz_;
+};
+
+}  // namespace ravoqt::x11
