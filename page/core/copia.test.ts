@@ -291,6 +291,15 @@ describe("formatarCopia over a stacked block", () => {
   });
 });
 
+describe("odd input", () => {
+  it("reads cells that are not texts as texts and missing options as the defaults", () => {
+    const estranho = { titulos: ["T", 7], linhas: [[1, null], "x", ["a"]] } as unknown as Bloco;
+    const copia = formatarCopia(estranho, undefined as unknown as Opcoes);
+    expect(copia.texto).toBe("1\t\n\na");
+    expect(linhasExportacao(estranho, "maiusculas")).toEqual([["T", "7"], ["1", ""], [], ["A"]]);
+  });
+});
+
 describe("linhasExportacao", () => {
   it("starts with the title row, applies the case, turns separators into empty rows", () => {
     expect(

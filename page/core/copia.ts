@@ -45,9 +45,13 @@ export const separadores: Readonly<Record<Exclude<Separador, "aspas">, string>> 
   tab: "\t",
 });
 
+function comoTexto(valor: unknown): string {
+  return typeof valor === "string" ? valor : String(valor ?? "");
+}
+
 /** Upper- or lower-cases under the Portuguese locale (full mapping: "ß" → "SS"). */
 export function aplicarCaixa(texto: string, caixa: Caixa | string): string {
-  const t = typeof texto === "string" ? texto : String(texto ?? "");
+  const t = comoTexto(texto);
   if (caixa === "maiusculas") return t.toLocaleUpperCase("pt");
   if (caixa === "minusculas") return t.toLocaleLowerCase("pt");
   return t;
@@ -58,15 +62,17 @@ const TEM_QUEBRA = /[\t\r\n]/;
 
 /** Every run of tabs and line breaks becomes one space; nothing is trimmed. */
 export function semQuebras(texto: string): string {
-  return TEM_QUEBRA.test(texto) ? texto.replace(QUEBRAS, " ") : texto;
+  const t = comoTexto(texto);
+  return TEM_QUEBRA.test(t) ? t.replace(QUEBRAS, " ") : t;
 }
 
 const TEM_ESPECIAL = /[&<>"]/;
 
 /** Escapes &, <, > and the double quote; the apostrophe stays. */
 export function escaparHtml(texto: string): string {
-  if (!TEM_ESPECIAL.test(texto)) return texto;
-  return texto
+  const t = comoTexto(texto);
+  if (!TEM_ESPECIAL.test(t)) return t;
+  return t
     .replace(/&/g, "&amp;")
     .replace(/</g, "&lt;")
     .replace(/>/g, "&gt;")
@@ -105,32 +111,14 @@ function titulosConvertidos(bloco: Bloco, caixa: Caixa | string): string[] {
   return titulos.map((t) => aplicarCaixa(t, caixa));
 }
 
-// Long texts are built by appending: engines keep appended strings as ropes, so this stays
-// linear and measured faster than collecting pieces for a join on large grids.
-
-function juntar(valores: readonly string[], separador: string): string {
-  let texto = "";
-  for (let k = 0; k < valores.length; k++) {
-    if (k > 0) texto += separador;
-    texto += valores[k];
-  }
-  return texto;
-}
-
 function juntarLinha(valores: readonly string[], separador: Separador | string): string {
   if (separador === "aspas") {
-    let texto = "";
-    for (let k = 0; k < valores.length; k++) {
-      if (k > 0) texto += ",";
-      const v = valores[k];
-      texto += "'" + (v.includes("'") ? v.replace(/'/g, "''") : v) + "'";
-    }
-    return texto;
+    return valores.map((v) => "'" + (v.includes("'") ? v.replace(/'/g, "''") : v) + "'").join(",");
   }
   const juntarCom = Object.hasOwn(separadores, separador)
     ? separadores[separador as keyof typeof separadores]
     : separadores.virgula;
-  return juntar(valores, juntarCom);
+  return valores.join(juntarCom);
 }
 
 const TEM_QUEBRA_ALGURES = (linha: readonly string[]) => linha.some((t) => TEM_QUEBRA.test(t));
@@ -195,7 +183,7 @@ export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
 
   if (o.forma === "linha" || o.forma === "coluna") {
     const cheios = valoresEmOrdem(linhas, true);
-    const texto = o.forma === "coluna" ? juntar(cheios, "\n") : juntarLinha(cheios, o.separador);
+    const texto = o.forma === "coluna" ? cheios.join("\n") : juntarLinha(cheios, o.separador);
     return { texto, resumo };
   }
 

@@ -82,6 +82,7 @@ describe("selection queries", () => {
     const s = [iv(9, 10, 5, 5), iv(1, 2, 0, 1), iv(2, 3, 1, 1)];
     expect(indicesUnidos(s, "linhas")).toEqual([1, 2, 3, 9, 10]);
     expect(indicesUnidos(s, "colunas")).toEqual([0, 1, 5]);
+    expect(indicesUnidos([], "linhas")).toEqual([]);
   });
 });
 

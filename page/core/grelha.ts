@@ -84,7 +84,9 @@ export function sequencia(primeiro: number, ultimo: number): number[] {
 /** Distinct row (or column) indexes covered by any range, ascending. */
 export function indicesUnidos(selecao: readonly Intervalo[], eixo: Eixo): number[] {
   if (!Array.isArray(selecao)) return [];
-  const colunas = eixo === "colunas";
+  // Columns in either language start with "c" and rows never do, so a caller's own word
+  // for the axis still picks the right one.
+  const colunas = String(eixo).toLowerCase().startsWith("c");
   const vistos = new Set<number>();
   for (const i of selecao) {
     if (!i) continue;
