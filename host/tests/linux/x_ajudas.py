@@ -1,0 +1,94 @@
+"""Small X clients the desktop tests play against, on a connection of their own (ctypes, libX11).
+
+  agarrar      grabs Super+Z on the root window (the four lock variants), prints "preso" once it
+               holds it (or "recusado" when it cannot), and lets go when its standard input closes.
+  dono-mudo    takes the CLIPBOARD and never answers a request for it, prints "dono", and stays
+               until its standard input closes.
+"""
+
+import ctypes
+import select
+import sys
+
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XKeysymToKeycode.restype = ctypes.c_ubyte
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong,
+                       ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                  ctypes.c_ulong]
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+ERRO = []
+TratadorErro = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+@TratadorErro
+def ao_erro(_ligacao, _evento):
+    ERRO.append(True)
+    return 0
+
+
+x.XSetErrorHandler(ao_erro)
+
+XK_z = 0x7A
+MOD4 = 1 << 6
+LOCK = 1 << 1
+MOD2 = 1 << 4  # NumLock under the usual keyboard map
+
+
+def esperar_fim_da_entrada():
+    while True:
+        prontos, _, _ = select.select([sys.stdin], [], [], 1.0)
+        if prontos and not sys.stdin.readline():
+            return
+
+
+def agarrar(ligacao):
+    raiz = x.XDefaultRootWindow(ligacao)
+    tecla = x.XKeysymToKeycode(ligacao, XK_z)
+    variantes = [0, LOCK, MOD2, LOCK | MOD2]
+    for v in variantes:
+        x.XGrabKey(ligacao, tecla, MOD4 | v, raiz, 0, 1, 1)
+    x.XSync(ligacao, 0)
+    print("recusado" if ERRO else "preso", flush=True)
+    esperar_fim_da_entrada()
+    for v in variantes:
+        x.XUngrabKey(ligacao, tecla, MOD4 | v, raiz)
+    x.XSync(ligacao, 0)
+
+
+def dono_mudo(ligacao):
+    raiz = x.XDefaultRootWindow(ligacao)
+    janela = x.XCreateSimpleWindow(ligacao, raiz, 0, 0, 1, 1, 0, 0, 0)
+    clipboard = x.XInternAtom(ligacao, b"CLIPBOARD", 0)
+    x.XSetSelectionOwner(ligacao, clipboard, janela, 0)
+    x.XSync(ligacao, 0)
+    # Requests pile up unread on this connection: nobody ever answers them.
+    print("dono" if x.XGetSelectionOwner(ligacao, clipboard) == janela else "falhou", flush=True)
+    esperar_fim_da_entrada()
+
+
+def main():
+    ligacao = x.XOpenDisplay(None)
+    if not ligacao:
+        sys.exit("sem ecrã")
+    {"agarrar": agarrar, "dono-mudo": dono_mudo}[sys.argv[1]](ligacao)
+    x.XCloseDisplay(ligacao)
+
+
+if __name__ == "__main__":
+    main()
