@@ -1,0 +1,47 @@
+#include "plataforma/linux/area_transferencia_x11.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ravoqt::x11 {
+namespace {
+
+struct CasoUris {
+    const char* nome;
+    std::string dados;
+    std::vector<std::string> caminhos;
+};
+
+TEST(CaminhosDeUris, LeListasDeFicheirosCopiados) {
+    const std::vector<CasoUris> casos{
+        {"uri-list com CRLF",
+         "file:///tmp/a.csv\r\nfile:///tmp/b%20c.txt\r\n",
+         {"/tmp/a.csv", "/tmp/b c.txt"}},
+        {"comentários e linhas vazias", "# copiado\n\nfile:///x\n", {"/x"}},
+        {"gnome copy", "copy\nfile:///home/u/p%C3%A1gina", {"/home/u/página"}},
+        {"gnome cut", "cut\nfile:///a\nfile:///b", {"/a", "/b"}},
+        {"um endereço que não é ficheiro deita a lista fora", "file:///a\nhttps://ex.pt/b", {}},
+        {"texto qualquer", "não é um uri", {}},
+        {"vazio", "", {}},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(caminhos_de_uris(caso.dados), caso.caminhos) << caso.nome;
+    }
+}
+
+TEST(HtmlEmUtf8, AceitaUtf16DosNavegadores) {
+    const std::string html = "<td>é</td>";
+    const std::string le("\xFF\xFE<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>\0", 22);
+    const std::string be("\xFE\xFF\0<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>", 22);
+    const std::string sem_marca("<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>\0", 20);
+    EXPECT_EQ(html_em_utf8(le), html);
+    EXPECT_EQ(html_em_utf8(be), html);
+    EXPECT_EQ(html_em_utf8(sem_marca), html);
+    EXPECT_EQ(html_em_utf8(html), html);
+    EXPECT_EQ(html_em_utf8(""), "");
+}
+
+}  // namespace
+}  // namespace ravoqt::x11
