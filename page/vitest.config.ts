@@ -45,6 +45,19 @@ export default defineConfig({
           },
         },
       },
+      {
+        // The built page in Debian's Chromium, driven by playwright-core and served locally.
+        extends: true,
+        test: {
+          name: "e2e",
+          environment: "node",
+          include: ["e2e/**/*.test.ts"],
+          globalSetup: ["e2e/preparar.ts"],
+          fileParallelism: false,
+          testTimeout: 60_000,
+          hookTimeout: 120_000,
+        },
+      },
     ],
   },
 });

@@ -1,0 +1,320 @@
+// The grid view in an ordinary browser: gestures, keys, options, copy and export, as a user
+// drives them. A pasted table gives the grid.
+
+import { readFile } from "node:fs/promises";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { lerXlsx } from "../core";
+import { abrirPagina, colar, lancarChromium, lerClipboard, limparClipboard } from "./apoio";
+
+let navegador: Browser;
+beforeAll(async () => {
+  navegador = await lancarChromium();
+});
+afterAll(async () => {
+  await navegador?.close();
+});
+
+// 8 rows × 6 columns: row i, column j holds "rIcJ"; row 0, column 1 is empty; row 0 col 0 "abc".
+const linhas = Array.from({ length: 8 }, (_, i) =>
+  Array.from({ length: 6 }, (_, j) =>
+    i === 0 && j === 0 ? "abc" : i === 0 && j === 1 ? "" : `r${i}c${j}`,
+  ),
+);
+const tsv = linhas.map((l) => l.join("\t")).join("\n");
+
+async function comGrelha(opcoes: Parameters<typeof abrirPagina>[1] = {}) {
+  const aberta = await abrirPagina(navegador, opcoes);
+  await colar(aberta.pagina, { texto: tsv });
+  await aberta.pagina.getByRole("dialog", { name: "ravoQT — copiar dados" }).waitFor();
+  return aberta;
+}
+
+const celula = (p: Page, i: number, j: number) =>
+  p.locator(`tbody tr[data-r="${i}"] td[data-c="${j}"]`);
+const estado = (p: Page) => p.getByRole("status").first().innerText();
+const botaoSelecao = (p: Page) => p.getByRole("button", { name: /^Copiar seleção/ });
+
+async function arrastar(p: Page, de: [number, number], ate: [number, number], tecla?: string) {
+  const a = await celula(p, ...de).boundingBox();
+  const b = await celula(p, ...ate).boundingBox();
+  if (!a || !b) throw new Error("célula fora de vista");
+  if (tecla) await p.keyboard.down(tecla);
+  await p.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  await p.mouse.down();
+  await p.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 6 });
+  await p.mouse.up();
+  if (tecla) await p.keyboard.up(tecla);
+}
+
+describe("click, drag, Ctrl and Shift", () => {
+  it("a click copies the cell as plain text, shows the message and clears it after 4 s", async () => {
+    const { pagina, contexto, erros } = await comGrelha();
+    await limparClipboard(pagina);
+    await celula(pagina, 0, 0).click();
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: abc");
+    expect(await lerClipboard(pagina)).toEqual({ texto: "abc", html: "" });
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (1)");
+    expect(await celula(pagina, 0, 0).getAttribute("class")).toContain("sel");
+
+    await celula(pagina, 0, 1).click();
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: (vazio)");
+    await pagina.waitForTimeout(3500);
+    expect(await estado(pagina)).toBe("✓ Copiado: (vazio)");
+    await expect.poll(() => estado(pagina), { timeout: 2000 }).toMatch(/^Clique numa célula/);
+    expect(erros).toEqual([]);
+    await contexto.close();
+  });
+
+  it("drags select without copying; Ctrl adds; Shift extends from the top-left corner", async () => {
+    const { pagina, contexto } = await comGrelha();
+    await limparClipboard(pagina);
+    await arrastar(pagina, [2, 1], [4, 3]);
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (9)");
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+
+    await arrastar(pagina, [1, 1], [2, 2]);
+    await arrastar(pagina, [1, 1], [2, 2], "Control");
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (8)");
+
+    // Upwards from (5,5) to (2,2), then Shift+click (6,4): the range runs from (2,2).
+    await arrastar(pagina, [5, 5], [2, 2]);
+    await pagina.keyboard.down("Shift");
+    await celula(pagina, 6, 4).click();
+    await pagina.keyboard.up("Shift");
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (15)");
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+
+    // Out of the anchor and back: nothing copied, the anchor alone selected.
+    const a = (await celula(pagina, 3, 3).boundingBox())!;
+    const b = (await celula(pagina, 4, 4).boundingBox())!;
+    await pagina.mouse.move(a.x + 5, a.y + 5);
+    await pagina.mouse.down();
+    await pagina.mouse.move(b.x + 5, b.y + 5, { steps: 3 });
+    await pagina.mouse.move(a.x + 8, a.y + 8, { steps: 3 });
+    await pagina.mouse.up();
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (1)");
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+
+    // Right button: nothing happens.
+    await celula(pagina, 7, 5).click({ button: "right" });
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (1)");
+    await contexto.close();
+  });
+
+  it("Shift+click on an empty selection copies like a plain click", async () => {
+    const { pagina, contexto } = await comGrelha();
+    await pagina.keyboard.down("Shift");
+    await celula(pagina, 3, 2).click();
+    await pagina.keyboard.up("Shift");
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: r3c2");
+    await contexto.close();
+  });
+});
+
+describe("headers, keys and the selection", () => {
+  it("a column header copies the column and highlights it; Ctrl+A highlights every header", async () => {
+    const { pagina, contexto } = await comGrelha();
+    const cabecalho = pagina.getByRole("button", { name: "Coluna 3" });
+    expect(await cabecalho.getAttribute("title")).toBe("Copiar a coluna Coluna 3");
+    await cabecalho.click();
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 8 linhas × 1 \(Como está\)/);
+    expect((await lerClipboard(pagina)).texto).toBe(linhas.map((l) => l[2]).join("\n"));
+    expect(await pagina.locator("thead th.cheia").count()).toBe(1);
+
+    await limparClipboard(pagina);
+    await pagina.keyboard.press("Control+a");
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (48)");
+    expect(await pagina.locator("thead th.titulo.cheia").count()).toBe(6);
+    expect(await pagina.locator("tbody th.numero.cheia").count()).toBe(8);
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+    expect(await pagina.evaluate(() => String(window.getSelection()))).toBe("");
+
+    // Ctrl+C copies the selection, as text and as an HTML table.
+    await pagina.keyboard.press("Control+c");
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 8 linhas × 6 \(Como está\)/);
+    const c = await lerClipboard(pagina);
+    expect(c.texto).toBe(tsv);
+    expect(c.html).toContain("<td>abc</td><td></td><td>r0c2</td>");
+    // The preview: the first four lines.
+    expect(await pagina.locator(".estado-previa").innerText()).toBe(
+      linhas
+        .slice(0, 4)
+        .map((l) => l.join("\t"))
+        .join("\n"),
+    );
+    await contexto.close();
+  });
+
+  it("a row number copies its row; the row number is highlighted", async () => {
+    const { pagina, contexto } = await comGrelha();
+    const numero = pagina.getByRole("button", { name: "5", exact: true });
+    expect(await numero.getAttribute("title")).toBe("Copiar a linha 5");
+    await numero.click();
+    await expect
+      .poll(() => lerClipboard(pagina))
+      .toEqual({
+        texto: linhas[4].join("\t"),
+        html: expect.stringContaining("<td>r4c0</td>"),
+      });
+    expect(await pagina.locator("tbody th.numero.cheia").innerText()).toBe("5");
+    await contexto.close();
+  });
+
+  it("Ctrl+C does not copy the grid while the shape list has focus", async () => {
+    const { pagina, contexto } = await comGrelha();
+    await arrastar(pagina, [1, 1], [2, 2]);
+    await limparClipboard(pagina);
+    await pagina.getByRole("combobox", { name: "Forma do que se copia" }).focus();
+    await pagina.keyboard.press("Control+c");
+    await pagina.waitForTimeout(200);
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+    expect(await estado(pagina)).toMatch(/^Clique numa célula/);
+    await contexto.close();
+  });
+
+  it("Escape empties the selection, a second Escape closes the grid", async () => {
+    const { pagina, contexto } = await comGrelha();
+    await arrastar(pagina, [1, 1], [2, 2]);
+    await pagina.keyboard.press("Escape");
+    expect(await botaoSelecao(pagina).isDisabled()).toBe(true);
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção");
+    await pagina.keyboard.press("Escape");
+    await pagina.getByText("Cole aqui (Ctrl+V)", { exact: false }).waitFor();
+    expect(await pagina.getByRole("dialog").count()).toBe(0);
+    await contexto.close();
+  });
+});
+
+describe("copy options", () => {
+  it("shape, separator, case and titles change the copy and are there after a reload", async () => {
+    const { pagina, contexto } = await comGrelha();
+    const forma = pagina.getByRole("combobox", { name: "Forma do que se copia" });
+    const separador = pagina.getByRole("combobox", { name: "Separador" });
+    const titulos = pagina.getByRole("button", { name: "Com títulos" });
+    expect(await separador.count()).toBe(0);
+    expect(await forma.locator("option").allInnerTexts()).toEqual([
+      "Como está",
+      "Transposta (linhas ↔ colunas)",
+      "Numa linha",
+      "Numa coluna",
+    ]);
+
+    await titulos.click();
+    expect(await titulos.getAttribute("aria-pressed")).toBe("true");
+    await pagina.getByRole("button", { name: "MAIÚSCULAS" }).click();
+    expect(await pagina.getByRole("group", { name: "Maiúsculas ou minúsculas" }).innerText()).toBe(
+      "Aa\nAA\naa",
+    );
+    await arrastar(pagina, [0, 0], [1, 1]);
+    await pagina.keyboard.press("Control+c");
+    await expect
+      .poll(async () => (await lerClipboard(pagina)).texto)
+      .toBe("COLUNA 1\tCOLUNA 2\nABC\t\nR1C0\tR1C1");
+
+    await forma.selectOption("linha");
+    expect(await titulos.count()).toBe(0);
+    expect(await separador.locator("option").allInnerTexts()).toEqual([
+      "vírgula  a, b",
+      "ponto e vírgula  a;b",
+      "espaço  a b",
+      "tab",
+      "SQL  'a','b'",
+    ]);
+    await separador.selectOption("aspas");
+    await pagina.getByRole("button", { name: "Como está" }).click();
+    await pagina.keyboard.press("Control+c");
+    await expect.poll(async () => (await lerClipboard(pagina)).texto).toBe("'abc','r1c0','r1c1'");
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 2 linhas × 2 \(Numa linha\)/);
+    const guardado = await pagina.evaluate(() => localStorage.getItem("ravoqt:opcoes"));
+    expect(JSON.parse(guardado!)).toEqual({
+      caixa: "original",
+      forma: "linha",
+      separador: "aspas",
+      titulos: true,
+    });
+
+    await pagina.reload();
+    await colar(pagina, { texto: tsv });
+    await pagina.getByRole("dialog").waitFor();
+    expect(await forma.inputValue()).toBe("linha");
+    expect(await separador.inputValue()).toBe("aspas");
+    await forma.selectOption("tal");
+    expect(await titulos.getAttribute("aria-pressed")).toBe("true");
+    await contexto.close();
+  });
+
+  it("a stored record without a separator takes the comma", async () => {
+    const { pagina, contexto } = await abrirPagina(navegador, {
+      antes: () => localStorage.setItem("ravoqt:opcoes", '{"forma":"linha"}'),
+    });
+    await colar(pagina, { texto: tsv });
+    expect(await pagina.getByRole("combobox", { name: "Separador" }).inputValue()).toBe("virgula");
+    await contexto.close();
+  });
+});
+
+describe("export", () => {
+  it("downloads the grid as a workbook named after today's UTC date, and reports it", async () => {
+    const { pagina, contexto } = await comGrelha();
+    const [descarga] = await Promise.all([
+      pagina.waitForEvent("download"),
+      pagina.getByRole("button", { name: "Exportar (.xlsx)" }).click(),
+    ]);
+    const hoje = new Date().toISOString().slice(0, 10);
+    expect(descarga.suggestedFilename()).toBe(`ravoqt-${hoje}.xlsx`);
+    const bytes = await readFile((await descarga.path())!);
+    const lido = await lerXlsx(bytes, "x.xlsx");
+    expect(lido.linhas).toEqual([
+      ["Coluna 1", "Coluna 2", "Coluna 3", "Coluna 4", "Coluna 5", "Coluna 6"],
+      ...linhas,
+    ]);
+    expect(await estado(pagina)).toBe("✓ Exportado: 8 linhas.");
+
+    await arrastar(pagina, [1, 1], [2, 2]);
+    const [outra] = await Promise.all([
+      pagina.waitForEvent("download"),
+      pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).click(),
+    ]);
+    const selecao = await lerXlsx(await readFile((await outra.path())!), "x.xlsx");
+    expect(selecao.linhas).toEqual([
+      ["Coluna 2", "Coluna 3"],
+      ["r1c1", "r1c2"],
+      ["r2c1", "r2c2"],
+    ]);
+    await contexto.close();
+  });
+});
+
+describe("clipboard failures", () => {
+  it("a refused clipboard falls back to the copy command", async () => {
+    const { pagina, contexto } = await comGrelha({
+      antes: () => {
+        const recusar = () => Promise.reject(new DOMException("não", "NotAllowedError"));
+        Object.defineProperty(Clipboard.prototype, "write", { value: recusar });
+        Object.defineProperty(Clipboard.prototype, "writeText", { value: recusar });
+      },
+    });
+    await celula(pagina, 2, 2).click();
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: r2c2");
+    expect(await pagina.evaluate(() => navigator.clipboard.readText())).toBe("r2c2");
+    await contexto.close();
+  });
+
+  it("when the fallback fails too, the status line says so", async () => {
+    const { pagina, contexto } = await comGrelha({
+      antes: () => {
+        const recusar = () => Promise.reject(new DOMException("não", "NotAllowedError"));
+        Object.defineProperty(Clipboard.prototype, "write", { value: recusar });
+        Object.defineProperty(Clipboard.prototype, "writeText", { value: recusar });
+        document.execCommand = () => false;
+      },
+    });
+    await pagina.keyboard.press("Control+a");
+    await pagina.getByRole("button", { name: "Copiar seleção (48)" }).click();
+    await expect.poll(() => estado(pagina)).toBe("Não foi possível copiar. Tente outra vez.");
+    expect(await pagina.locator(".estado-previa").count()).toBe(0);
+    expect(await pagina.locator(".estado-falha").count()).toBe(1);
+    await contexto.close();
+  });
+});
