@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plataforma/area_transferencia.hpp"
+#include "plataforma/atalhos.hpp"
+#include "plataforma/bandeja.hpp"
+#include "plataforma/janela.hpp"
+#include "plataforma/relogio.hpp"
+#include "plataforma/teclado.hpp"
+#include "ponte.hpp"
+
+namespace ravoqt {
+
+class Integracao;
+
+// The application handle of the host services (shortcut, capture, tray, file-manager
+// integration): everything they reach, wired once by the platform's main. It must outlive every
+// thread the services start (in the program it lives until the process ends).
+struct Aplicacao {
+    Estado& estado;
+    plataforma::Shell& shell;
+    ServicoAtalhos& atalhos;
+    ServicoBandeja& bandeja;
+    AreaTransferencia& clipboard;
+    Teclado& teclado;
+    Integracao& integracao;
+    plataforma::Relogio& relogio;
+    // Starts a detached thread (tests pass one they can join).
+    plataforma::LancarFio lancar_fio;
+    // One line to the host's log (escrever_log in the program).
+    std::function<void(std::string_view)> registar_log;
+    // The native handle of the window "main" (HWND, X window id), comparable with the clipboard
+    // service's foreground window; nothing when the window or its handle does not exist.
+    std::function<std::optional<std::int64_t>()> nossa_janela;
+    // item_de_caminho in the program.
+    std::function<std::optional<ItemFicheiro>(const std::string&)> item_de_caminho;
+};
+
+}  // namespace ravoqt

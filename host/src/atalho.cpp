@@ -1,0 +1,69 @@
+#include "atalho.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace ravoqt {
+
+std::string dica_bandeja(std::string_view rotulo) { return "ravoQT — " + std::string(rotulo); }
+
+std::string registar_atalho(Aplicacao& app) {
+    bool win_z = app.atalhos.registado(acorde_win_z);
+    if (!win_z) {
+        // Taken by another program: silently fall back.
+        win_z = app.atalhos.registar(acorde_win_z).ok();
+    }
+    std::string rotulo;
+    if (win_z) {
+        if (app.atalhos.registado(acorde_reserva)) {
+            (void)app.atalhos.desregistar(acorde_reserva);
+        }
+        rotulo = atalho_win_z;
+    } else {
+        if (!app.atalhos.registado(acorde_reserva)) {
+            const auto feito = app.atalhos.registar(acorde_reserva);
+            if (!feito) {
+                app.registar_log("atalho " + std::string(atalho_reserva) +
+                                 " ocupado: " + feito.falha().texto);
+            }
+        }
+        rotulo = atalho_reserva;
+    }
+    app.estado.atalho.por(rotulo);
+    app.shell.emitir(evento_atalho, nlohmann::json(rotulo).dump());
+    const std::string icone(id_icone_bandeja);
+    if (app.bandeja.existe_icone(icone)) {
+        (void)app.bandeja.mudar_dica(icone, dica_bandeja(rotulo));
+    }
+    return rotulo;
+}
+
+namespace {
+
+void marcar_win_z_obtido(Aplicacao& app, const std::string& id_winz) {
+    (void)app.bandeja.mudar_texto(id_winz, std::string(texto_winz_obtido));
+    (void)app.bandeja.ativar(id_winz, false);
+}
+
+}  // namespace
+
+void tentar_win_z(Aplicacao& app, const std::string& id_winz) {
+    for (int tentativa = 0; tentativa < tentativas_win_z; ++tentativa) {
+        app.relogio.dormir(pausa_tentativa_win_z);
+        if (registar_atalho(app) == atalho_win_z) {
+            marcar_win_z_obtido(app, id_winz);
+            return;
+        }
+    }
+    app.registar_log(mensagem_win_z_preso);
+}
+
+void vigiar_win_z(Aplicacao& app, const std::string& id_winz) {
+    for (;;) {
+        app.relogio.dormir(pausa_vigia_win_z);
+        if (app.estado.atalho.ler() == atalho_win_z) break;
+        if (registar_atalho(app) == atalho_win_z) break;
+    }
+    marcar_win_z_obtido(app, id_winz);
+}
+
+}  // namespace ravoqt
