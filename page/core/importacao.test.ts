@@ -285,7 +285,7 @@ describe("abrirFicheiro", () => {
 
   it.each([
     ["DADOS.XLSX", xlsx, [["a", "b"]]],
-    ["dados.xlsx", xlsx.buffer, [["a", "b"]]],
+    ["dados.xlsx", xlsx.buffer as ArrayBuffer, [["a", "b"]]],
     [
       "dados.csv",
       utf8("x;y\n1;2\n"),
