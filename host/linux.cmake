@@ -4,14 +4,59 @@ pkg_check_modules(LINUX_UI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11 
 
 file(GLOB RAVOQT_LINUX_FONTES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/*.cpp)
 list(FILTER RAVOQT_LINUX_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
-if(RAVOQT_LINUX_FONTES)
-  add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
-  target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
-else()
-  add_library(ravoqt_linux INTERFACE)
-  target_link_libraries(ravoqt_linux INTERFACE ravoqt_nucleo PkgConfig::LINUX_UI)
-endif()
+add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
+target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
+
+target_include_directories(ravoqt_linux PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+
+# The page's build (page/dist), Brotli-compressed into a generated source at build time. The glob
+# is re-checked on every build, so a new page build is embedded again.
+pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+add_executable(ravoqt_embutir ${CMAKE_CURRENT_SOURCE_DIR}/ferramentas/embutir.cpp)
+target_link_libraries(ravoqt_embutir PRIVATE PkgConfig::BROTLI_ENC)
+set(RAVOQT_PAGINA ${CMAKE_CURRENT_SOURCE_DIR}/../page/dist CACHE PATH "The page's build folder")
+file(GLOB_RECURSE RAVOQT_PAGINA_FICHEIROS CONFIGURE_DEPENDS ${RAVOQT_PAGINA}/*)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pagina_embutida.cpp
+  COMMAND ravoqt_embutir ${RAVOQT_PAGINA} ${CMAKE_CURRENT_BINARY_DIR}/pagina_embutida.cpp
+  DEPENDS ravoqt_embutir ${RAVOQT_PAGINA_FICHEIROS}
+  COMMENT "A embutir a página (${RAVOQT_PAGINA})"
+  VERBATIM)
+add_library(ravoqt_pagina STATIC ${CMAKE_CURRENT_BINARY_DIR}/pagina_embutida.cpp)
+target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
 
 add_executable(ravoqt ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
-target_link_libraries(ravoqt PRIVATE ravoqt_linux)
+# The portable core calls the platform functions of ravoqt_linux (files, text), so it comes again.
+target_link_libraries(ravoqt PRIVATE ravoqt_linux ravoqt_pagina ravoqt_nucleo ravoqt_linux)
 install(TARGETS ravoqt RUNTIME DESTINATION bin)
+# Launcher and icon; the launcher names the installed executable by its full path.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+install(CODE "
+  set(RAVOQT_EXECUTAVEL \"\${CMAKE_INSTALL_PREFIX}/bin/ravoqt\")
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.desktop.in
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/pt.tinlex.ravoqt.desktop\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/pt.tinlex.ravoqt.desktop\")
+")
+
+# Linux desktop tests: unit tests of the platform layer (GoogleTest) and end-to-end tests of the
+# real window under a virtual X server (host/tests/linux/ambiente.sh describes the harness).
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB RAVOQT_TESTES_LINUX CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/*.cpp)
+if(RAVOQT_TESTES_LINUX)
+  add_executable(testes_linux ${RAVOQT_TESTES_LINUX})
+  target_link_libraries(testes_linux PRIVATE ravoqt_linux GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
+endif()
+set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
+foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
+        politica)
+  add_test(NAME linux_janela_${caso}
+           COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/janela.py ${caso})
+  set_tests_properties(linux_janela_${caso} PROPERTIES
+    TIMEOUT 120
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos")
+endforeach()

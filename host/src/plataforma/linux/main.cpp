@@ -1,11 +1,92 @@
-#include <cstdio>
-#include <cstring>
+// The Linux program: GTK3 + WebKitGTK window shell, single instance over a Unix socket, and the
+// start-up of arranque.hpp.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arranque.hpp"
+#include "definicoes.hpp"
+#include "instancia_unica.hpp"
+#include "shell_gtk.hpp"
+
+namespace {
+
+std::string pasta_de_trabalho() {
+    std::error_code erro;
+    auto pasta = std::filesystem::current_path(erro);
+    return erro ? std::string() : pasta.string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("ravoQT %s\n", RAVOQT_VERSAO);
-        return 0;
+    using namespace ravoqt;
+    const std::vector<std::string> argumentos(argv, argv + argc);
+    const std::vector<std::string> sem_programa(argumentos.begin() + (argc > 0 ? 1 : 0),
+                                                argumentos.end());
+
+    g_set_prgname(std::string(nome_pacote).c_str());
+    g_set_application_name(std::string(nome_produto).c_str());
+    // The global shortcut and the capture speak X11; under Wayland they go through XWayland.
+    gdk_set_allowed_backends("x11,*");
+
+    auto pasta = pasta_da_instancia();
+    if (const auto* erro = std::get_if<std::string>(&pasta)) {
+        std::cerr << mensagem_fatal(*erro) << '\n';
+        return 1;
     }
-    std::printf("ravoQT %s\n", RAVOQT_VERSAO);
-    return 0;
+    std::optional<InstanciaUnicaLinux> instancia;
+    instancia.emplace(enfileirar_no_ciclo, std::get<std::filesystem::path>(pasta));
+
+    Estado estado;
+    std::optional<ShellGtk> shell;
+    std::optional<Contexto> contexto;
+    bool reiniciar = false;
+
+    PassosArranque passos;
+    passos.tomar_instancia = [&] {
+        return instancia->tomar(argumentos, pasta_de_trabalho(),
+                                [&](std::vector<std::string> outros, std::string pasta_outra) {
+                                    if (contexto)
+                                        segunda_instancia(*contexto, std::move(outros),
+                                                          pasta_outra);
+                                });
+    };
+    passos.construir = [&]() -> std::optional<std::string> {
+        if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";
+        shell.emplace(estado);
+        shell->registar_operacao("shell/processo/reiniciar",
+                                 [&](const std::string& /*argumentos*/, auto responder) {
+                                     reiniciar = true;
+                                     responder(RespostaJson{"null"});
+                                     shell->sair(0);
+                                 });
+        if (auto erro = shell->construir(janela_principal)) return erro;
+        auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));
+        instancia->ao_id_arranque([janela](std::string id) {
+            if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
+        });
+        contexto.emplace(Contexto{.estado = estado, .shell = *shell, .servicos = {}});
+        return preparar(*contexto, sem_programa);
+    };
+    passos.correr = [&] { return shell->correr(); };
+
+    const int codigo = arrancar(passos, std::cerr);
+    if (instancia->erro()) {
+        std::cerr << mensagem_fatal(*instancia->erro()) << '\n';
+        return 1;
+    }
+    if (reiniciar) {
+        // Let go of the lock and the socket first, so that the new process becomes the instance.
+        // It starts as a plain start would: with the window shown.
+        instancia.reset();
+        char* novo[] = {argv[0], nullptr};
+        ::execv("/proc/self/exe", novo);
+    }
+    return codigo;
 }

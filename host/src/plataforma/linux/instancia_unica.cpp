@@ -1,0 +1,302 @@
+#include "instancia_unica.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace ravoqt {
+namespace {
+
+constexpr std::string_view magia = "RAVOQT1";
+constexpr std::size_t maximo_pedido = 4U << 20U;  // 4 MiB of arguments is plenty
+constexpr std::uint32_t maximo_textos = 1U << 16U;
+constexpr unsigned char estado_aceite = 0;
+constexpr unsigned char estado_recusado = 1;
+// A later start waits this long for the running instance to listen (it may be starting too).
+constexpr auto espera_ligacao = std::chrono::seconds(3);
+constexpr timeval espera_leitura{.tv_sec = 3, .tv_usec = 0};
+
+void juntar_u32(std::string& saida, std::uint32_t valor) {
+    for (int i = 0; i < 4; ++i) saida += static_cast<char>((valor >> (8 * i)) & 0xFFU);
+}
+
+std::optional<std::uint32_t> ler_u32(std::string_view& bytes) {
+    if (bytes.size() < 4) return std::nullopt;
+    std::uint32_t valor = 0;
+    for (int i = 0; i < 4; ++i) {
+        valor |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    }
+    bytes.remove_prefix(4);
+    return valor;
+}
+
+std::string erro_sistema(std::string_view o_que) {
+    return std::string(o_que) + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
+}
+
+bool escrever_tudo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<sockaddr_un> endereco(const std::filesystem::path& socket) {
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    const std::string texto = socket.string();
+    if (texto.size() >= sizeof endereco.sun_path) return std::nullopt;
+    std::memcpy(endereco.sun_path, texto.c_str(), texto.size() + 1);
+    return endereco;
+}
+
+// A folder of ours that nobody else can enter: a real folder (not a link), owned by us, with no
+// access for group or others.
+bool pasta_privada(const std::filesystem::path& pasta) {
+    struct stat info {};
+    if (::lstat(pasta.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+const char* ambiente(const char* nome) {
+    const char* valor = std::getenv(nome);  // NOLINT(concurrency-mt-unsafe): read at start
+    return (valor != nullptr && *valor != '\0') ? valor : nullptr;
+}
+
+}  // namespace
+
+Descritor& Descritor::operator=(Descritor&& outro) noexcept {
+    if (this != &outro) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = outro.soltar();
+    }
+    return *this;
+}
+
+Descritor::~Descritor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string codificar_pedido(const PedidoArranque& pedido) {
+    std::string saida(magia);
+    juntar_u32(saida, static_cast<std::uint32_t>(pedido.argumentos.size() + 2));
+    const auto juntar_texto = [&saida](std::string_view texto) {
+        juntar_u32(saida, static_cast<std::uint32_t>(texto.size()));
+        saida += texto;
+    };
+    juntar_texto(pedido.pasta_de_trabalho);
+    juntar_texto(pedido.id_arranque);
+    for (const auto& argumento : pedido.argumentos) juntar_texto(argumento);
+    return saida;
+}
+
+std::optional<PedidoArranque> descodificar_pedido(std::string_view bytes) {
+    if (!bytes.starts_with(magia)) return std::nullopt;
+    bytes.remove_prefix(magia.size());
+    const auto quantos = ler_u32(bytes);
+    if (!quantos || *quantos < 2 || *quantos > maximo_textos) return std::nullopt;
+    std::vector<std::string> textos;
+    for (std::uint32_t i = 0; i < *quantos; ++i) {
+        const auto tamanho = ler_u32(bytes);
+        if (!tamanho || *tamanho > bytes.size()) return std::nullopt;
+        textos.emplace_back(bytes.substr(0, *tamanho));
+        bytes.remove_prefix(*tamanho);
+    }
+    if (!bytes.empty()) return std::nullopt;
+    PedidoArranque pedido;
+    pedido.pasta_de_trabalho = std::move(textos[0]);
+    pedido.id_arranque = std::move(textos[1]);
+    pedido.argumentos.assign(std::make_move_iterator(textos.begin() + 2),
+                             std::make_move_iterator(textos.end()));
+    return pedido;
+}
+
+std::variant<std::filesystem::path, std::string> pasta_da_instancia() {
+    if (const char* execucao = ambiente("XDG_RUNTIME_DIR")) {
+        const std::filesystem::path pasta(execucao);
+        if (pasta.is_absolute() && pasta_privada(pasta)) return pasta;
+    }
+    const char* temporaria = ambiente("TMPDIR");
+    std::filesystem::path pasta(temporaria != nullptr ? temporaria : "/tmp");
+    if (!pasta.is_absolute()) pasta = "/tmp";
+    pasta /= "ravoqt-" + std::to_string(::geteuid());
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) {
+        return erro_sistema("não foi possível criar " + pasta.string());
+    }
+    if (!pasta_privada(pasta)) return pasta.string() + " não é uma pasta privada deste utilizador";
+    return pasta;
+}
+
+InstanciaUnicaLinux::InstanciaUnicaLinux(std::function<void(std::function<void()>)> no_ciclo,
+                                         std::filesystem::path pasta)
+    : no_ciclo_(std::move(no_ciclo)), pasta_(std::move(pasta)) {}
+
+InstanciaUnicaLinux::~InstanciaUnicaLinux() {
+    a_terminar_ = true;
+    // Wakes the blocked accept() of the listening thread.
+    if (escuta_.valido()) ::shutdown(escuta_.fd(), SHUT_RDWR);
+    if (fio_.joinable()) fio_.join();
+    if (escuta_.valido()) ::unlink((pasta_ / "ravoqt.sock").c_str());
+}
+
+void InstanciaUnicaLinux::ao_id_arranque(std::function<void(std::string)> tratador) {
+    ao_id_arranque_ = std::move(tratador);
+}
+
+bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
+                                const std::string& pasta_de_trabalho,
+                                plataforma::AoSegundoArranque ao_segundo) {
+    erro_.reset();
+    const auto caminho_trinco = pasta_ / "ravoqt.lock";
+    const auto caminho_socket = pasta_ / "ravoqt.sock";
+    const auto alvo = endereco(caminho_socket);
+    if (!alvo) {
+        erro_ = "o caminho " + caminho_socket.string() + " é demasiado longo para um socket";
+        return false;
+    }
+    Descritor trinco(
+        ::open(caminho_trinco.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!trinco.valido()) {
+        erro_ = erro_sistema("não foi possível abrir " + caminho_trinco.string());
+        return false;
+    }
+    if (::flock(trinco.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            erro_ = erro_sistema("flock " + caminho_trinco.string());
+            return false;
+        }
+        const char* id = ambiente("DESKTOP_STARTUP_ID");
+        if (!entregar_a_quem_corre({argumentos, pasta_de_trabalho, id != nullptr ? id : ""})) {
+            return false;
+        }
+        return false;
+    }
+
+    // We are the first: a socket left by a process that died is stale, since the lock is ours.
+    ::unlink(caminho_socket.c_str());
+    Descritor escuta(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!escuta.valido()) {
+        erro_ = erro_sistema("socket");
+        return false;
+    }
+    const mode_t mascara = ::umask(0077);
+    const int ligado =
+        ::bind(escuta.fd(), reinterpret_cast<const sockaddr*>(&*alvo), sizeof *alvo);  // NOLINT
+    ::umask(mascara);
+    if (ligado != 0 || ::listen(escuta.fd(), 16) != 0) {
+        erro_ = erro_sistema("não foi possível escutar em " + caminho_socket.string());
+        return false;
+    }
+    trinco_ = std::move(trinco);
+    escuta_ = std::move(escuta);
+    ao_segundo_ = std::move(ao_segundo);
+    fio_ = std::thread([this] { escutar(); });
+    return true;
+}
+
+bool InstanciaUnicaLinux::entregar_a_quem_corre(const PedidoArranque& pedido) {
+    const auto alvo = endereco(pasta_ / "ravoqt.sock");
+    const auto limite = std::chrono::steady_clock::now() + espera_ligacao;
+    Descritor ligacao;
+    while (true) {
+        ligacao = Descritor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!ligacao.valido()) {
+            erro_ = erro_sistema("socket");
+            return false;
+        }
+        if (::connect(ligacao.fd(), reinterpret_cast<const sockaddr*>(&*alvo),  // NOLINT
+                      sizeof *alvo) == 0) {
+            break;
+        }
+        // The running instance holds the lock but may not be listening yet.
+        if ((errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN) ||
+            std::chrono::steady_clock::now() >= limite) {
+            erro_ = erro_sistema("a instância em execução não atende");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_RCVTIMEO, &espera_leitura, sizeof espera_leitura);
+    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_SNDTIMEO, &espera_leitura, sizeof espera_leitura);
+    if (!escrever_tudo(ligacao.fd(), codificar_pedido(pedido))) {
+        erro_ = erro_sistema("não foi possível enviar os argumentos");
+        return false;
+    }
+    ::shutdown(ligacao.fd(), SHUT_WR);
+    unsigned char estado = estado_recusado;
+    ssize_t lido = 0;
+    do {
+        lido = ::recv(ligacao.fd(), &estado, 1, 0);
+    } while (lido < 0 && errno == EINTR);
+    if (lido != 1) {
+        erro_ = "a instância em execução não respondeu";
+        return false;
+    }
+    if (estado != estado_aceite) {
+        erro_ = "a instância em execução recusou os argumentos";
+        return false;
+    }
+    return true;
+}
+
+void InstanciaUnicaLinux::escutar() {
+    while (!a_terminar_) {
+        const int fd = ::accept4(escuta_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (a_terminar_) return;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            return;
+        }
+        atender(Descritor(fd));
+    }
+}
+
+void InstanciaUnicaLinux::atender(Descritor ligacao) {
+    ucred credenciais{};
+    socklen_t tamanho = sizeof credenciais;
+    if (::getsockopt(ligacao.fd(), SOL_SOCKET, SO_PEERCRED, &credenciais, &tamanho) != 0 ||
+        credenciais.uid != ::geteuid()) {
+        return;  // not ours: no answer at all
+    }
+    // A client that stalls must not hold up the next start for long.
+    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_RCVTIMEO, &espera_leitura, sizeof espera_leitura);
+    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_SNDTIMEO, &espera_leitura, sizeof espera_leitura);
+    std::string bytes;
+    char bloco[16384];
+    while (bytes.size() <= maximo_pedido) {
+        const ssize_t n = ::recv(ligacao.fd(), bloco, sizeof bloco, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(bloco, static_cast<std::size_t>(n));
+    }
+    auto pedido = bytes.size() <= maximo_pedido ? descodificar_pedido(bytes) : std::nullopt;
+    const unsigned char estado = pedido ? estado_aceite : estado_recusado;
+    if (pedido) {
+        // Queued before the answer, so that the running instance acts on the start even when
+        // the later one has already gone.
+        no_ciclo_([this, pedido = std::move(*pedido)]() mutable {
+            if (ao_id_arranque_) ao_id_arranque_(std::move(pedido.id_arranque));
+            if (ao_segundo_)
+                ao_segundo_(std::move(pedido.argumentos), std::move(pedido.pasta_de_trabalho));
+        });
+    }
+    escrever_tudo(ligacao.fd(), std::string_view(reinterpret_cast<const char*>(&estado), 1));
+}
+
+}  // namespace ravoqt

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "plataforma/instancia.hpp"
+
+namespace ravoqt {
+
+// An owned file descriptor, closed when it goes.
+class Descritor {
+  public:
+    Descritor() = default;
+    explicit Descritor(int fd) : fd_(fd) {}
+    Descritor(const Descritor&) = delete;
+    Descritor& operator=(const Descritor&) = delete;
+    Descritor(Descritor&& outro) noexcept : fd_(outro.soltar()) {}
+    Descritor& operator=(Descritor&& outro) noexcept;
+    ~Descritor();
+
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] bool valido() const { return fd_ >= 0; }
+    int soltar() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_ = -1;
+};
+
+// What a later start hands to the running instance.
+struct PedidoArranque {
+    std::vector<std::string> argumentos;  // program path first
+    std::string pasta_de_trabalho;
+    std::string id_arranque;  // DESKTOP_STARTUP_ID of the later start, empty when none
+
+    bool operator==(const PedidoArranque&) const = default;
+};
+
+// The wire form: a magic text, then a 32-bit count and length-prefixed strings
+// (working folder, startup id, then the arguments). Little-endian lengths.
+std::string codificar_pedido(const PedidoArranque& pedido);
+// Nothing when the bytes are not one whole, well-formed request.
+std::optional<PedidoArranque> descodificar_pedido(std::string_view bytes);
+
+// Where the socket and the lock live: $XDG_RUNTIME_DIR when it is set, absolute and ours;
+// otherwise a private folder "ravoqt-<uid>" (mode 0700, checked to be ours and not a link) in
+// $TMPDIR or /tmp, created when missing. Nothing (with the reason) when no safe folder exists.
+std::variant<std::filesystem::path, std::string> pasta_da_instancia();
+
+// One running process per user, on Linux: a Unix-domain socket guarded by flock. The first
+// process holds the lock for its whole life and listens on a thread of its own; a later start
+// connects, sends its arguments and working folder, waits for the one status byte and is told to
+// end. Connections from another user are refused (SO_PEERCRED).
+class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
+  public:
+    // `no_ciclo` queues a task to the event loop (the shell's no_ciclo); `pasta` holds the socket
+    // and the lock.
+    InstanciaUnicaLinux(std::function<void(std::function<void()>)> no_ciclo,
+                        std::filesystem::path pasta);
+    ~InstanciaUnicaLinux() override;
+    InstanciaUnicaLinux(const InstanciaUnicaLinux&) = delete;
+    InstanciaUnicaLinux& operator=(const InstanciaUnicaLinux&) = delete;
+    InstanciaUnicaLinux(InstanciaUnicaLinux&&) = delete;
+    InstanciaUnicaLinux& operator=(InstanciaUnicaLinux&&) = delete;
+
+    bool tomar(const std::vector<std::string>& argumentos, const std::string& pasta_de_trabalho,
+               plataforma::AoSegundoArranque ao_segundo) override;
+
+    // Called on the event loop just before `ao_segundo`, with the later start's startup id, so
+    // the window can take the foreground and end the launcher's busy cursor. Set it before
+    // `tomar`.
+    void ao_id_arranque(std::function<void(std::string)> tratador);
+
+    // Why `tomar` could not do its job: set when it returned false without handing the start
+    // over (no safe folder, the running instance did not answer). The caller must then fail.
+    [[nodiscard]] const std::optional<std::string>& erro() const { return erro_; }
+
+  private:
+    bool entregar_a_quem_corre(const PedidoArranque& pedido);
+    void escutar();
+    void atender(Descritor ligacao);
+
+    std::function<void(std::function<void()>)> no_ciclo_;
+    std::filesystem::path pasta_;
+    plataforma::AoSegundoArranque ao_segundo_;
+    std::function<void(std::string)> ao_id_arranque_;
+    std::optional<std::string> erro_;
+    Descritor trinco_;
+    Descritor escuta_;
+    std::atomic<bool> a_terminar_{false};
+    std::thread fio_;
+};
+
+}  // namespace ravoqt

@@ -1,0 +1,474 @@
+#include "shell_gtk.hpp"
+
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <utility>
+
+#include "idioma.hpp"
+#include "ponte_script.hpp"
+#include "recursos.hpp"
+#include "sonda.hpp"
+
+namespace ravoqt {
+namespace {
+
+constexpr std::string_view origem_pagina = "ravoqt://localhost";
+constexpr std::string_view prefixo_pagina = "ravoqt://localhost/";
+constexpr std::string_view prefixo_ipc = "ipc://localhost/";
+// A command's arguments are small JSON objects; anything larger is refused unread.
+constexpr gsize maximo_corpo = 64U << 20U;
+
+// The thread that created the shell and runs the GTK main loop.
+std::thread::id fio_principal;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+bool no_ciclo_principal() { return std::this_thread::get_id() == fio_principal; }
+
+// A response whose body is `corpo`, taken over without a copy.
+template <class Contentor>
+WebKitURISchemeResponse* resposta(
+    int estado, std::string_view tipo, Contentor corpo,
+    std::initializer_list<std::pair<const char*, std::string>> cabecalhos = {}) {
+    auto dono = std::make_unique<Contentor>(std::move(corpo));
+    const auto tamanho = static_cast<gint64>(dono->size());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        dono->data(), dono->size(),
+        [](gpointer dados) { delete static_cast<Contentor*>(dados); },  // NOLINT
+        dono.get());
+    dono.release();  // NOLINT(bugprone-unused-return-value): owned by the GBytes
+    GInputStream* fluxo = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(fluxo, tamanho);
+    g_object_unref(fluxo);
+    const char* razao = soup_status_get_phrase(static_cast<guint>(estado));
+    webkit_uri_scheme_response_set_status(r, static_cast<guint>(estado), razao);
+    // WebKitGTK's set_content_type alone does not reach fetch(): send the header too.
+    webkit_uri_scheme_response_set_content_type(r, std::string(tipo).c_str());
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(h, "Content-Type", std::string(tipo).c_str());
+    soup_message_headers_replace(h, "Cache-Control", "no-store");
+    soup_message_headers_replace(h, "X-Content-Type-Options", "nosniff");
+    for (const auto& [nome, valor] : cabecalhos)
+        soup_message_headers_replace(h, nome, valor.c_str());
+    webkit_uri_scheme_response_set_http_headers(r, h);  // takes the headers
+    return r;
+}
+
+void responder(WebKitURISchemeRequest* pedido, WebKitURISchemeResponse* r) {
+    webkit_uri_scheme_request_finish_with_response(pedido, r);
+    g_object_unref(r);
+}
+
+std::string ler_corpo(WebKitURISchemeRequest* pedido, bool& demasiado) {
+    std::string corpo;
+    demasiado = false;
+    GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido);
+    if (fluxo == nullptr) return corpo;
+    char bloco[65536];
+    while (true) {
+        gsize lidos = 0;
+        if (!g_input_stream_read_all(fluxo, bloco, sizeof bloco, &lidos, nullptr, nullptr)) break;
+        corpo.append(bloco, lidos);
+        if (corpo.size() > maximo_corpo) {
+            demasiado = true;
+            break;
+        }
+        if (lidos < sizeof bloco) break;
+    }
+    g_object_unref(fluxo);
+    return corpo;
+}
+
+std::string detalhe_resposta(const Resposta& r) {
+    if (const auto* json = std::get_if<RespostaJson>(&r)) return json->texto;
+    if (const auto* bytes = std::get_if<RespostaBytes>(&r)) {
+        return "<" + std::to_string(bytes->bytes.size()) + " bytes>";
+    }
+    if (const auto* rejeicao = std::get_if<Rejeicao>(&r)) return rejeicao->texto;
+    return std::get<ErroShell>(r).texto;
+}
+
+int estado_http(const Resposta& r) {
+    if (std::holds_alternative<RespostaJson>(r) || std::holds_alternative<RespostaBytes>(r)) {
+        return 200;
+    }
+    return 400;
+}
+
+}  // namespace
+
+void enfileirar_no_ciclo(std::function<void()> tarefa) {
+    auto caixa = std::make_unique<std::function<void()>>(std::move(tarefa));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer dados) -> gboolean {
+            (*static_cast<std::function<void()>*>(dados))();
+            return G_SOURCE_REMOVE;
+        },
+        caixa.release(),  // owned by the source from here on
+        [](gpointer dados) { delete static_cast<std::function<void()>*>(dados); });  // NOLINT
+}
+
+// ---- JanelaGtk ----
+
+JanelaGtk::JanelaGtk(ShellGtk& shell, GtkWidget* janela) : shell_(shell), janela_(janela) {
+    g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_fechar), this);
+}
+
+void JanelaGtk::no_ciclo(std::function<void()> tarefa) {
+    if (no_ciclo_principal()) {
+        tarefa();
+    } else {
+        shell_.no_ciclo(std::move(tarefa));
+    }
+}
+
+void JanelaGtk::mostrar() {
+    no_ciclo([this] { gtk_widget_show(janela_); });
+}
+
+void JanelaGtk::restaurar() {
+    no_ciclo([this] { gtk_window_deiconify(GTK_WINDOW(janela_)); });
+}
+
+void JanelaGtk::focar() {
+    no_ciclo([this] {
+        auto* janela = GTK_WINDOW(janela_);
+        if (!id_arranque_.empty()) {
+            // The later start's id carries the time of the user's action, which is what lets a
+            // window manager with focus-stealing prevention hand us the foreground.
+            const std::string id = std::exchange(id_arranque_, {});
+            gtk_window_set_startup_id(janela, id.c_str());
+            gdk_notify_startup_complete_with_id(id.c_str());
+        }
+        guint32 instante = GDK_CURRENT_TIME;
+        GdkWindow* gdk = gtk_widget_get_window(janela_);
+        if (gdk != nullptr && GDK_IS_X11_WINDOW(gdk)) instante = gdk_x11_get_server_time(gdk);
+        gtk_window_present_with_time(janela, instante);
+    });
+}
+
+void JanelaGtk::esconder() {
+    no_ciclo([this] { gtk_widget_hide(janela_); });
+}
+
+void JanelaGtk::ao_pedir_fecho(std::function<bool()> tratador) {
+    no_ciclo([this, tratador = std::move(tratador)]() mutable {
+        tratador_fecho_ = std::move(tratador);
+    });
+}
+
+void JanelaGtk::usar_id_arranque(std::string id) {
+    no_ciclo([this, id = std::move(id)]() mutable { id_arranque_ = std::move(id); });
+}
+
+gboolean JanelaGtk::ao_fechar(GtkWidget* janela, GdkEvent* /*evento*/, gpointer dados) {
+    auto* self = static_cast<JanelaGtk*>(dados);
+    if (self->tratador_fecho_) return self->tratador_fecho_() ? TRUE : FALSE;
+    // Without a handler the window is still never destroyed while the program runs.
+    gtk_widget_hide(janela);
+    return TRUE;
+}
+
+// ---- ShellGtk ----
+
+ShellGtk::ShellGtk(Estado& estado) : estado_(estado), ciclo_(g_main_loop_new(nullptr, FALSE)) {
+    fio_principal = std::this_thread::get_id();
+}
+
+ShellGtk::~ShellGtk() {
+    janela_.reset();
+    if (ciclo_ != nullptr) g_main_loop_unref(ciclo_);
+}
+
+void ShellGtk::registar_operacao(std::string nome, OperacaoShell operacao) {
+    operacoes_[std::move(nome)] = std::move(operacao);
+}
+
+std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoes) {
+    if (recursos_embutidos().empty()) return "a página não foi incluída no executável";
+    rotulo_ = std::string(definicoes.rotulo);
+
+    WebKitWebContext* contexto = webkit_web_context_get_default();
+    const std::string idioma = idioma_preferido();
+    const char* idiomas[] = {idioma.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(contexto, idiomas);
+    webkit_web_context_register_uri_scheme(contexto, "ravoqt", ao_pedido_pagina, this, nullptr);
+    webkit_web_context_register_uri_scheme(contexto, "ipc", ao_pedido_ipc, this, nullptr);
+    WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto);
+    for (const char* esquema : {"ravoqt", "ipc"}) {
+        webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, esquema);
+    }
+
+    WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(
+        std::string(script_ponte()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(conteudo, script);
+    webkit_user_script_unref(script);
+
+    vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+                                          "user-content-manager", conteudo, nullptr));
+    g_object_unref(conteudo);
+    WebKitSettings* ajustes = webkit_web_view_get_settings(vista_);
+    webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+    g_signal_connect(vista_, "load-changed", G_CALLBACK(ao_carregar), this);
+    g_signal_connect(vista_, "decide-policy", G_CALLBACK(ao_decidir), this);
+    g_signal_connect(vista_, "context-menu", G_CALLBACK(ao_menu), this);
+    g_signal_connect(vista_, "web-process-terminated", G_CALLBACK(ao_cair), this);
+
+    GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(janela), std::string(definicoes.titulo).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(janela), definicoes.largura, definicoes.altura);
+    GdkGeometry geometria{};
+    geometria.min_width = definicoes.largura_minima;
+    geometria.min_height = definicoes.altura_minima;
+    gtk_window_set_geometry_hints(GTK_WINDOW(janela), nullptr, &geometria, GDK_HINT_MIN_SIZE);
+    if (definicoes.centrada) gtk_window_set_position(GTK_WINDOW(janela), GTK_WIN_POS_CENTER);
+    gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(vista_));
+    gtk_widget_show(GTK_WIDGET(vista_));
+    janela_ = std::make_unique<JanelaGtk>(*this, janela);
+
+    if (Sonda::ativa() != nullptr) g_unix_signal_add(SIGUSR1, ao_sinal_sonda, this);
+    const std::string endereco = std::string(prefixo_pagina) + std::string(definicoes.pagina);
+    webkit_web_view_load_uri(vista_, endereco.c_str());
+    if (definicoes.visivel) gtk_widget_show(janela);
+    return std::nullopt;
+}
+
+int ShellGtk::correr() {
+    if (!a_sair_) g_main_loop_run(ciclo_);
+    return codigo_saida_;
+}
+
+plataforma::Janela* ShellGtk::janela(std::string_view rotulo) {
+    return rotulo == rotulo_ ? janela_.get() : nullptr;
+}
+
+void ShellGtk::emitir(std::string_view evento, std::string payload_json) {
+    auto tarefa = [this, evento = std::string(evento), payload = std::move(payload_json)] {
+        if (auto* sonda = Sonda::ativa()) sonda->registar("evento", evento + '\t' + payload);
+        if (vista_ == nullptr) return;
+        const std::string script = script_entrega(evento, payload);
+        webkit_web_view_evaluate_javascript(vista_, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    };
+    if (no_ciclo_principal()) {
+        tarefa();
+    } else {
+        no_ciclo(std::move(tarefa));
+    }
+}
+
+void ShellGtk::no_ciclo(std::function<void()> tarefa) { enfileirar_no_ciclo(std::move(tarefa)); }
+
+void ShellGtk::sair(int codigo) {
+    auto tarefa = [this, codigo] {
+        codigo_saida_ = codigo;
+        a_sair_ = true;
+        g_main_loop_quit(ciclo_);
+    };
+    if (no_ciclo_principal()) {
+        tarefa();
+    } else {
+        no_ciclo(std::move(tarefa));
+    }
+}
+
+void ShellGtk::ao_pedido_pagina(WebKitURISchemeRequest* pedido, gpointer /*dados*/) {
+    const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
+    const char* caminho = webkit_uri_scheme_request_get_path(pedido);
+    const RecursoEmbutido* recurso = uri.starts_with(prefixo_pagina) && caminho != nullptr
+                                         ? procurar_recurso(recursos_embutidos(), caminho)
+                                         : nullptr;
+    std::optional<std::string> dados = recurso ? descomprimir(*recurso) : std::nullopt;
+    if (!dados) {
+        responder(pedido,
+                  resposta(404, "text/plain; charset=utf-8", std::string("não encontrado")));
+        return;
+    }
+    if (recurso->caminho == "/index.html") {
+        responder(pedido, resposta(200, recurso->tipo, std::move(*dados),
+                                   {{"Content-Security-Policy", std::string(politica_conteudo)}}));
+        return;
+    }
+    responder(pedido, resposta(200, recurso->tipo, std::move(*dados)));
+}
+
+void ShellGtk::ao_pedido_ipc(WebKitURISchemeRequest* pedido, gpointer dados) {
+    static_cast<ShellGtk*>(dados)->atender_ipc(pedido);
+}
+
+void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
+    const std::string origem(origem_pagina);
+    auto texto = [&](int estado, std::string corpo) {
+        responder(pedido, resposta(estado, "text/plain; charset=utf-8", std::move(corpo),
+                                   {{"Access-Control-Allow-Origin", origem}}));
+    };
+    // Only our own page, in our own view, may use the channel.
+    const char* endereco_vista = vista_ != nullptr ? webkit_web_view_get_uri(vista_) : nullptr;
+    if (webkit_uri_scheme_request_get_web_view(pedido) != vista_ || endereco_vista == nullptr ||
+        !std::string_view(endereco_vista).starts_with(prefixo_pagina)) {
+        texto(403, "origem não permitida");
+        return;
+    }
+    const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
+    const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
+    if (metodo != nullptr && std::string_view(metodo) == "OPTIONS") {
+        responder(pedido, resposta(204, "text/plain", std::string(),
+                                   {{"Access-Control-Allow-Origin", origem},
+                                    {"Access-Control-Allow-Methods", "POST"},
+                                    {"Access-Control-Allow-Headers", "Content-Type"}}));
+        return;
+    }
+    if (metodo == nullptr || std::string_view(metodo) != "POST" || !uri.starts_with(prefixo_ipc)) {
+        texto(405, "pedido inválido");
+        return;
+    }
+    std::string nome(uri.substr(prefixo_ipc.size()));
+    nome = nome.substr(0, nome.find_first_of("?#"));
+    auto* sonda = Sonda::ativa();
+    if (!pagina_pode_invocar(nome)) {
+        const std::string erro = "comando não permitido: " + nome;
+        if (sonda) sonda->registar("resposta", nome + "\t403\t" + erro);
+        texto(403, erro);
+        return;
+    }
+    bool demasiado = false;
+    std::string corpo = ler_corpo(pedido, demasiado);
+    if (demasiado) {
+        texto(413, "argumentos demasiado grandes para o comando " + nome);
+        return;
+    }
+
+    // Answers on the main loop, now or later (the shell's operations may take their time).
+    g_object_ref(pedido);
+    auto responder_com = [pedido, nome, origem, sonda](Resposta r) {
+        const int estado = estado_http(r);
+        if (sonda) {
+            sonda->registar("resposta",
+                            nome + '\t' + std::to_string(estado) + '\t' + detalhe_resposta(r));
+        }
+        const std::pair<const char*, std::string> cors{"Access-Control-Allow-Origin", origem};
+        if (auto* json = std::get_if<RespostaJson>(&r)) {
+            responder(pedido, resposta(estado, "application/json", std::move(json->texto), {cors}));
+        } else if (auto* bytes = std::get_if<RespostaBytes>(&r)) {
+            responder(pedido, resposta(estado, "application/octet-stream", std::move(bytes->bytes),
+                                       {cors}));
+        } else {
+            responder(pedido,
+                      resposta(estado, "text/plain; charset=utf-8", detalhe_resposta(r), {cors}));
+        }
+        g_object_unref(pedido);
+    };
+
+    if (nome.starts_with("shell/")) {
+        const auto operacao = operacoes_.find(nome);
+        if (operacao == operacoes_.end()) {
+            responder_com(ErroShell{"operação indisponível nesta plataforma: " + nome});
+            return;
+        }
+        // Called at most once, on the main loop.
+        auto uma_vez = std::make_shared<std::optional<decltype(responder_com)>>(responder_com);
+        operacao->second(std::move(corpo), [this, uma_vez](Resposta r) {
+            auto tarefa = [uma_vez, r = std::move(r)]() mutable {
+                if (!uma_vez->has_value()) return;
+                auto f = std::move(**uma_vez);
+                uma_vez->reset();
+                f(std::move(r));
+            };
+            if (no_ciclo_principal()) {
+                tarefa();
+            } else {
+                no_ciclo(std::move(tarefa));
+            }
+        });
+        return;
+    }
+    responder_com(despachar(estado_, *this, nome, corpo));
+}
+
+void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer /*dados*/) {
+    if (evento != WEBKIT_LOAD_FINISHED) return;
+    if (auto* sonda = Sonda::ativa()) {
+        const char* uri = webkit_web_view_get_uri(vista);
+        sonda->registar("carregada", uri != nullptr ? uri : "");
+    }
+}
+
+gboolean ShellGtk::ao_decidir(WebKitWebView* /*vista*/, WebKitPolicyDecision* decisao,
+                              WebKitPolicyDecisionType tipo, gpointer dados) {
+    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* navegacao = WEBKIT_NAVIGATION_POLICY_DECISION(decisao);
+    WebKitNavigationAction* acao =
+        webkit_navigation_policy_decision_get_navigation_action(navegacao);
+    WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
+    const std::string_view uri = webkit_uri_request_get_uri(pedido);
+    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.starts_with(prefixo_pagina)) {
+        return FALSE;
+    }
+    // The window shows our page only. A link the user follows to the web opens in the browser.
+    webkit_policy_decision_ignore(decisao);
+    if (webkit_navigation_action_is_user_gesture(acao) &&
+        (uri.starts_with("https://") || uri.starts_with("http://"))) {
+        auto* self = static_cast<ShellGtk*>(dados);
+        GtkWindow* janela = self->janela_ ? self->janela_->gtk() : nullptr;
+        gtk_show_uri_on_window(janela, std::string(uri).c_str(), GDK_CURRENT_TIME, nullptr);
+    }
+    return TRUE;
+}
+
+gboolean ShellGtk::ao_menu(WebKitWebView* /*vista*/, WebKitContextMenu* /*menu*/,
+                           GdkEvent* /*evento*/, WebKitHitTestResult* alvo, gpointer /*dados*/) {
+    // Browser entries (reload, back, open link) make no sense in an app window; cut, copy and
+    // paste in text fields stay.
+    return webkit_hit_test_result_context_is_editable(alvo) ? FALSE : TRUE;
+}
+
+void ShellGtk::ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason /*razao*/,
+                       gpointer /*dados*/) {
+    // The page lives in another process; when it dies, start it again rather than leave a blank
+    // window (the pending entry, if any, is asked for again by the page).
+    webkit_web_view_reload(vista);
+}
+
+gboolean ShellGtk::ao_sinal_sonda(gpointer dados) {
+    auto* self = static_cast<ShellGtk*>(dados);
+    auto* sonda = Sonda::ativa();
+    if (sonda == nullptr || self->vista_ == nullptr) return G_SOURCE_CONTINUE;
+    std::ifstream entrada(sonda->ficheiro().string() + ".js", std::ios::binary);
+    const std::string corpo((std::istreambuf_iterator<char>(entrada)),
+                            std::istreambuf_iterator<char>());
+    webkit_web_view_call_async_javascript_function(
+        self->vista_, corpo.c_str(), static_cast<gssize>(corpo.size()), nullptr, nullptr, nullptr,
+        nullptr,
+        [](GObject* fonte, GAsyncResult* resultado, gpointer /*dados*/) {
+            auto* sonda = Sonda::ativa();
+            GError* erro = nullptr;
+            JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(fonte), resultado, &erro);
+            if (valor == nullptr) {
+                sonda->registar("erro", erro != nullptr ? erro->message : "?");
+                g_clear_error(&erro);
+                return;
+            }
+            char* json = jsc_value_to_json(valor, 0);
+            sonda->registar("resultado", json != nullptr ? json : "undefined");
+            g_free(json);
+            g_object_unref(valor);
+        },
+        nullptr);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace ravoqt

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "definicoes.hpp"
+#include "plataforma/janela.hpp"
+#include "ponte.hpp"
+
+namespace ravoqt {
+
+class ShellGtk;
+
+// Queue a task on the GTK main loop from any thread; it runs later, in the order queued (also
+// before the loop starts: it then waits for it).
+void enfileirar_no_ciclo(std::function<void()> tarefa);
+
+// The window "main": a GtkWindow holding the web view. Calls from worker threads are queued to
+// the GTK main loop.
+class JanelaGtk final : public plataforma::Janela {
+  public:
+    JanelaGtk(ShellGtk& shell, GtkWidget* janela);
+
+    void mostrar() override;
+    void restaurar() override;
+    void focar() override;
+    void esconder() override;
+    void ao_pedir_fecho(std::function<bool()> tratador) override;
+
+    [[nodiscard]] GtkWindow* gtk() const { return GTK_WINDOW(janela_); }
+    // The startup id of the start that asked for this window (a later start's), used by the next
+    // `focar` to take the foreground and end the launcher's busy cursor.
+    void usar_id_arranque(std::string id);
+
+  private:
+    void no_ciclo(std::function<void()> tarefa);
+    static gboolean ao_fechar(GtkWidget* janela, GdkEvent* evento, gpointer dados);
+
+    ShellGtk& shell_;
+    GtkWidget* janela_;
+    std::function<bool()> tratador_fecho_;
+    std::string id_arranque_;
+};
+
+// A window-shell operation the page may call under "shell/…" (the updater, the relaunch). It
+// answers through `responder`, now or later, on the event loop.
+using OperacaoShell =
+    std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
+
+// The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
+// ravoqt://localhost/, the command channel ipc://localhost/<command> and events delivered through
+// the bridge's receiver. Create it on the main thread after gtk_init; it lives until the program
+// ends.
+class ShellGtk final : public plataforma::Shell {
+  public:
+    explicit ShellGtk(Estado& estado);
+    ~ShellGtk() override;
+    ShellGtk(const ShellGtk&) = delete;
+    ShellGtk& operator=(const ShellGtk&) = delete;
+    ShellGtk(ShellGtk&&) = delete;
+    ShellGtk& operator=(ShellGtk&&) = delete;
+
+    // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
+    void registar_operacao(std::string nome, OperacaoShell operacao);
+
+    // Create the window from its settings (hidden unless they say otherwise) and start loading the
+    // page. The failure's description when the window cannot be built.
+    std::optional<std::string> construir(const DefinicoesJanela& definicoes);
+
+    // Run the main loop until `sair`; yields the exit code.
+    int correr();
+
+    plataforma::Janela* janela(std::string_view rotulo) override;
+    void emitir(std::string_view evento, std::string payload_json) override;
+    void no_ciclo(std::function<void()> tarefa) override;
+    void sair(int codigo) override;
+
+    [[nodiscard]] WebKitWebView* vista() const { return vista_; }
+
+  private:
+    static void ao_pedido_pagina(WebKitURISchemeRequest* pedido, gpointer dados);
+    static void ao_pedido_ipc(WebKitURISchemeRequest* pedido, gpointer dados);
+    void atender_ipc(WebKitURISchemeRequest* pedido);
+    static void ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados);
+    static gboolean ao_decidir(WebKitWebView* vista, WebKitPolicyDecision* decisao,
+                               WebKitPolicyDecisionType tipo, gpointer dados);
+    static gboolean ao_menu(WebKitWebView* vista, WebKitContextMenu* menu, GdkEvent* evento,
+                            WebKitHitTestResult* alvo, gpointer dados);
+    static void ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason razao,
+                        gpointer dados);
+    static gboolean ao_sinal_sonda(gpointer dados);
+
+    Estado& estado_;
+    std::map<std::string, OperacaoShell, std::less<>> operacoes_;
+    std::string rotulo_;
+    std::unique_ptr<JanelaGtk> janela_;
+    WebKitWebView* vista_ = nullptr;  // owned by the window
+    GMainLoop* ciclo_ = nullptr;
+    int codigo_saida_ = 0;
+    bool a_sair_ = false;
+};
+
+}  // namespace ravoqt

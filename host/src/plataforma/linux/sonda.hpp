@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ravoqt {
+
+// A test-only probe, off unless the environment variable RAVOQT_SONDA names a file. It appends one
+// line per thing the desktop tests need to see from outside:
+//
+//   <ms since 1970 UTC> TAB <kind> TAB <detail>
+//
+// kinds: "carregada" (the page finished loading; detail: its address), "evento" (name TAB JSON
+// payload), "resposta" (command TAB HTTP status TAB JSON body, or "<N bytes>" for a binary one),
+// "resultado" / "erro" (the outcome of a script the test asked the page to run: with the probe
+// on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and writes
+// its result as JSON). Tabs and line breaks inside a detail are written as \t and \n.
+class Sonda {
+  public:
+    // The probe of this process, or nullptr when it is off. Opened on first use.
+    static Sonda* ativa();
+
+    void registar(std::string_view tipo, std::string_view detalhe);
+    [[nodiscard]] const std::filesystem::path& ficheiro() const { return ficheiro_; }
+
+    explicit Sonda(std::filesystem::path ficheiro);
+
+  private:
+    struct Fechar {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::filesystem::path ficheiro_;
+    std::mutex trinco_;
+    std::unique_ptr<std::FILE, Fechar> saida_;
+};
+
+}  // namespace ravoqt
