@@ -1,12 +1,7 @@
-// Builds the page once and serves the build on a free local port, with the same content
-// policy the host sends, so every browser test runs against what ships.
+// Builds the page once and serves it for every browser test of the run.
 
-import { createServer, type Server } from "node:http";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
 import type { TestProject } from "vitest/node";
-import { build } from "vite";
+import { servirPagina } from "./servidor";
 
 declare module "vitest" {
   export interface ProvidedContext {
@@ -14,59 +9,8 @@ declare module "vitest" {
   }
 }
 
-/** The content policy of the host window (the loopback form stands for the Windows channel). */
-export const politica =
-  "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " +
-  "connect-src ipc: http://ipc.localhost";
-
-const tipos: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".svg": "image/svg+xml",
-  ".json": "application/json",
-};
-
-let servidor: Server | undefined;
-let pasta: string | undefined;
-
 export default async function preparar(projeto: TestProject) {
-  const raiz = resolve(import.meta.dirname, "..");
-  pasta = await mkdtemp(join(tmpdir(), "ravoqt-e2e-"));
-  await build({
-    root: raiz,
-    configFile: join(raiz, "vite.config.ts"),
-    logLevel: "warn",
-    build: { outDir: pasta, emptyOutDir: true },
-  });
-  const base = pasta;
-  servidor = createServer(async (pedido, resposta) => {
-    const caminho = decodeURIComponent(new URL(pedido.url ?? "/", "http://x").pathname);
-    const relativo = normalize(caminho === "/" ? "/index.html" : caminho);
-    const ficheiro = join(base, relativo);
-    if (!ficheiro.startsWith(base)) {
-      resposta.writeHead(403).end();
-      return;
-    }
-    try {
-      const corpo = await readFile(ficheiro);
-      const cabecalhos: Record<string, string> = {
-        "Content-Type": tipos[extname(ficheiro)] ?? "application/octet-stream",
-        "Cache-Control": "no-store",
-      };
-      if (extname(ficheiro) === ".html") cabecalhos["Content-Security-Policy"] = politica;
-      resposta.writeHead(200, cabecalhos).end(corpo);
-    } catch {
-      resposta.writeHead(404).end();
-    }
-  });
-  await new Promise<void>((pronto) => servidor!.listen(0, "127.0.0.1", pronto));
-  const endereco = servidor.address();
-  if (!endereco || typeof endereco === "string") throw new Error("sem porta");
-  projeto.provide("endereco", `http://127.0.0.1:${endereco.port}/`);
-
-  return async () => {
-    await new Promise<void>((fim) => servidor?.close(() => fim()) ?? fim());
-    if (pasta) await rm(pasta, { recursive: true, force: true });
-  };
+  const pagina = await servirPagina();
+  projeto.provide("endereco", pagina.endereco);
+  return () => pagina.fechar();
 }

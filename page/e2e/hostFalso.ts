@@ -1,0 +1,85 @@
+// Debian's Chromium driven by playwright-core, and a fake host bridge that plays the host's
+// commands and events. Shared by the browser tests and the benchmarks (no test runner here).
+
+import { chromium, type Browser } from "playwright-core";
+
+export function lancarChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+/** What the fake host answers to one command. */
+export type RespostaFalsa =
+  | { valor: unknown }
+  | { erro: string }
+  | { bytes: number[] }
+  /** Held until the test settles it through `window.__host.pendentes`. */
+  | { pendente: true };
+
+export interface HostFalso {
+  respostas: Record<string, RespostaFalsa | RespostaFalsa[]>;
+}
+
+// Runs in the page before its scripts. Every call is logged in order, events can be played
+// with `__host.emitir`, and a command may answer a list of replies, one per call.
+export function instalarHostFalso(cfg: HostFalso) {
+  type Receptor = (p: unknown) => void;
+  const ouvintes = new Map<string, Set<Receptor>>();
+  const registo: string[] = [];
+  const pendentes: Record<string, { ok: (v: unknown) => void; falha: (e: unknown) => void }[]> = {};
+  const usos: Record<string, number> = {};
+  const host = {
+    registo,
+    pendentes,
+    argumentos: [] as { nome: string; args: unknown }[],
+    emitir(evento: string, payload: unknown) {
+      for (const r of ouvintes.get(evento) ?? []) r(payload);
+    },
+    ouvintes: (evento: string) => ouvintes.get(evento)?.size ?? 0,
+  };
+  (window as unknown as { __host: typeof host }).__host = host;
+  (window as unknown as { __RAVOQT__: unknown }).__RAVOQT__ = {
+    invocar(nome: string, args: unknown) {
+      registo.push(`invocar ${nome}`);
+      host.argumentos.push({ nome, args: JSON.parse(JSON.stringify(args ?? null)) });
+      const r = cfg.respostas[nome];
+      let resposta = r;
+      if (Array.isArray(r)) {
+        const n = usos[nome] ?? 0;
+        usos[nome] = n + 1;
+        resposta = r[Math.min(n, r.length - 1)];
+      }
+      if (resposta === undefined) return Promise.resolve(null);
+      const u = resposta as RespostaFalsa;
+      if ("erro" in u) return Promise.reject(u.erro);
+      if ("bytes" in u) return Promise.resolve(new Uint8Array(u.bytes).buffer);
+      if ("pendente" in u) {
+        return new Promise((ok, falha) => {
+          (pendentes[nome] ??= []).push({ ok, falha });
+        });
+      }
+      return Promise.resolve(JSON.parse(JSON.stringify(u.valor)));
+    },
+    ouvir(evento: string, receptor: Receptor) {
+      registo.push(`ouvir ${evento}`);
+      let conjunto = ouvintes.get(evento);
+      if (!conjunto) ouvintes.set(evento, (conjunto = new Set()));
+      conjunto.add(receptor);
+      return () => {
+        registo.push(`largar ${evento}`);
+        conjunto.delete(receptor);
+      };
+    },
+  };
+}
