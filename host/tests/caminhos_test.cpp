@@ -1,0 +1,69 @@
+#include "caminhos.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ravoqt {
+namespace {
+
+struct CasoCaminho {
+    const char* caminho;
+    const char* nome;
+    const char* pasta;
+    const char* extensao;
+};
+
+void verificar(EstiloCaminho estilo, std::initializer_list<CasoCaminho> casos) {
+    for (const auto& c : casos) {
+        EXPECT_EQ(nome_de(c.caminho, estilo), c.nome) << c.caminho;
+        EXPECT_EQ(pasta_de(c.caminho, estilo), c.pasta) << c.caminho;
+        EXPECT_EQ(extensao_de(c.caminho, estilo), c.extensao) << c.caminho;
+    }
+}
+
+TEST(Caminhos, LinuxNamesFoldersAndExtensions) {
+    verificar(EstiloCaminho::posix, {
+                                        {"/", "/", "", ""},
+                                        {"/etc", "etc", "/", ""},
+                                        {"/a/b/Relatorio.XLSX", "Relatorio.XLSX", "/a/b", "XLSX"},
+                                        {"/a/b.tar.gz", "b.tar.gz", "/a", "gz"},
+                                        {"/a/.gitignore", ".gitignore", "/a", ""},
+                                        {"/a/fim.", "fim.", "/a", ""},
+                                        {"/a/..x", "..x", "/a", "x"},
+                                        {"/a/arquivo.2023/", "arquivo.2023", "/a", "2023"},
+                                        {"/a/b/.", "b", "/a", ""},
+                                        {"/a/b/..", "/a/b/..", "/a/b", ""},
+                                        {"relativo.txt", "relativo.txt", "", "txt"},
+                                        {"a//b", "b", "a", ""},
+                                        {"C:\\x.csv", "C:\\x.csv", "", "csv"},
+                                    });
+}
+
+TEST(Caminhos, WindowsDrivesSharesAndBothSeparators) {
+    verificar(EstiloCaminho::windows,
+              {
+                  {"C:\\", "C:\\", "", ""},
+                  {"C:", "C:", "", ""},
+                  {"C:\\Dados", "Dados", "C:\\", ""},
+                  {"C:\\Dados\\a.CSV", "a.CSV", "C:\\Dados", "CSV"},
+                  {"C:/Dados/a.csv", "a.csv", "C:/Dados", "csv"},
+                  {"\\\\srv\\partilha", "\\\\srv\\partilha", "", ""},
+                  {"\\\\srv\\partilha\\", "\\\\srv\\partilha\\", "", ""},
+                  {"\\\\srv\\partilha\\x.txt", "x.txt", "\\\\srv\\partilha\\", "txt"},
+                  {"\\\\?\\C:\\", "\\\\?\\C:\\", "", ""},
+                  {"\\\\?\\C:\\a\\b", "b", "\\\\?\\C:\\a", ""},
+                  {"D:\\a\\..", "D:\\a\\..", "D:\\a", ""},
+              });
+}
+
+TEST(Caminhos, JoiningAddsOneSeparatorOnlyWhenMissing) {
+    EXPECT_EQ(juntar("/a", "b", EstiloCaminho::posix), "/a/b");
+    EXPECT_EQ(juntar("/", "b", EstiloCaminho::posix), "/b");
+    EXPECT_EQ(juntar("/a/", "b", EstiloCaminho::posix), "/a/b");
+    EXPECT_EQ(juntar("C:\\Dados", "b", EstiloCaminho::windows), "C:\\Dados\\b");
+    EXPECT_EQ(juntar("C:\\", "b", EstiloCaminho::windows), "C:\\b");
+    EXPECT_EQ(juntar("C:/x/", "b", EstiloCaminho::windows), "C:/x/b");
+    EXPECT_EQ(juntar("\\\\srv\\partilha", "b", EstiloCaminho::windows), "\\\\srv\\partilha\\b");
+}
+
+}  // namespace
+}  // namespace ravoqt
