@@ -1,0 +1,368 @@
+"""End-to-end tests of the global shortcut, the capture and the tray, on a real X server.
+
+Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
+RAVOQT_EXECUTAVEL:  captura.py CASO
+
+Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo. Each starts the real app with a
+temporary HOME and the test probe on, plays a user with xdotool, and reads the results from the
+probe, the X clipboard (xclip), the session bus and the files the app writes.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+AQUI = Path(__file__).resolve().parent
+sys.path.insert(0, str(AQUI))
+import vigia_sni  # noqa: E402
+
+PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi and python3-dbus
+RESERVA = "O Win+Z fica ativo na próxima sessão"
+NADA = "Não havia nada selecionado (ou o programa não deixou copiar)."
+OCUPADO = "O clipboard está ocupado por outro programa. Tente outra vez."
+
+
+class Falhou(Exception):
+    pass
+
+
+def desfazer_escapes(texto):
+    """Undoes the escapes the probe writes for backslashes, tabs and line breaks in a detail."""
+    saida, i = [], 0
+    while i < len(texto):
+        if texto[i] == "\\" and i + 1 < len(texto):
+            saida.append({"n": "\n", "t": "\t", "r": "\r"}.get(texto[i + 1], texto[i + 1]))
+            i += 2
+        else:
+            saida.append(texto[i])
+            i += 1
+    return "".join(saida)
+
+
+def esperar(condicao, limite, descricao):
+    fim = time.monotonic() + limite
+    while True:
+        valor = condicao()
+        if valor:
+            return valor
+        if time.monotonic() > fim:
+            raise Falhou(f"à espera de {descricao} ({limite} s)")
+        time.sleep(0.1)
+
+
+def correr(*comando, entrada=None):
+    return subprocess.run(comando, input=entrada, capture_output=True, text=True, timeout=20)
+
+
+def xdotool(*argumentos):
+    return correr("xdotool", *argumentos).stdout.strip()
+
+
+def clipboard(alvo=None):
+    comando = ["xclip", "-o", "-selection", "clipboard"]
+    if alvo:
+        comando += ["-t", alvo]
+    resultado = subprocess.run(comando, capture_output=True, timeout=5)
+    return resultado.stdout.decode("utf-8", "replace")
+
+
+class Cenario:
+    """Every process a case starts, ended in reverse order however the case ends."""
+
+    def __init__(self):
+        self.pasta = Path(tempfile.mkdtemp(prefix="ravoqt-captura-"))
+        self.casa = self.pasta / "casa"
+        for sub in ("", ".config", ".local/share", ".local/state", ".cache", "run"):
+            (self.casa / sub).mkdir(parents=True, exist_ok=True)
+        (self.casa / "run").chmod(0o700)
+        self.sonda = self.pasta / "sonda.log"
+        self.ambiente = dict(os.environ)
+        self.ambiente.update({
+            "HOME": str(self.casa),
+            "XDG_CONFIG_HOME": str(self.casa / ".config"),
+            "XDG_DATA_HOME": str(self.casa / ".local/share"),
+            "XDG_STATE_HOME": str(self.casa / ".local/state"),
+            "XDG_CACHE_HOME": str(self.casa / ".cache"),
+            "XDG_RUNTIME_DIR": str(self.casa / "run"),
+            "RAVOQT_SONDA": str(self.sonda),
+            "LANG": "pt_PT.UTF-8",
+            "LANGUAGE": "pt_PT",
+            "NO_AT_BRIDGE": "1",
+        })
+        self.processos = []
+        self.app = None
+        self.lidas = 0
+
+    # processes
+    def lancar(self, *comando, stdin=None, stdout=subprocess.DEVNULL):
+        processo = subprocess.Popen(comando, env=self.ambiente, stdin=stdin, stdout=stdout,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.processos.append(processo)
+        return processo
+
+    def arrancar_app(self, *argumentos, extra=None):
+        if extra:
+            self.ambiente.update(extra)
+        self.app = self.lancar(os.environ["RAVOQT_EXECUTAVEL"], *argumentos)
+        esperar(lambda: self.linhas("evento", "ravoqt:atalho"), 20, "o primeiro registo do atalho")
+        return self.app
+
+    def programa(self, modo, conteudo=""):
+        """The GTK test program, in front with the focus."""
+        processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo)
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 20,
+                "o programa de teste em frente")
+        time.sleep(0.2)
+        return processo
+
+    def ativar_programa(self):
+        janela = xdotool("search", "--name", "^programa de teste$").split()
+        xdotool("windowactivate", "--sync", janela[0])
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 10,
+                "o programa de teste de volta à frente")
+
+    def fechar(self):
+        for processo in reversed(self.processos):
+            if processo.poll() is None:
+                processo.terminate()
+        for processo in reversed(self.processos):
+            try:
+                processo.wait(5)
+            except subprocess.TimeoutExpired:
+                processo.kill()
+                processo.wait(5)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+    # the probe
+    def registos(self):
+        if not self.sonda.exists():
+            return []
+        linhas = []
+        for linha in self.sonda.read_text(encoding="utf-8").splitlines():
+            partes = linha.split("\t")
+            if len(partes) >= 2:
+                linhas.append(partes[:2] + [desfazer_escapes(p) for p in partes[2:]])
+        return linhas
+
+    def linhas(self, tipo, *inicio):
+        return [p for p in self.registos() if p[1] == tipo and p[2:2 + len(inicio)] == list(inicio)]
+
+    def entradas(self):
+        return [json.loads(p[3]) for p in self.linhas("evento", "ravoqt:entrada")]
+
+    def rotulos(self):
+        return [json.loads(p[3]) for p in self.linhas("evento", "ravoqt:atalho")]
+
+    def nova_entrada(self, antes, limite=10):
+        return esperar(lambda: self.entradas()[antes:], limite, "uma entrada nova")[0]
+
+    def pagina(self, corpo, limite=10):
+        """Runs the body of an async function in the page; its JSON result."""
+        esperar(lambda: self.linhas("carregada"), 20, "a página carregada")
+        antes = len(self.linhas("resultado")) + len(self.linhas("erro"))
+        Path(str(self.sonda) + ".js").write_text(corpo, encoding="utf-8")
+        self.app.send_signal(signal.SIGUSR1)
+
+        def pronto():
+            todas = [p for p in self.registos() if p[1] in ("resultado", "erro")]
+            return todas[antes:]
+
+        linha = esperar(pronto, limite, "a resposta da página")[0]
+        if linha[1] == "erro":
+            raise Falhou("erro na página: " + linha[2])
+        return json.loads(linha[2])
+
+    def texto_pagina(self):
+        return self.pagina("return document.body.innerText;")
+
+    def esperar_texto(self, texto, limite=10):
+        return esperar(lambda: texto in self.texto_pagina(), limite, f"o texto {texto!r} na página")
+
+    def clicar(self, seletor, texto):
+        """A real click (xdotool) on the first element matching `seletor` whose text is `texto`."""
+        caixa = self.pagina(f"""
+            const alvo = [...document.querySelectorAll({json.dumps(seletor)})]
+                .find((e) => e.textContent.trim() === {json.dumps(texto)});
+            if (!alvo) return null;
+            alvo.scrollIntoView({{block: "center", inline: "center"}});
+            const r = alvo.getBoundingClientRect();
+            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""")
+        if not caixa:
+            raise Falhou(f"sem {seletor} com {texto!r} na página")
+        janela = xdotool("search", "--onlyvisible", "--name", "^ravoQT$").split()[0]
+        xdotool("mousemove", "--window", janela, str(caixa[0]), str(caixa[1]))
+        time.sleep(0.1)
+        xdotool("click", "1")
+
+
+# The cases
+
+
+def caso_texto(c):
+    c.arrancar_app("--fundo")
+    c.programa("texto", "alfa\tbeta\ngama\tdelta\népsilon\tzeta")
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard", entrada
+    assert entrada["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta", entrada
+    c.esperar_texto("zeta")
+    # A click on a cell copies its text; a row's number copies the row as text and an HTML table.
+    c.clicar("td", "delta")
+    esperar(lambda: clipboard() == "delta", 5, "a célula no clipboard")
+    c.clicar("th button, td button, button", "2")
+    esperar(lambda: "<table" in clipboard("text/html"), 5, "a linha como tabela HTML")
+    assert "épsilon" in clipboard("text/html") or "gama" in clipboard("text/html")
+
+
+def caso_html(c):
+    c.arrancar_app("--fundo")
+    tabela = ("<meta charset='utf-8'><table><tr><th>Nome</th><th>Preço</th></tr>"
+              "<tr><td>Maçã</td><td>1,20</td></tr><tr><td>Pêra</td><td>0,95</td></tr></table>")
+    c.programa("html", tabela)
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard" and "<td>Maçã</td>" in (entrada["html"] or ""), entrada
+    c.esperar_texto("Pêra")
+    assert "0,95" in c.texto_pagina()
+
+
+def caso_nada(c):
+    c.arrancar_app("--fundo")
+    c.programa("vazio")
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    entrada = c.nova_entrada(antes)
+    assert entrada == {"tipo": "nada", "motivo": entrada["motivo"]} and NADA in entrada["motivo"]
+    c.esperar_texto(NADA)
+
+
+def caso_reserva(c):
+    # Another client takes Super+Z first.
+    outro = c.lancar(PYTHON, str(AQUI / "x_ajudas.py"), "agarrar", stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE)
+    assert outro.stdout.readline().strip() == "preso"
+    c.arrancar_app(extra={"RAVOQT_TESTE_VIGIA_MS": "1500"})
+    assert c.rotulos()[0] == "Ctrl+Shift+Alt+C"
+    c.esperar_texto(RESERVA, limite=20)
+    # The fallback chord captures.
+    c.programa("texto", "um\tdois")
+    antes = len(c.entradas())
+    xdotool("key", "ctrl+shift+alt+c")
+    assert c.nova_entrada(antes)["texto"] == "um\tdois"
+    # The other client lets go: the watcher takes Super+Z and tells the page.
+    outro.stdin.close()
+    outro.wait(5)
+    esperar(lambda: "Win+Z" in c.rotulos(), 10, "o Win+Z obtido pelo vigia")
+    esperar(lambda: RESERVA not in c.texto_pagina(), 10, "o parágrafo da reserva retirado")
+    c.ativar_programa()
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    assert c.nova_entrada(antes)["texto"] == "um\tdois"
+
+
+def caso_bandeja(c):
+    itens = c.pasta / "itens"
+    itens.touch()
+    vigia = c.lancar(PYTHON, str(AQUI / "vigia_sni.py"), "servir", str(itens),
+                     stdout=subprocess.PIPE)
+    assert vigia.stdout.readline().strip() == "pronto"
+    app = c.arrancar_app("--fundo")
+    nome, caminho = esperar(lambda: itens.read_text().split(), 10, "o registo do ícone")[:2]
+
+    def ler():
+        return vigia_sni.ler_item(nome, caminho)
+
+    item = esperar(lambda: (lambda i: i if len(i["entradas"]) == 4 else None)(ler()), 10,
+                   "o menu com quatro entradas")
+    assert item["id"] == "ravoqt"
+    assert item["titulo"] == "ravoQT — Win+Z"
+    assert [(t, a) for t, a, _ in item["entradas"]] == [
+        ("Abrir o ravoQT", True),
+        ("Pôr no botão direito do Explorador e no arranque", True),
+        ("Atalho: Win+Z", False),
+        ("Sair", True),
+    ], item["entradas"]
+    ids = {t: n for t, _, n in item["entradas"]}
+    vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do Explorador e no arranque"])
+    esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 10,
+            "a entrada de registo trocada")
+    assert (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque não foi escrito"
+    vigia_sni.escolher(nome, item["menu"], ler()["entradas"][1][2])
+    esperar(lambda: ler()["entradas"][1][0] == "Pôr no botão direito do Explorador e no arranque",
+            10, "a entrada de registo de volta")
+    assert not (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque ficou"
+    vigia_sni.escolher(nome, item["menu"], ids["Sair"])
+    assert app.wait(10) == 0
+
+
+def caso_instalar(c):
+    app = c.arrancar_app("--fundo")
+    autostart = c.casa / ".config/autostart/ravoqt.desktop"
+    # A later start with --instalar is handed to the running instance.
+    segundo = c.lancar(os.environ["RAVOQT_EXECUTAVEL"], "--instalar")
+    assert segundo.wait(10) == 0
+    esperar(autostart.exists, 10, "o ficheiro de arranque")
+    assert "--fundo" in autostart.read_text(encoding="utf-8")
+    assert (c.casa / ".local/state/ravoQT").is_dir(), "a pasta do registo"
+    entradas = [f for f in c.casa.rglob("*") if f.is_file() and f != autostart
+                and "Abrir no ravoQT" in f.read_text(encoding="utf-8", errors="replace")]
+    assert entradas, "nenhuma entrada do gestor de ficheiros"
+    terceiro = c.lancar(os.environ["RAVOQT_EXECUTAVEL"], "--remover")
+    assert terceiro.wait(10) == 0
+    assert app.wait(10) == 0
+    assert not autostart.exists()
+    assert not [f for f in entradas if f.exists()], "entradas que ficaram"
+
+
+def caso_dono_mudo(c):
+    c.arrancar_app("--fundo")
+    c.programa("vazio")
+    mudo = c.lancar(PYTHON, str(AQUI / "x_ajudas.py"), "dono-mudo", stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE)
+    assert mudo.stdout.readline().strip() == "dono"
+    c.ativar_programa()
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    # While the capture waits on the silent owner, the page and the host keep answering.
+    time.sleep(1.2)
+    inicio = time.monotonic()
+    assert c.pagina("return 1 + 1;", limite=2) == 2
+    assert time.monotonic() - inicio < 2
+    entrada = c.nova_entrada(antes, limite=10)
+    assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
+    # The next capture works: the program in front copies and owns the clipboard again.
+    c.programa("texto", "depois\tdo mudo")
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    assert c.nova_entrada(antes)["texto"] == "depois\tdo mudo"
+    mudo.stdin.close()
+
+
+CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
+
+
+def main():
+    caso = CASOS[sys.argv[1]]
+    cenario = Cenario()
+    try:
+        caso(cenario)
+    except (Falhou, AssertionError) as erro:
+        print(f"FALHOU {sys.argv[1]}: {erro}", file=sys.stderr)
+        for linha in cenario.registos()[-15:]:
+            print("  sonda:", "\t".join(linha)[:300], file=sys.stderr)
+        sys.exit(1)
+    finally:
+        cenario.fechar()
+    print(f"ok {sys.argv[1]}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+"""A small GTK program in front of ravoQT during the desktop tests: the program whose selection
+a capture copies.
+
+  programa_teste.py texto TEXTO   a text view holding TEXTO, all of it selected
+  programa_teste.py html HTML     Ctrl+C puts HTML on the clipboard as text/html (served by xclip)
+  programa_teste.py vazio         a text view with nothing selected
+
+Prints "pronto" once its window has the focus, and "copiado" at each Ctrl+C it handles itself.
+"""
+
+import subprocess
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+
+servidores = []
+
+
+def servir_html(html):
+    for anterior in servidores:
+        anterior.kill()
+    servidores.clear()
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/html", "-i"],
+                             stdin=subprocess.PIPE)
+    xclip.stdin.write(html.encode("utf-8"))
+    xclip.stdin.close()
+    servidores.append(xclip)
+
+
+def main():
+    modo = sys.argv[1]
+    conteudo = sys.argv[2] if len(sys.argv) > 2 else ""
+    janela = Gtk.Window(title="programa de teste")
+    janela.set_default_size(400, 200)
+    vista = Gtk.TextView()
+    vista.get_buffer().set_text(conteudo if modo == "texto" else "nada para copiar aqui")
+    janela.add(vista)
+
+    def ao_tecla(_widget, evento):
+        carregou_c = evento.keyval in (Gdk.KEY_c, Gdk.KEY_C)
+        if modo == "html" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
+            servir_html(conteudo)
+            print("copiado", flush=True)
+            return True
+        return False
+
+    janela.connect("key-press-event", ao_tecla)
+    janela.connect("destroy", Gtk.main_quit)
+    janela.show_all()
+    vista.grab_focus()
+    if modo == "texto":
+        buffer = vista.get_buffer()
+        buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
+
+    def ao_foco(*_args):
+        if not avisado:
+            avisado.append(True)
+            print("pronto", flush=True)
+        return False
+
+    avisado = []
+
+    janela.connect("focus-in-event", ao_foco)
+    janela.present()
+    try:
+        Gtk.main()
+    finally:
+        for servidor in servidores:
+            servidor.kill()
+
+
+if __name__ == "__main__":
+    GLib.set_prgname("programa_teste")
+    main()
