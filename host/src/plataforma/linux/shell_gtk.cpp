@@ -253,7 +253,7 @@ plataforma::Janela* ShellGtk::janela(std::string_view rotulo) {
 
 void ShellGtk::emitir(std::string_view evento, std::string payload_json) {
     auto tarefa = [this, evento = std::string(evento), payload = std::move(payload_json)] {
-        if (auto* sonda = Sonda::ativa()) sonda->registar("evento", evento + '\t' + payload);
+        if (auto* sonda = Sonda::ativa()) sonda->registar("evento", {evento, payload});
         if (vista_ == nullptr) return;
         const std::string script = script_entrega(evento, payload);
         webkit_web_view_evaluate_javascript(vista_, script.c_str(),
@@ -337,7 +337,7 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     auto* sonda = Sonda::ativa();
     if (!pagina_pode_invocar(nome)) {
         const std::string erro = "comando não permitido: " + nome;
-        if (sonda) sonda->registar("resposta", nome + "\t403\t" + erro);
+        if (sonda) sonda->registar("resposta", {nome, "403", erro});
         texto(403, erro);
         return;
     }
@@ -353,8 +353,7 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     auto responder_com = [pedido, nome, origem, sonda](Resposta r) {
         const int estado = estado_http(r);
         if (sonda) {
-            sonda->registar("resposta",
-                            nome + '\t' + std::to_string(estado) + '\t' + detalhe_resposta(r));
+            sonda->registar("resposta", {nome, std::to_string(estado), detalhe_resposta(r)});
         }
         const std::pair<const char*, std::string> cors{"Access-Control-Allow-Origin", origem};
         if (auto* json = std::get_if<RespostaJson>(&r)) {
@@ -399,7 +398,7 @@ void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointe
     if (evento != WEBKIT_LOAD_FINISHED) return;
     if (auto* sonda = Sonda::ativa()) {
         const char* uri = webkit_web_view_get_uri(vista);
-        sonda->registar("carregada", uri != nullptr ? uri : "");
+        sonda->registar("carregada", {uri != nullptr ? uri : ""});
     }
 }
 
@@ -458,12 +457,12 @@ gboolean ShellGtk::ao_sinal_sonda(gpointer dados) {
             JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(fonte), resultado, &erro);
             if (valor == nullptr) {
-                sonda->registar("erro", erro != nullptr ? erro->message : "?");
+                sonda->registar("erro", {erro != nullptr ? erro->message : "?"});
                 g_clear_error(&erro);
                 return;
             }
             char* json = jsc_value_to_json(valor, 0);
-            sonda->registar("resultado", json != nullptr ? json : "undefined");
+            sonda->registar("resultado", {json != nullptr ? json : "undefined"});
             g_free(json);
             g_object_unref(valor);
         },

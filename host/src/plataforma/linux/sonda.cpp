@@ -10,7 +10,9 @@ std::string escapar(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size());
     for (char c : texto) {
-        if (c == '\n') {
+        if (c == '\\') {
+            saida += "\\\\";
+        } else if (c == '\n') {
             saida += "\\n";
         } else if (c == '\t') {
             saida += "\\t";
@@ -37,12 +39,13 @@ Sonda* Sonda::ativa() {
     return sonda.get();
 }
 
-void Sonda::registar(std::string_view tipo, std::string_view detalhe) {
+void Sonda::registar(std::string_view tipo, std::initializer_list<std::string_view> campos) {
     const auto agora = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-    const std::string linha =
-        std::to_string(agora) + '\t' + std::string(tipo) + '\t' + escapar(detalhe) + '\n';
+    std::string linha = std::to_string(agora) + '\t' + std::string(tipo);
+    for (const auto campo : campos) linha += '\t' + escapar(campo);
+    linha += '\n';
     const std::lock_guard trava(trinco_);
     if (!saida_) return;
     std::fwrite(linha.data(), 1, linha.size(), saida_.get());

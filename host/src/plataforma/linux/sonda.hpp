@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,19 +13,20 @@ namespace ravoqt {
 // A test-only probe, off unless the environment variable RAVOQT_SONDA names a file. It appends one
 // line per thing the desktop tests need to see from outside:
 //
-//   <ms since 1970 UTC> TAB <kind> TAB <detail>
+//   <ms since 1970 UTC> TAB <kind> [TAB <field>]...
 //
-// kinds: "carregada" (the page finished loading; detail: its address), "evento" (name TAB JSON
-// payload), "resposta" (command TAB HTTP status TAB JSON body, or "<N bytes>" for a binary one),
-// "resultado" / "erro" (the outcome of a script the test asked the page to run: with the probe
-// on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and writes
-// its result as JSON). Tabs and line breaks inside a detail are written as \t and \n.
+// kinds and fields: "carregada" (the page finished loading: its address), "evento" (name, JSON
+// payload), "resposta" (command, HTTP status, the JSON or text body, or "<N bytes>" for a binary
+// one), "resultado" / "erro" (the outcome of a script the test asked the page to run: with the
+// probe on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and
+// writes its result as JSON, or the error). Tabs, line breaks and backslashes inside a field are
+// written as \t, \n, \r and \\.
 class Sonda {
   public:
     // The probe of this process, or nullptr when it is off. Opened on first use.
     static Sonda* ativa();
 
-    void registar(std::string_view tipo, std::string_view detalhe);
+    void registar(std::string_view tipo, std::initializer_list<std::string_view> campos);
     [[nodiscard]] const std::filesystem::path& ficheiro() const { return ficheiro_; }
 
     explicit Sonda(std::filesystem::path ficheiro);

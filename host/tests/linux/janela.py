@@ -1,0 +1,449 @@
+"""End-to-end tests of the Linux window: the real program, WebKitGTK and X, under ambiente.sh.
+
+    ambiente.sh python3 janela.py CASE
+
+RAVOQT_EXECUTAVEL names the program; RAVOQT_ARTEFACTOS a folder for screenshots. The program is
+watched through its test probe (RAVOQT_SONDA, see host/src/plataforma/linux/sonda.hpp): page
+loads, emitted events, command answers, and scripts run in the page on SIGUSR1.
+"""
+
+import hashlib
+import http.server
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+EXECUTAVEL = os.path.abspath(os.environ.get("RAVOQT_EXECUTAVEL", "build/host/ravoqt"))
+ARTEFACTOS = Path(os.environ.get("RAVOQT_ARTEFACTOS", "build/artefactos")).absolute()
+RAIZ = Path(os.environ["AMBIENTE_RAIZ"])
+LIMITE = 40.0  # seconds; generous, for a busy machine with two cores
+
+
+class Falhou(Exception):
+    pass
+
+
+def verificar(condicao, mensagem):
+    if not condicao:
+        raise Falhou(mensagem)
+
+
+def desescapar(campo):
+    saida, i = [], 0
+    while i < len(campo):
+        c = campo[i]
+        if c == "\\" and i + 1 < len(campo):
+            saida.append({"n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(campo[i + 1], campo[i + 1]))
+            i += 2
+        else:
+            saida.append(c)
+            i += 1
+    return "".join(saida)
+
+
+def esperar(condicao, limite=LIMITE, passo=0.05, descricao="condição"):
+    fim = time.monotonic() + limite
+    while True:
+        valor = condicao()
+        if valor:
+            return valor
+        if time.monotonic() > fim:
+            raise Falhou(f"tempo esgotado à espera de: {descricao}")
+        time.sleep(passo)
+
+
+def janelas_visiveis():
+    r = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^ravoQT$"],
+        capture_output=True, text=True, timeout=10,
+    )
+    return r.stdout.split()
+
+
+class Aplicacao:
+    """The running instance, started with the probe on."""
+
+    def __init__(self, *argumentos, idioma="pt_PT.UTF-8", nome="app"):
+        self.sonda = RAIZ / f"sonda-{nome}.txt"
+        self.env = dict(os.environ, RAVOQT_SONDA=str(self.sonda), LANG=idioma)
+        self.env.pop("LC_ALL", None)
+        self.env.pop("LC_MESSAGES", None)
+        self.registo = open(RAIZ / f"{nome}.log", "wb")
+        self.inicio = time.time()
+        self.processo = subprocess.Popen(
+            [EXECUTAVEL, *argumentos], env=self.env, cwd=RAIZ,
+            stdout=self.registo, stderr=subprocess.STDOUT,
+        )
+
+    def linhas(self):
+        try:
+            texto = self.sonda.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return []
+        linhas = []
+        for linha in texto.splitlines():
+            campos = linha.split("\t")
+            if len(campos) >= 2:
+                linhas.append((int(campos[0]) / 1000.0, campos[1], [desescapar(c) for c in campos[2:]]))
+        return linhas
+
+    def de_tipo(self, tipo):
+        return [l for l in self.linhas() if l[1] == tipo]
+
+    def esperar_carga(self):
+        esperar(lambda: self.de_tipo("carregada") or self.processo.poll() is not None,
+                descricao="a página carregar")
+        verificar(self.processo.poll() is None, f"o programa terminou ({self.processo.returncode})")
+
+    def eventos(self, nome="ravoqt:entrada"):
+        return [(t, json.loads(c[1])) for t, _, c in self.de_tipo("evento") if c[0] == nome]
+
+    def correr_script(self, corpo, limite=LIMITE):
+        """Runs `corpo` as the body of an async function in the page; its result, from JSON."""
+        antes = len(self.de_tipo("resultado")) + len(self.de_tipo("erro"))
+        Path(str(self.sonda) + ".js").write_text(corpo, encoding="utf-8")
+        self.processo.send_signal(signal.SIGUSR1)
+
+        def chegou():
+            saidas = [l for l in self.linhas() if l[1] in ("resultado", "erro")]
+            return saidas[antes] if len(saidas) > antes else None
+
+        _, tipo, campos = esperar(chegou, limite, descricao="o resultado do script")
+        verificar(tipo == "resultado", f"o script falhou: {campos}")
+        return json.loads(campos[0]) if campos[0] != "undefined" else None
+
+    def texto_da_pagina(self):
+        return self.correr_script("return document.body.innerText;")
+
+    def esperar_texto(self, *pedacos):
+        ultimo = [""]
+
+        def tem():
+            ultimo[0] = self.texto_da_pagina()
+            return all(p in ultimo[0] for p in pedacos)
+
+        try:
+            esperar(tem, passo=0.2, descricao=f"a página mostrar {pedacos}")
+        except Falhou as erro:
+            raise Falhou(f"{erro}; a página mostra: {ultimo[0][:500]!r}") from None
+        return ultimo[0]
+
+    def segundo_arranque(self, *argumentos, cwd=None):
+        """A later start: returns (exit code, seconds it took)."""
+        inicio = time.monotonic()
+        r = subprocess.run([EXECUTAVEL, *argumentos], env=self.env, cwd=cwd or RAIZ,
+                           capture_output=True, timeout=30)
+        return r.returncode, time.monotonic() - inicio, r.stderr.decode(errors="replace")
+
+    def parar(self):
+        if self.processo.poll() is None:
+            self.processo.terminate()
+            try:
+                self.processo.wait(10)
+            except subprocess.TimeoutExpired:
+                self.processo.kill()
+                self.processo.wait(10)
+        self.registo.close()
+
+
+def captura(nome):
+    ARTEFACTOS.mkdir(parents=True, exist_ok=True)
+    destino = ARTEFACTOS / nome
+    subprocess.run(["import", "-window", "root", str(destino)], timeout=30, check=True)
+    return destino
+
+
+# ---- cases ----
+
+def caso_espera():
+    """The app starts, shows the waiting screen in the window, in the user's language."""
+    for idioma, texto, etiqueta in (
+        ("pt_PT.UTF-8", "Selecione o que quiser em qualquer programa", "pt-PT"),
+        ("en_US.UTF-8", "Select anything in any program", "en-US"),
+    ):
+        app = Aplicacao(idioma=idioma, nome=f"app-{etiqueta}")
+        try:
+            app.esperar_carga()
+            ids = esperar(janelas_visiveis, descricao="a janela aparecer")
+            verificar(len(ids) == 1, f"uma janela, não {ids}")
+            geometria = subprocess.run(["xdotool", "getwindowgeometry", ids[0]],
+                                       capture_output=True, text=True, timeout=10).stdout
+            verificar("1100x680" in geometria, f"tamanho da janela: {geometria}")
+            app.esperar_texto(texto, "ravoQT")
+            lingua = app.correr_script("return navigator.language;")
+            verificar(lingua == etiqueta, f"navigator.language {lingua!r}, esperado {etiqueta!r}")
+            if etiqueta == "pt-PT":
+                print("captura:", captura("janela-espera.png"))
+        finally:
+            app.parar()
+        # Ending the instance lets go of the lock: the next start becomes the instance again.
+
+
+def preparar_pasta():
+    pasta = RAIZ / "Pasta de teste"
+    pasta.mkdir(exist_ok=True)
+    (pasta / "relatório.txt").write_text("olá\n", encoding="utf-8")
+    (pasta / "números.csv").write_text("a,b\n1,2\n", encoding="utf-8")
+    (pasta / "sub").mkdir(exist_ok=True)
+    return pasta
+
+
+def caso_segunda_pasta():
+    """A later start with a folder hands it over; the running window lists the folder."""
+    pasta = preparar_pasta()
+    app = Aplicacao()
+    try:
+        app.esperar_carga()
+        codigo, duracao, erros = app.segundo_arranque(str(pasta))
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        print(f"segundo arranque: {duracao * 1000:.0f} ms")
+        instante, entrada = esperar(lambda: app.eventos() and app.eventos()[-1],
+                                    descricao="a entrada ser emitida")
+        verificar(entrada["tipo"] == "ficheiros", f"entrada {entrada}")
+        verificar(entrada["pastas"] == [str(pasta)], f"pastas {entrada['pastas']}")
+        nomes = sorted(i["nome"] for i in entrada["itens"])
+        verificar(nomes == ["números.csv", "relatório.txt", "sub"], f"itens {nomes}")
+        app.esperar_texto("relatório.txt", "números.csv", "sub")
+        print(f"entrada emitida {(instante - app.inicio):.2f} s depois do arranque")
+        verificar(janelas_visiveis(), "a janela devia estar à vista")
+    finally:
+        app.parar()
+
+
+def caso_segunda_csv():
+    """A later start with one CSV file opens it as a table."""
+    pasta = RAIZ / "dados"
+    pasta.mkdir()
+    csv = pasta / "dados.csv"
+    csv.write_text("nome;cidade;idade\nAna;Évora;30\nRui;Porto;41\n", encoding="utf-8")
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        verificar(not janelas_visiveis(), "com --fundo a janela fica escondida")
+        codigo, _, erros = app.segundo_arranque("dados.csv", cwd=pasta)
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        # A relative path is taken as the later start gave it; here the running instance's working
+        # folder differs, so the full path is what reaches it when given.
+        codigo, _, erros = app.segundo_arranque(str(csv))
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        _, entrada = esperar(lambda: app.eventos() and app.eventos()[-1],
+                             descricao="a entrada ser emitida")
+        verificar(entrada == {"tipo": "ficheiro", "caminho": str(csv), "nome": "dados.csv"},
+                  f"entrada {entrada}")
+        app.esperar_texto("Évora", "Porto", "Rui", "41", "cidade")
+        leituras = [c for _, _, c in app.de_tipo("resposta") if c[0] == "ler_ficheiro"]
+        verificar(leituras and leituras[-1][1] == "200", f"ler_ficheiro: {leituras}")
+        esperar(janelas_visiveis, descricao="a entrega mostrar a janela")
+        captura("janela-csv.png")
+    finally:
+        app.parar()
+
+
+def caso_segunda_fundo():
+    """A later start with --fundo changes nothing: no entry, the window stays as it was."""
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        time.sleep(0.5)
+        verificar(not janelas_visiveis(), "com --fundo a janela fica escondida")
+        antes = app.linhas()
+        codigo, _, erros = app.segundo_arranque("--fundo")
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        time.sleep(1.5)  # well past the path batch's wait
+        verificar(not janelas_visiveis(), "a janela apareceu")
+        verificar(app.linhas() == antes, f"algo mudou: {app.linhas()[len(antes):]}")
+        # The contrast: a later start without arguments brings the window forward.
+        codigo, _, _ = app.segundo_arranque()
+        verificar(codigo == 0, "o segundo arranque sem argumentos falhou")
+        esperar(janelas_visiveis, descricao="a janela aparecer")
+        verificar(app.processo.poll() is None, "a instância terminou")
+    finally:
+        app.parar()
+
+
+def caso_segunda_remover():
+    """A later start with --remover makes the running instance end with exit code 0."""
+    app = Aplicacao()
+    try:
+        app.esperar_carga()
+        codigo, _, erros = app.segundo_arranque("--remover")
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        try:
+            fim = app.processo.wait(LIMITE)
+        except subprocess.TimeoutExpired:
+            raise Falhou("a instância não terminou") from None
+        verificar(fim == 0, f"a instância saiu com {fim}")
+        # Nothing is left behind: a new start becomes the instance again.
+        outra = Aplicacao("--fundo", nome="outra")
+        try:
+            outra.esperar_carga()
+        finally:
+            outra.parar()
+    finally:
+        app.parar()
+
+
+def caso_fechar():
+    """Closing the window hides it; the process stays and a later start shows it again."""
+    app = Aplicacao()
+    try:
+        app.esperar_carga()
+        ids = esperar(janelas_visiveis, descricao="a janela aparecer")
+        # The window manager's close (Alt+F4 in openbox) sends WM_DELETE_WINDOW.
+        subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], timeout=10)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10)
+        esperar(lambda: not janelas_visiveis(), descricao="a janela esconder-se")
+        time.sleep(1)
+        verificar(app.processo.poll() is None, f"o processo terminou ({app.processo.returncode})")
+        codigo, _, _ = app.segundo_arranque()
+        verificar(codigo == 0, "o segundo arranque falhou")
+        novos = esperar(janelas_visiveis, descricao="a janela voltar")
+        verificar(novos == ids, f"a mesma janela, não outra: {ids} → {novos}")
+        # The page was kept, not reloaded.
+        verificar(len(app.de_tipo("carregada")) == 1, "a página foi recarregada")
+    finally:
+        app.parar()
+
+
+def caso_ler_ficheiro():
+    """ler_ficheiro of a 20 MB file reaches the page byte for byte; a missing file rejects."""
+    ficheiro = RAIZ / "grande.bin"
+    dados = os.urandom(20 * 1024 * 1024)
+    ficheiro.write_bytes(dados)
+    esperado = hashlib.sha256(dados).hexdigest()
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        resultado = app.correr_script(f"""
+            const inicio = performance.now();
+            const b = await window.__RAVOQT__.invocar("ler_ficheiro", {{caminho: {json.dumps(str(ficheiro))}}});
+            const ms = performance.now() - inicio;
+            const d = new Uint8Array(await crypto.subtle.digest("SHA-256", b));
+            return [b instanceof ArrayBuffer, b.byteLength, Array.from(d, (x) => x.toString(16).padStart(2, "0")).join(""), ms];
+        """)
+        verificar(resultado[0] is True, "a resposta não é um ArrayBuffer")
+        verificar(resultado[1] == len(dados), f"{resultado[1]} bytes em vez de {len(dados)}")
+        verificar(resultado[2] == esperado, "os bytes chegaram alterados")
+        print(f"20 MB em {resultado[3]:.0f} ms")
+        falta = str(RAIZ / "não existe.csv")
+        erro = app.correr_script(f"""
+            try {{ await window.__RAVOQT__.invocar("ler_ficheiro", {{caminho: {json.dumps(falta)}}}); return null; }}
+            catch (e) {{ return e; }}
+        """)
+        verificar(isinstance(erro, str) and erro.startswith(falta + ": ") and "(os error 2)" in erro,
+                  f"rejeição {erro!r}")
+    finally:
+        app.parar()
+
+
+class Contador(http.server.BaseHTTPRequestHandler):
+    pedidos = 0
+
+    def do_GET(self):
+        Contador.pedidos += 1
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(b"fora")
+
+    do_POST = do_GET
+
+    def log_message(self, *_):
+        pass
+
+
+def caso_politica():
+    """The page cannot reach outside addresses; the channel refuses what is not open to it."""
+    servidor = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Contador)
+    threading.Thread(target=servidor.serve_forever, daemon=True).start()
+    fora = f"http://127.0.0.1:{servidor.server_address[1]}/"
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        # The control: the server answers when asked from here.
+        with subprocess.Popen(["python3", "-c", f"import urllib.request;urllib.request.urlopen({fora!r})"]) as p:
+            p.wait(30)
+        verificar(Contador.pedidos == 1, "o servidor de controlo não respondeu")
+        Contador.pedidos = 0
+
+        resultado = app.correr_script(f"""
+            const tentativas = {{}};
+            const violacoes = [];
+            document.addEventListener("securitypolicyviolation", (e) => {{
+              violacoes.push([e.effectiveDirective, e.originalPolicy]);
+            }});
+            try {{ await fetch({json.dumps(fora + "fetch")}); tentativas.fetch = "aberto"; }}
+            catch (e) {{ tentativas.fetch = "bloqueado"; }}
+            tentativas.img = await new Promise((ok) => {{
+              const i = new Image();
+              i.onload = () => ok("aberto");
+              i.onerror = () => ok("bloqueado");
+              i.src = {json.dumps(fora + "img")};
+            }});
+            tentativas.xhr = await new Promise((ok) => {{
+              const x = new XMLHttpRequest();
+              x.onload = () => ok("aberto");
+              x.onerror = () => ok("bloqueado");
+              try {{ x.open("GET", {json.dumps(fora + "xhr")}); x.send(); }} catch (e) {{ ok("bloqueado"); }}
+            }});
+            await new Promise((ok) => setTimeout(ok, 100));
+            return [tentativas, violacoes];
+        """)
+        tentativas, violacoes = resultado
+        verificar(tentativas == {"fetch": "bloqueado", "img": "bloqueado", "xhr": "bloqueado"},
+                  f"tentativas {tentativas}")
+        # Blocked by the policy sent with the entry document, not by chance.
+        politica = ("default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+                    "connect-src ipc: http://ipc.localhost")
+        verificar(sorted(d for d, _ in violacoes) == ["connect-src", "connect-src", "img-src"],
+                  f"violações {violacoes}")
+        verificar(all(p == politica for _, p in violacoes), f"política {violacoes}")
+        time.sleep(0.5)
+        verificar(Contador.pedidos == 0, f"o servidor de fora recebeu {Contador.pedidos} pedidos")
+
+        # The channel: what is not open to the page is refused before any handler runs.
+        recusas = app.correr_script("""
+            const r = {};
+            for (const nome of ["shell/processo/sair", "shell/janela/mostrar", "apagar_tudo",
+                                "plugin:shell|execute"]) {
+              const resposta = await fetch("ipc://localhost/" + nome, {method: "POST", body: "{}"});
+              r[nome] = [resposta.status, await resposta.text()];
+            }
+            try { await window.__RAVOQT__.invocar("listar", {caminhos: 5, subpastas: false}); r.listar = "aceite"; }
+            catch (e) { r.listar = e; }
+            r.entrada = await window.__RAVOQT__.invocar("entrada_inicial");
+            return r;
+        """)
+        for nome in ("shell/processo/sair", "shell/janela/mostrar", "apagar_tudo", "plugin:shell|execute"):
+            estado, texto = recusas[nome]
+            verificar(estado == 403 and nome in texto, f"{nome}: {recusas[nome]}")
+        verificar(isinstance(recusas["listar"], str) and "caminhos" in recusas["listar"],
+                  f"argumentos errados: {recusas['listar']!r}")
+        verificar(recusas["entrada"] is None, "o canal deixou de responder")
+        verificar(app.processo.poll() is None, "o processo terminou")
+        verificar(not janelas_visiveis(), "a janela apareceu")
+    finally:
+        app.parar()
+        servidor.shutdown()
+
+
+CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or sys.argv[1] not in CASOS:
+        print(f"uso: janela.py {{{'|'.join(CASOS)}}}", file=sys.stderr)
+        sys.exit(2)
+    try:
+        CASOS[sys.argv[1]]()
+    except Falhou as falha:
+        print(f"FALHOU: {falha}", file=sys.stderr)
+        for registo in sorted(RAIZ.glob("*.log")) + sorted(RAIZ.glob("sonda-*.txt")):
+            print(f"--- {registo.name}", file=sys.stderr)
+            print(registo.read_text(errors="replace")[-3000:], file=sys.stderr)
+        sys.exit(1)
+    print("ok")
