@@ -12,6 +12,7 @@
 #include "arranque.hpp"
 #include "definicoes.hpp"
 #include "instancia_unica.hpp"
+#include "servicos_x11.hpp"
 #include "shell_gtk.hpp"
 
 namespace {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     Estado estado;
     std::optional<ShellGtk> shell;
     std::optional<Contexto> contexto;
+    x11::IntegracaoAusente integracao;
+    std::optional<x11::ServicosX11> servicos;
     bool reiniciar = false;
 
     PassosArranque passos;
@@ -71,7 +74,10 @@ int main(int argc, char** argv) {
         instancia->ao_id_arranque([janela](std::string id) {
             if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
         });
-        contexto.emplace(Contexto{.estado = estado, .shell = *shell, .servicos = {}});
+        // Shortcut, capture, tray and file-manager integration.
+        servicos.emplace(estado, *shell, janela->gtk(), integracao);
+        contexto.emplace(
+            Contexto{.estado = estado, .shell = *shell, .servicos = servicos->servicos_arranque()});
         return preparar(*contexto, sem_programa);
     };
     passos.correr = [&] { return shell->correr(); };

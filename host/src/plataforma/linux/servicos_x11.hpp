@@ -9,17 +9,24 @@
 
 #include "aplicacao.hpp"
 #include "arranque.hpp"
+#include "integracao.hpp"
 #include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/atalhos_x11.hpp"
 #include "plataforma/linux/bandeja_indicador.hpp"
 #include "plataforma/linux/teclado_xtest.hpp"
 #include "plataforma/relogio.hpp"
 
-namespace ravoqt {
-class Integracao;
-}
-
 namespace ravoqt::x11 {
+
+// Until the freedesktop integration is built: nothing is installed, and installing says so.
+class IntegracaoAusente final : public Integracao {
+  public:
+    bool esta_registado() override { return false; }
+    Resultado<> instalar_integracao() override { return Falha{"integração indisponível"}; }
+    void remover_integracao() override {}
+    Resultado<> tirar_win_z() override { return {}; }
+    void reiniciar_gestor_ficheiros() override {}
+};
 
 // The system clock, except that a test may shorten the Win+Z watcher's 30-second pause with the
 // environment variable RAVOQT_TESTE_VIGIA_MS (off unless set).
