@@ -60,3 +60,13 @@ foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fech
     LABELS desktop
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos")
 endforeach()
+# The global shortcut, the capture, the tray and the integration, end to end (Debian's python3:
+# the tests use its GTK and D-Bus bindings).
+foreach(caso texto html nada reserva bandeja instalar dono_mudo)
+  add_test(NAME linux_captura_${caso}
+           COMMAND ${RAVOQT_E2E}/ambiente.sh /usr/bin/python3 ${RAVOQT_E2E}/captura.py ${caso})
+  set_tests_properties(linux_captura_${caso} PROPERTIES
+    TIMEOUT 120
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+endforeach()
