@@ -113,9 +113,10 @@ class Cenario:
         esperar(lambda: self.linhas("evento", "ravoqt:atalho"), 20, "o primeiro registo do atalho")
         return self.app
 
-    def programa(self, modo, conteudo=""):
+    def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):
         """The GTK test program, in front with the focus."""
-        processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo)
+        processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
+                               stdin=stdin, stdout=subprocess.PIPE)
         esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 20,
                 "o programa de teste em frente")
         time.sleep(0.2)

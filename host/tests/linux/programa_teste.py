@@ -6,6 +6,8 @@ a capture copies.
   programa_teste.py vazio         a text view with nothing selected
 
 Prints "pronto" once its window has the focus, and "copiado" at each Ctrl+C it handles itself.
+In "texto" mode each line read from standard input (tabs and line breaks written as \\t and \\n)
+replaces the text, all of it selected again.
 """
 
 import subprocess
@@ -55,6 +57,20 @@ def main():
     if modo == "texto":
         buffer = vista.get_buffer()
         buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
+
+    def ao_linha(canal, _condicao):
+        linha = canal.readline()
+        if not linha:
+            return False
+        buffer = vista.get_buffer()
+        buffer.set_text(linha.rstrip("\n").replace("\\t", "\t").replace("\\n", "\n"))
+        buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
+        print("trocado", flush=True)
+        return True
+
+    if modo == "texto" and not sys.stdin.isatty():
+        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                          GLib.IOCondition.IN | GLib.IOCondition.HUP, ao_linha)
 
     def ao_foco(*_args):
         if not avisado:

@@ -1,0 +1,84 @@
+"""Shortcut press → grid drawn, on a real X server with the real app (run by atalho.sh).
+
+After a warm-up round that loads the page, each of 20 rounds puts a new marked text in the GTK test program, brings it to the front, presses
+Super+Z and takes the time from just before the press to the frame after the page's table first
+shows the mark (two animation frames: the one with the table has been painted). Prints the
+median, the spread and whether the goal is met; exit status 0 either way.
+"""
+
+import json
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host/tests/linux"))
+import captura  # noqa: E402
+
+VOLTAS = 20
+META_MS = 300
+
+ESPERAR_GRELHA = """
+const marca = %s;
+const tem = () => (document.querySelector("table")?.textContent ?? "").includes(marca);
+await new Promise((pronto) => {
+  if (tem()) return pronto();
+  const vigia = new MutationObserver(() => { if (tem()) { vigia.disconnect(); pronto(); } });
+  vigia.observe(document.body, {childList: true, subtree: true, characterData: true});
+  setTimeout(pronto, 5000);
+});
+await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+return tem() ? Date.now() : null;
+"""
+
+
+def main():
+    c = captura.Cenario()
+    tempos = []
+    try:
+        c.arrancar_app("--fundo")
+        programa = c.programa("texto", "a\tb", stdin=subprocess.PIPE)
+        # Round 0 warms up: the first show loads the page.
+        for volta in range(0, VOLTAS + 1):
+            marca = f"marca-{volta}"
+            programa.stdin.write(f"col\\tvalor\\n{marca}\\t{volta}\n")
+            programa.stdin.flush()
+            assert programa.stdout.readline().strip() in ("pronto", "trocado")
+            c.ativar_programa()
+            if volta == 0:
+                antes = len(c.entradas())
+                captura.xdotool("key", "super+z")
+                c.nova_entrada(antes)
+                c.esperar_texto(marca, limite=20)
+                continue
+            # The page starts watching for the mark before the press; its answer comes later.
+            antes = len(c.linhas("resultado"))
+            Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
+            c.app.send_signal(captura.signal.SIGUSR1)
+            time.sleep(0.3)
+            inicio = time.time() * 1000
+            captura.xdotool("key", "super+z")
+            linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
+            desenhada = json.loads(linha[2])
+            if desenhada is None:
+                print(f"volta {volta}: a grelha não mostrou {marca}")
+                continue
+            tempos.append(desenhada - inicio)
+    except (captura.Falhou, AssertionError) as erro:
+        print(f"atalho: interrompido ({erro})")
+        for linha in c.registos()[-6:]:
+            print("  sonda:", "\t".join(linha)[:200])
+    finally:
+        c.fechar()
+    if not tempos:
+        print("atalho → grelha: sem medidas")
+        return
+    mediana = statistics.median(tempos)
+    print(f"atalho → grelha desenhada, {len(tempos)} voltas: mediana {mediana:.0f} ms "
+          f"(mín {min(tempos):.0f}, máx {max(tempos):.0f}); meta ≤ {META_MS} ms: "
+          f"{'cumprida' if mediana <= META_MS else 'FALHADA'}")
+
+
+if __name__ == "__main__":
+    main()
