@@ -37,9 +37,10 @@ export interface LeitorXml {
 
 /** The scanner's side of one document: elements opening and closing, and text. */
 interface Ouvinte {
-  /** An element opened; answering true stops the scan. */
-  abrir(nome: string, etiqueta: Etiqueta): boolean | void;
-  fechar(): void;
+  /** An element opened at depth `profundidade` (1 for the root); answering true stops the scan. */
+  abrir(nome: string, etiqueta: Etiqueta, profundidade: number): boolean | void;
+  /** The element at depth `profundidade` closed. */
+  fechar(profundidade: number): void;
   /** Whether character data is wanted right now (skipped otherwise, unresolved). */
   querTexto(): boolean;
   texto(texto: string): void;
@@ -60,14 +61,16 @@ export class Etiqueta {
       while (p < fim && eEspaco(xml.charCodeAt(p))) p++;
       const igual = xml.indexOf("=", p);
       if (igual < 0 || igual >= fim) return null;
-      const atual = xml.slice(p, igual).trimEnd();
+      let fimNome = igual;
+      while (fimNome > p && eEspaco(xml.charCodeAt(fimNome - 1))) fimNome--;
+      const este = fimNome - p === nome.length && xml.startsWith(nome, p);
       p = igual + 1;
       while (p < fim && eEspaco(xml.charCodeAt(p))) p++;
-      const aspa = xml[p];
-      if (aspa !== '"' && aspa !== "'") return null;
-      const fecho = xml.indexOf(aspa, p + 1);
+      const aspa = xml.charCodeAt(p);
+      if (aspa !== 34 && aspa !== 39) return null;
+      const fecho = xml.indexOf(aspa === 34 ? '"' : "'", p + 1);
       if (fecho < 0 || fecho >= fim) return null;
-      if (atual === nome) return valorAtributo(xml.slice(p + 1, fecho));
+      if (este) return valorAtributo(xml, p + 1, fecho);
       p = fecho + 1;
     }
     return null;
@@ -78,10 +81,17 @@ function eEspaco(c: number): boolean {
   return c === 32 || c === 10 || c === 9 || c === 13;
 }
 
-function valorAtributo(bruto: string): string {
-  // Literal white space in an attribute becomes a space; references are resolved after.
-  const espacado = /[\t\n]/.test(bruto) ? bruto.replace(/[\t\n]/g, " ") : bruto;
-  return espacado.includes("&") ? (resolverEntidades(espacado) ?? "") : espacado;
+function valorAtributo(xml: string, inicio: number, fim: number): string {
+  const bruto = xml.slice(inicio, fim);
+  for (let p = inicio; p < fim; p++) {
+    const c = xml.charCodeAt(p);
+    if (c === 9 || c === 10 || c === 38) {
+      // Literal white space becomes a space; references are resolved after it.
+      const espacado = bruto.replace(/[\t\n]/g, " ");
+      return espacado.includes("&") ? (resolverEntidades(espacado) ?? "") : espacado;
+    }
+  }
+  return bruto;
 }
 
 const PREDEFINIDAS: Record<string, string> = { lt: "<", gt: ">", amp: "&", quot: '"', apos: "'" };
@@ -136,7 +146,7 @@ function varrer(original: string, ouvinte: Ouvinte): void {
   try {
     abertos = percorrer(xml, ouvinte);
   } finally {
-    for (; abertos > 0; abertos--) ouvinte.fechar();
+    for (; abertos > 0; abertos--) ouvinte.fechar(abertos);
   }
 }
 
@@ -166,8 +176,8 @@ function percorrer(xml: string, ouvinte: Ouvinte): number {
       if (maior < 0) return pilha.length;
       const nome = xml.slice(i + 2, maior).trimEnd();
       if (pilha.length === 0 || pilha[pilha.length - 1] !== nome) return pilha.length;
+      ouvinte.fechar(pilha.length);
       pilha.pop();
-      ouvinte.fechar();
       if (pilha.length === 0) return 0;
       i = maior + 1;
     } else if (seguinte === 33 /* ! */) {
@@ -221,11 +231,11 @@ function percorrer(xml: string, ouvinte: Ouvinte): number {
       etiqueta.inicio = j;
       etiqueta.fim = k;
       pilha.push(nome);
-      if (ouvinte.abrir(nome, etiqueta)) return pilha.length;
+      if (ouvinte.abrir(nome, etiqueta, pilha.length)) return pilha.length;
       i = k + (vazio ? 2 : 1);
       if (vazio) {
+        ouvinte.fechar(pilha.length);
         pilha.pop();
-        ouvinte.fechar();
         if (pilha.length === 0) return 0;
       }
     }
@@ -249,41 +259,43 @@ function fimDoctype(xml: string, p: number): number {
   return -1;
 }
 
-/** Text gathered for one element, filled while it is open. */
+/** Text gathered for one element while it is open, at its depth. */
 interface Captura {
   texto: string;
+  profundidade: number;
 }
 
-/**
- * Bookkeeping shared by the listeners: captures open for text, and per open element
- * how many captures were open before it, so closing an element ends its own.
- */
+/** Captures open for text; closing an element ends the ones it opened. */
 class Capturas {
   abertas: Captura[] = [];
-  marcas: number[] = [];
 
-  abrir(): void {
-    this.marcas.push(this.abertas.length);
-  }
-
-  fechar(): void {
-    const marca = this.marcas.pop() ?? 0;
-    if (this.abertas.length > marca) this.abertas.length = marca;
-  }
-
-  nova(): Captura {
-    const captura = { texto: "" };
+  nova(profundidade: number): Captura {
+    const captura = { texto: "", profundidade };
     this.abertas.push(captura);
     return captura;
   }
 
-  texto(texto: string): void {
-    for (const captura of this.abertas) captura.texto += texto;
+  fechar(profundidade: number): void {
+    const abertas = this.abertas;
+    while (abertas.length > 0 && abertas[abertas.length - 1].profundidade >= profundidade)
+      abertas.pop();
   }
+
+  texto(texto: string): void {
+    const abertas = this.abertas;
+    if (abertas.length === 1) abertas[0].texto += texto;
+    else for (const captura of abertas) captura.texto += texto;
+  }
+}
+
+/** Drops from an open-element stack every entry at or below the closing depth. */
+function fecharAte<T extends { profundidade: number }>(pilha: T[], profundidade: number): void {
+  while (pilha.length > 0 && pilha[pilha.length - 1].profundidade >= profundidade) pilha.pop();
 }
 
 interface SiAberto {
   partes: Captura[];
+  profundidade: number;
 }
 
 interface CelulaAberta {
@@ -291,34 +303,33 @@ interface CelulaAberta {
   t: string | null;
   v: Captura | null;
   textos: Captura[] | null;
+  profundidade: number;
 }
 
 interface LinhaAberta {
   r: string | null;
   celulas: CelulaAberta[];
+  profundidade: number;
 }
 
 function partilhadas(xml: string): string[] {
   const capturas = new Capturas();
   const todos: SiAberto[] = [];
   const abertos: SiAberto[] = [];
-  const marcas: number[] = [];
   varrer(xml, {
-    abrir(nome) {
-      capturas.abrir();
-      marcas.push(abertos.length);
+    abrir(nome, _e, profundidade) {
       if (nome === "si") {
-        const si = { partes: [] };
+        const si = { partes: [], profundidade };
         todos.push(si);
         abertos.push(si);
       } else if (nome === "t" && abertos.length > 0) {
-        const captura = capturas.nova();
+        const captura = capturas.nova(profundidade);
         for (const si of abertos) si.partes.push(captura);
       }
     },
-    fechar() {
-      capturas.fechar();
-      abertos.length = marcas.pop() ?? 0;
+    fechar(profundidade) {
+      capturas.fechar(profundidade);
+      fecharAte(abertos, profundidade);
     },
     querTexto: () => capturas.abertas.length > 0,
     texto: (texto) => capturas.texto(texto),
@@ -354,62 +365,55 @@ function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
   const celulasAbertas: CelulaAberta[] = [];
   // Rows in the order they opened; nested rows wait for the outermost to close.
   let pendentes: LinhaAberta[] = [];
-  const marcas: number[] = [];
   const entregar = () => {
     for (const linha of pendentes) {
-      aoLer({
-        r: linha.r,
-        celulas: linha.celulas.map((c) => ({
-          r: c.r,
-          t: c.t,
-          v: c.v ? c.v.texto : "",
-          textos: c.textos ? c.textos.map((p) => p.texto).join("") : "",
-        })),
-      });
+      const celulas: CelulaXml[] = new Array(linha.celulas.length);
+      for (let i = 0; i < celulas.length; i++) {
+        const c = linha.celulas[i];
+        const textos = c.textos === null ? "" : c.textos.map((p) => p.texto).join("");
+        celulas[i] = { r: c.r, t: c.t, v: c.v === null ? "" : c.v.texto, textos };
+      }
+      aoLer({ r: linha.r, celulas });
     }
     pendentes = [];
   };
   varrer(xml, {
-    abrir(nome, e) {
-      capturas.abrir();
-      marcas.push(linhasAbertas.length, celulasAbertas.length);
-      switch (nome) {
-        case "row": {
-          const linha = { r: e.atributo("r"), celulas: [] };
-          linhasAbertas.push(linha);
-          pendentes.push(linha);
-          break;
+    abrir(nome, e, profundidade) {
+      if (nome === "c") {
+        if (linhasAbertas.length === 0) return;
+        const celula = {
+          r: e.atributo("r"),
+          t: e.atributo("t"),
+          v: null,
+          textos: null,
+          profundidade,
+        };
+        if (linhasAbertas.length === 1) linhasAbertas[0].celulas.push(celula);
+        else for (const linha of linhasAbertas) linha.celulas.push(celula);
+        celulasAbertas.push(celula);
+      } else if (nome === "v") {
+        let captura: Captura | null = null;
+        for (const celula of celulasAbertas) {
+          if (celula.v) continue;
+          captura ??= capturas.nova(profundidade);
+          celula.v = captura;
         }
-        case "c": {
-          if (linhasAbertas.length === 0) break;
-          const celula = { r: e.atributo("r"), t: e.atributo("t"), v: null, textos: null };
-          for (const linha of linhasAbertas) linha.celulas.push(celula);
-          celulasAbertas.push(celula);
-          break;
-        }
-        case "v": {
-          let captura: Captura | null = null;
-          for (const celula of celulasAbertas) {
-            if (celula.v) continue;
-            captura ??= capturas.nova();
-            celula.v = captura;
-          }
-          break;
-        }
-        case "t": {
-          if (celulasAbertas.length === 0) break;
-          const captura = capturas.nova();
-          for (const celula of celulasAbertas) (celula.textos ??= []).push(captura);
-          break;
-        }
+      } else if (nome === "row") {
+        const linha = { r: e.atributo("r"), celulas: [], profundidade };
+        linhasAbertas.push(linha);
+        pendentes.push(linha);
+      } else if (nome === "t" && celulasAbertas.length > 0) {
+        const captura = capturas.nova(profundidade);
+        for (const celula of celulasAbertas) (celula.textos ??= []).push(captura);
       }
     },
-    fechar() {
-      capturas.fechar();
-      celulasAbertas.length = marcas.pop() ?? 0;
-      const antes = linhasAbertas.length;
-      linhasAbertas.length = marcas.pop() ?? 0;
-      if (antes > 0 && linhasAbertas.length === 0) entregar();
+    fechar(profundidade) {
+      if (capturas.abertas.length > 0) capturas.fechar(profundidade);
+      if (celulasAbertas.length > 0) fecharAte(celulasAbertas, profundidade);
+      if (linhasAbertas.length > 0) {
+        fecharAte(linhasAbertas, profundidade);
+        if (linhasAbertas.length === 0) entregar();
+      }
     },
     querTexto: () => capturas.abertas.length > 0,
     texto: (texto) => capturas.texto(texto),

@@ -114,7 +114,24 @@ async function inflar(dados: Uint8Array): Promise<Uint8Array> {
   // Errors surface on the readable side; these only keep them from going unhandled.
   escritor.write(dados as Uint8Array<ArrayBuffer>).catch(() => undefined);
   escritor.close().catch(() => undefined);
-  return new Uint8Array(await new Response(fluxo.readable).arrayBuffer());
+  // Gathering the chunks by hand is several times faster than a Response body in Node.
+  const leitor = fluxo.readable.getReader();
+  const partes: Uint8Array[] = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await leitor.read();
+    if (done) break;
+    partes.push(value);
+    total += value.length;
+  }
+  if (partes.length === 1) return partes[0];
+  const resultado = new Uint8Array(total);
+  let p = 0;
+  for (const parte of partes) {
+    resultado.set(parte, p);
+    p += parte.length;
+  }
+  return resultado;
 }
 
 /**

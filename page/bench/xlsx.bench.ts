@@ -1,0 +1,180 @@
+// Workbook speed and memory: escreverXlsx and lerXlsx on 100 000 rows × 10 columns,
+// each against SheetJS in the same run. Every contender runs in its own child process,
+// so its peak memory (the child's maximum resident set) is its own.
+// Goals: write at least 5× faster than SheetJS; read at least 3× faster at no more than
+// half its peak memory.
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import * as XLSX from "xlsx";
+import { escreverXlsx } from "../core/exportacao";
+import { lerXlsx } from "../core/importacao";
+
+const LINHAS = 100_000;
+const COLUNAS = 10;
+const REPETICOES = 2;
+const aqui = dirname(fileURLToPath(import.meta.url));
+const cache = join(aqui, "..", "..", "build", "bench");
+const livroOpenpyxl = join(cache, `openpyxl-${LINHAS}x${COLUNAS}.xlsx`);
+
+type Tarefa = "escrever-nosso" | "escrever-sheetjs" | "ler-nosso" | "ler-sheetjs";
+
+interface Medida {
+  segundos: number;
+  picoBytes: number;
+  antesBytes: number;
+  mbEntrada: number;
+  conferencia: string;
+}
+
+/** The rows the export writes: a title row, then text that looks like a real table. */
+function linhasExportacao(): string[][] {
+  const linhas: string[][] = [
+    ["id", "nome", "valor", "cidade", "ativo", "total", "código", "taxa", "nota", "saldo"],
+  ];
+  for (let i = 1; i < LINHAS; i++) {
+    linhas.push([
+      String(i),
+      `Nome ${i}`,
+      (i * 1.1).toFixed(2),
+      `Cidade ${i % 97}`,
+      i % 2 ? "TRUE" : "FALSE",
+      String(i * 1000),
+      `código-${String(i).padStart(6, "0")}`,
+      "0.1",
+      i % 5 ? "texto comum" : "a & b <c>",
+      String(-i),
+    ]);
+  }
+  return linhas;
+}
+
+/** A workbook openpyxl writes, made once and kept out of the repository. */
+function garantirLivro(): void {
+  if (existsSync(livroOpenpyxl)) return;
+  mkdirSync(cache, { recursive: true });
+  console.log(`a gerar ${livroOpenpyxl} com openpyxl (uma vez)…`);
+  execFileSync(
+    "/usr/bin/python3",
+    [
+      "-c",
+      `import sys, openpyxl
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Dados")
+ws.append(["id", "nome", "valor", "cidade", "ativo", "total", "código", "taxa", "nota", "saldo"])
+for i in range(1, ${LINHAS}):
+    ws.append([i, "Nome %d" % i, round(i * 1.1, 2), "Cidade %d" % (i % 97), i % 2 == 1, i * 1000,
+               "código-%06d" % i, 0.1, "texto comum" if i % 5 else "a & b <c>", -i])
+wb.save(sys.argv[1])`,
+      livroOpenpyxl,
+    ],
+    { stdio: "inherit", timeout: 600_000 },
+  );
+}
+
+async function medir(tarefa: Tarefa): Promise<Medida> {
+  const escrever = tarefa.startsWith("escrever");
+  const linhas = escrever ? linhasExportacao() : [];
+  const bytes = escrever ? new Uint8Array(0) : new Uint8Array(readFileSync(livroOpenpyxl));
+  const mbEntrada = escrever
+    ? linhas.reduce((soma, l) => soma + l.reduce((s, c) => s + Buffer.byteLength(c), 0), 0) / 1e6
+    : bytes.length / 1e6;
+  const antesBytes = process.memoryUsage().rss;
+  let melhor = Infinity;
+  let conferencia = "";
+  for (let r = 0; r < REPETICOES; r++) {
+    const inicio = performance.now();
+    switch (tarefa) {
+      case "escrever-nosso":
+        conferencia = `${escreverXlsx(linhas, "Dados").length} bytes`;
+        break;
+      case "escrever-sheetjs": {
+        const livro = XLSX.utils.book_new();
+        XLSX.utils.book_append_sheet(livro, XLSX.utils.aoa_to_sheet(linhas), "Dados");
+        conferencia = `${(XLSX.write(livro, { type: "array", bookType: "xlsx" }) as ArrayBuffer).byteLength} bytes`;
+        break;
+      }
+      case "ler-nosso": {
+        const tabela = await lerXlsx(bytes, "livro.xlsx");
+        conferencia = `${tabela.linhas.length}×${tabela.linhas[0]?.length}, B2=${tabela.linhas[1]?.[1]}`;
+        break;
+      }
+      case "ler-sheetjs": {
+        const livro = XLSX.read(bytes, { type: "array" });
+        const linhasLidas = XLSX.utils.sheet_to_json<string[]>(livro.Sheets[livro.SheetNames[0]], {
+          header: 1,
+        });
+        conferencia = `${linhasLidas.length}×${linhasLidas[0]?.length}, B2=${linhasLidas[1]?.[1]}`;
+        break;
+      }
+    }
+    melhor = Math.min(melhor, (performance.now() - inicio) / 1000);
+  }
+  return {
+    segundos: melhor,
+    picoBytes: process.resourceUsage().maxRSS * 1024,
+    antesBytes,
+    mbEntrada,
+    conferencia,
+  };
+}
+
+function emFilho(tarefa: Tarefa): Medida {
+  const resultado = spawnSync(
+    process.execPath,
+    [...process.execArgv, fileURLToPath(import.meta.url), "--filho", tarefa],
+    {
+      encoding: "utf-8",
+      maxBuffer: 1 << 20,
+    },
+  );
+  if (resultado.status !== 0) throw new Error(`${tarefa} falhou: ${resultado.stderr}`);
+  return JSON.parse(resultado.stdout.trim().split("\n").pop()!) as Medida;
+}
+
+const mb = (bytes: number) => `${(bytes / 1048576).toFixed(0)} MiB`;
+
+function linha(nome: string, m: Medida): string {
+  return (
+    `  ${nome.padEnd(9)} ${m.segundos.toFixed(3).padStart(7)} s  ${(m.mbEntrada / m.segundos).toFixed(1).padStart(7)} MB/s` +
+    `  pico ${mb(m.picoBytes).padStart(8)} (+${mb(m.picoBytes - m.antesBytes)} sobre a entrada carregada)  ${m.conferencia}`
+  );
+}
+
+async function principal(): Promise<void> {
+  garantirLivro();
+  console.log(
+    `Livros de ${LINHAS} linhas × ${COLUNAS} colunas; melhor de ${REPETICOES} tempos; memória = RSS máximo do processo`,
+  );
+
+  const escNosso = emFilho("escrever-nosso");
+  const escSheet = emFilho("escrever-sheetjs");
+  console.log(`escreverXlsx (MB/s de texto das células):`);
+  console.log(linha("ravoQT", escNosso));
+  console.log(linha("SheetJS", escSheet));
+  const razaoEscrita = escSheet.segundos / escNosso.segundos;
+  console.log(
+    `  ${razaoEscrita.toFixed(1)}× mais rápido que SheetJS (meta ≥ 5×): ${razaoEscrita >= 5 ? "cumprida" : "NÃO cumprida"}`,
+  );
+
+  const lerNosso = emFilho("ler-nosso");
+  const lerSheet = emFilho("ler-sheetjs");
+  console.log(
+    `lerXlsx de ${livroOpenpyxl} (${(statSync(livroOpenpyxl).size / 1e6).toFixed(1)} MB, MB/s do ficheiro):`,
+  );
+  console.log(linha("ravoQT", lerNosso));
+  console.log(linha("SheetJS", lerSheet));
+  const razaoLeitura = lerSheet.segundos / lerNosso.segundos;
+  const razaoMemoria = lerNosso.picoBytes / lerSheet.picoBytes;
+  console.log(
+    `  ${razaoLeitura.toFixed(1)}× mais rápido (meta ≥ 3×): ${razaoLeitura >= 3 ? "cumprida" : "NÃO cumprida"}; ` +
+      `pico ${(razaoMemoria * 100).toFixed(0)}% do de SheetJS (meta ≤ 50%): ${razaoMemoria <= 0.5 ? "cumprida" : "NÃO cumprida"}`,
+  );
+}
+
+if (process.argv[2] === "--filho") {
+  console.log(JSON.stringify(await medir(process.argv[3] as Tarefa)));
+} else {
+  await principal();
+}
