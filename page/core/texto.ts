@@ -16,7 +16,11 @@ const CR = 13;
  */
 export function acertarLinhas(linhas: readonly (readonly string[])[]): string[][] {
   const copia: string[][] = [];
-  for (const linha of linhas ?? []) copia.push(Array.isArray(linha) ? Array.from(linha) : []);
+  for (const linha of linhas ?? []) {
+    const nova: string[] = Array.isArray(linha) ? Array.from(linha) : [];
+    for (let c = 0; c < nova.length; c++) if (typeof nova[c] !== "string") nova[c] = "";
+    copia.push(nova);
+  }
   return acertarNoLugar(copia);
 }
 
@@ -25,10 +29,7 @@ function acertarNoLugar(linhas: string[][]): string[][] {
   while (linhas.length > 0 && linhaVazia(linhas[linhas.length - 1])) linhas.pop();
   let largura = 0;
   for (const linha of linhas) if (linha.length > largura) largura = linha.length;
-  for (const linha of linhas) {
-    for (let c = 0; c < linha.length; c++) if (typeof linha[c] !== "string") linha[c] = "";
-    while (linha.length < largura) linha.push("");
-  }
+  for (const linha of linhas) while (linha.length < largura) linha.push("");
   return linhas;
 }
 
@@ -54,7 +55,10 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
   const sep = separador.length > 0 ? separador.charAt(0) : "";
   const codSep = sep === "" ? -1 : sep.charCodeAt(0);
   const linhas: string[][] = [];
+  // Each row starts out as wide as the one before: rows of a table mostly are, and an array
+  // of the right size from the start is much cheaper than one grown cell by cell.
   let linha: string[] = [];
+  let k = 0;
   let i = 0;
   // Next known position of each character that ends a field; n when there is none further on.
   let pSep = sep === "" ? n : -1;
@@ -62,65 +66,63 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
   let pCr = -1;
 
   while (i < n) {
-    let campo = "";
+    let campo: string;
     if (texto.charCodeAt(i) === ASPA) {
-      // Quoted section: everything up to a lone quote, a doubled quote standing for one.
-      let j = i + 1;
-      for (;;) {
-        const q = texto.indexOf('"', j);
-        if (q < 0) {
-          campo += texto.slice(j);
-          j = n;
-          break;
-        }
-        if (texto.charCodeAt(q + 1) === ASPA) {
-          campo += texto.slice(j, q + 1);
-          j = q + 2;
-        } else {
-          campo += texto.slice(j, q);
-          j = q + 1;
-          break;
-        }
+      // Quoted section: up to a lone quote; a doubled quote stands for one.
+      let q = texto.indexOf('"', i + 1);
+      let dobradas = false;
+      while (q >= 0 && texto.charCodeAt(q + 1) === ASPA) {
+        dobradas = true;
+        q = texto.indexOf('"', q + 2);
       }
-      i = j;
-    }
+      campo = texto.slice(i + 1, q < 0 ? n : q);
+      if (dobradas) campo = campo.replaceAll('""', '"');
+      i = q < 0 ? n : q + 1;
+    } else campo = "";
+
     // Up to the next delimiter or line break, everything belongs to the field as it stands
     // (a quote here is an ordinary character).
-    if (pSep < i) {
-      pSep = texto.indexOf(sep, i);
-      if (pSep < 0) pSep = n;
+    const c0 = i < n ? texto.charCodeAt(i) : -1;
+    if (i < n && c0 !== codSep && c0 !== LF && c0 !== CR) {
+      if (pSep < i) {
+        pSep = texto.indexOf(sep, i);
+        if (pSep < 0) pSep = n;
+      }
+      if (pLf < i) {
+        pLf = texto.indexOf("\n", i);
+        if (pLf < 0) pLf = n;
+      }
+      if (pCr < i) {
+        pCr = texto.indexOf("\r", i);
+        if (pCr < 0) pCr = n;
+      }
+      let fim = pSep < pLf ? pSep : pLf;
+      if (pCr < fim) fim = pCr;
+      campo = campo === "" ? texto.slice(i, fim) : campo + texto.slice(i, fim);
+      i = fim;
     }
-    if (pLf < i) {
-      pLf = texto.indexOf("\n", i);
-      if (pLf < 0) pLf = n;
-    }
-    if (pCr < i) {
-      pCr = texto.indexOf("\r", i);
-      if (pCr < 0) pCr = n;
-    }
-    let fim = pSep < pLf ? pSep : pLf;
-    if (pCr < fim) fim = pCr;
-    if (fim > i) campo = campo === "" ? texto.slice(i, fim) : campo + texto.slice(i, fim);
+    linha[k++] = campo;
 
-    if (fim >= n) {
-      if (campo !== "" || linha.length > 0) {
-        linha.push(campo);
+    if (i >= n) {
+      // The text ends inside this field. A lone empty field makes no row.
+      if (campo !== "" || k > 1) {
+        if (k !== linha.length) linha.length = k;
         linhas.push(linha);
       }
-      linha = [];
-      break;
+      return linhas;
     }
-    linha.push(campo);
-    const c = texto.charCodeAt(fim);
-    i = fim + 1;
+    const c = texto.charCodeAt(i++);
     if (c === codSep) continue;
+    if (k !== linha.length) linha.length = k;
     linhas.push(linha);
-    linha = [];
+    linha = new Array(k);
+    k = 0;
     if (c === CR && texto.charCodeAt(i) === LF) i++;
   }
-  // A text ending in the delimiter keeps that last, empty field.
-  if (linha.length > 0) {
-    linha.push("");
+  // The text ended right after a delimiter (that last, empty field stays) or a line break.
+  if (k > 0) {
+    linha[k++] = "";
+    if (k !== linha.length) linha.length = k;
     linhas.push(linha);
   }
   return linhas;
