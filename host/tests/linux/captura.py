@@ -243,6 +243,15 @@ def caso_nada(c):
     entrada = c.nova_entrada(antes)
     assert entrada == {"tipo": "nada", "motivo": entrada["motivo"]} and NADA in entrada["motivo"]
     c.esperar_texto(NADA)
+    # A held chord repeats; only its first press captures.
+    c.ativar_programa()
+    antes = len(c.entradas())
+    xdotool("keydown", "super+z")
+    time.sleep(1.5)
+    xdotool("keyup", "z", "super")
+    c.nova_entrada(antes)
+    time.sleep(1.5)
+    assert len(c.entradas()) == antes + 1, "uma tecla mantida capturou mais de uma vez"
 
 
 def caso_reserva(c):
@@ -292,6 +301,11 @@ def caso_bandeja(c):
         ("Sair", True),
     ], item["entradas"]
     ids = {t: n for t, _, n in item["entradas"]}
+    # The click the indicator passes on opens the hidden window.
+    assert not xdotool("search", "--onlyvisible", "--name", "^ravoQT$")
+    vigia_sni.clique_secundario(nome, caminho)
+    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 10,
+            "a janela aberta pelo ícone")
     vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do Explorador e no arranque"])
     esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 10,
             "a entrada de registo trocada")

@@ -100,6 +100,12 @@ def ler_item(nome, caminho):
     return {"titulo": titulo, "id": ident, "menu": caminho_menu, "entradas": entradas}
 
 
+def clique_secundario(nome, caminho):
+    """The click a tray host passes on to the item (a middle click on most hosts)."""
+    item = dbus.Interface(dbus.SessionBus().get_object(nome, caminho), ITEM)
+    item.SecondaryActivate(dbus.Int32(0), dbus.Int32(0))
+
+
 def escolher(nome, caminho_menu, numero):
     """Chooses a menu entry as a tray host does when it is clicked."""
     menu = dbus.Interface(dbus.SessionBus().get_object(nome, caminho_menu), MENU)
