@@ -15,8 +15,6 @@ export const colspanMaximo = 50;
 // White space in cell texts: ASCII white space, no-break space and the Unicode space
 // separators, line and paragraph separators, and the zero-width no-break space.
 const ESPACOS = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/g;
-const ESPACOS_NAS_PONTAS =
-  /^[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+|[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+$/g;
 const NUMERO_DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)$/;
 
 function analisadorDoMotor(): AnalisadorHtml | undefined {
@@ -31,7 +29,10 @@ function eHtml(el: Element, nome: string): boolean {
 
 /** Cell text: every run of white space made one space, none at the ends. */
 export function textoDaCelula(bruto: string): string {
-  return bruto.replace(ESPACOS_NAS_PONTAS, "").replace(ESPACOS, " ");
+  const t = bruto.replace(ESPACOS, " ");
+  const inicio = t.charCodeAt(0) === 32 ? 1 : 0;
+  const fim = t.length > inicio && t.charCodeAt(t.length - 1) === 32 ? t.length - 1 : t.length;
+  return inicio === 0 && fim === t.length ? t : t.slice(inicio, fim);
 }
 
 /** How many cells a `colspan` value gives: its whole part, 1 when unreadable or 0, at most 50. */
