@@ -24,7 +24,10 @@ inline void agendar_no_ciclo(std::function<void()> tarefa) {
             (*static_cast<std::function<void()>*>(dados))();
             return G_SOURCE_REMOVE;
         },
-        caixa, [](gpointer dados) { delete static_cast<std::function<void()>*>(dados); });
+        caixa,
+        [](gpointer dados) {
+            delete static_cast<std::function<void()>*>(dados);  // NOLINT: GLib hands it back
+        });
 }
 
 // Runs `tarefa` on the main loop and hands its result back. Called on the main loop itself it
