@@ -27,7 +27,7 @@ class RelogioVirtual final : public Relogio {
         const auto fim = agora_ + duracao;
         ++dormentes_;
         mudou_.notify_all();
-        mudou_.wait(trinco, [&] { return agora_ >= fim; });
+        mudou_.wait(trinco, [&] { return solto_ || agora_ >= fim; });
         --dormentes_;
         mudou_.notify_all();
     }
@@ -44,6 +44,12 @@ class RelogioVirtual final : public Relogio {
         agora_ += passo;
         mudou_.notify_all();
     }
+    // From now on every sleep ends at once (to let the remaining threads finish).
+    void soltar() {
+        std::lock_guard trinco(mutex_);
+        solto_ = true;
+        mudou_.notify_all();
+    }
     // Wait (in real time) until exactly `n` threads sleep.
     void esperar_dormentes(std::size_t n) {
         std::unique_lock trinco(mutex_);
@@ -55,6 +61,7 @@ class RelogioVirtual final : public Relogio {
     std::condition_variable mudou_;
     std::chrono::milliseconds agora_{0};
     std::size_t dormentes_ = 0;
+    bool solto_ = false;
 };
 
 // Starts real threads, counts the finished ones and joins them all at the end.

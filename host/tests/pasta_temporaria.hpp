@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,34 @@ class PastaTemporaria {
 
   private:
     std::filesystem::path raiz_;
+};
+
+// Sets (or, with nullptr, unsets) an environment variable for one test and puts it back after.
+class Ambiente {
+  public:
+    Ambiente(const char* nome, const char* valor) : nome_(nome) {
+        if (const char* antigo = std::getenv(nome)) antigo_ = antigo;
+        if (valor != nullptr) {
+            ::setenv(nome, valor, 1);
+        } else {
+            ::unsetenv(nome);
+        }
+    }
+    Ambiente(const Ambiente&) = delete;
+    Ambiente& operator=(const Ambiente&) = delete;
+    Ambiente(Ambiente&&) = delete;
+    Ambiente& operator=(Ambiente&&) = delete;
+    ~Ambiente() {
+        if (antigo_) {
+            ::setenv(nome_, antigo_->c_str(), 1);
+        } else {
+            ::unsetenv(nome_);
+        }
+    }
+
+  private:
+    const char* nome_;
+    std::optional<std::string> antigo_;
 };
 
 }  // namespace ravoqt::teste
