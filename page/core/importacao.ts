@@ -88,12 +88,11 @@ export async function lerXlsx(
   const id = leitor.idPrimeiraFolha(textoLivro);
   const alvo =
     (id === null ? null : leitor.alvoRelacao(textoRelacoes, id)) ?? "worksheets/sheet1.xml";
-  const textoFolha = await lerTextoMembro(membros, membroDoAlvo(alvo));
   const partilhadas = leitor.partilhadas(textoPartilhadas);
 
   const linhas: string[][] = [];
   let maior = -1;
-  leitor.linhas(textoFolha, (linha: LinhaXml) => {
+  const aoLer = (linha: LinhaXml) => {
     let indice = indiceLinha(linha.r);
     if (indice < 0) indice = maior + 1;
     if (indice >= MAXIMO_LINHAS) return;
@@ -110,7 +109,19 @@ export async function lerXlsx(
     for (let c = 0; c < valores.length; c++) if (valores[c] === undefined) valores[c] = "";
     linhas[indice] = valores;
     if (indice > maior) maior = indice;
-  });
+  };
+  const folha = membros.get(membroDoAlvo(alvo));
+  if (folha && leitor.linhasPorPartes) {
+    // The sheet is the one large part: it is decoded and scanned as it inflates.
+    const alimentacao = leitor.linhasPorPartes(aoLer);
+    const descodificadorFolha = new TextDecoder("utf-8");
+    for await (const parte of folha.partes())
+      alimentacao.alimentar(descodificadorFolha.decode(parte, { stream: true }));
+    alimentacao.alimentar(descodificadorFolha.decode());
+    alimentacao.acabar();
+  } else {
+    leitor.linhas(folha ? descodificador.decode(await folha()) : "", aoLer);
+  }
   for (let i = 0; i < linhas.length; i++) if (linhas[i] === undefined) linhas[i] = [];
   return { linhas: acertarLinhas(linhas), nome };
 }

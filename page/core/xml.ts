@@ -33,6 +33,8 @@ export interface LeitorXml {
   alvoRelacao(xml: string, id: string): string | null;
   /** Every `row` element in document order. */
   linhas(xml: string, aoLer: (linha: LinhaXml) => void): void;
+  /** The same reading fed piece by piece, so a large sheet never sits whole in memory. */
+  linhasPorPartes?(aoLer: (linha: LinhaXml) => void): Alimentacao;
 }
 
 /** The scanner's side of one document: elements opening and closing, and text. */
@@ -138,68 +140,111 @@ function resolverEntidades(texto: string): string | null {
 
 const etiqueta = new Etiqueta();
 
-/** Scans a document, telling the listener; every element still open at the end is closed. */
-function varrer(original: string, ouvinte: Ouvinte): void {
-  // Line ends are normalised before parsing, as XML prescribes.
-  const xml = original.includes("\r") ? original.replace(/\r\n?/g, "\n") : original;
-  let abertos = 0;
-  try {
-    abertos = percorrer(xml, ouvinte);
-  } finally {
-    for (; abertos > 0; abertos--) ouvinte.fechar(abertos);
+/**
+ * Scans a document handed in pieces, telling the listener. At the first fault, or once
+ * the root element closes, it stops; every element still open then is closed.
+ */
+class Varredor {
+  private readonly pilha: string[] = [];
+  private resto = "";
+  private parado = false;
+
+  constructor(private readonly ouvinte: Ouvinte) {}
+
+  alimentar(pedaco: string): void {
+    if (!this.parado) this.correr(this.resto + pedaco, false);
+  }
+
+  acabar(): void {
+    if (!this.parado) this.correr(this.resto, true);
+    this.parar();
+  }
+
+  private parar(): void {
+    this.parado = true;
+    this.resto = "";
+    for (let n = this.pilha.length; n > 0; n--) this.ouvinte.fechar(n);
+    this.pilha.length = 0;
+  }
+
+  private correr(bruto: string, final: boolean): void {
+    // Line ends are normalised before parsing, as XML prescribes; a carriage return at
+    // the end of a piece waits for the line feed that may follow it.
+    const guardado = !final && bruto.endsWith("\r") ? "\r" : "";
+    let xml = guardado ? bruto.slice(0, -1) : bruto;
+    if (xml.includes("\r")) xml = xml.replace(/\r\n?/g, "\n");
+    let fim = -1;
+    try {
+      fim = percorrer(xml, this.pilha, this.ouvinte, final);
+    } finally {
+      if (fim < 0) this.parar();
+      else this.resto = xml.slice(fim) + guardado;
+    }
   }
 }
 
-/** The scan proper; answers how many elements are left open when it stops. */
-function percorrer(xml: string, ouvinte: Ouvinte): number {
-  const pilha: string[] = [];
+function varrer(xml: string, ouvinte: Ouvinte): void {
+  const varredor = new Varredor(ouvinte);
+  varredor.alimentar(xml);
+  varredor.acabar();
+}
+
+/**
+ * The scan proper over one piece. Answers where the unfinished construct at the end of
+ * the piece begins (the piece's length when there is none), or -1 to stop.
+ */
+function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolean): number {
   const n = xml.length;
+  const incompleto = (i: number) => (final ? -1 : i);
   let i = 0;
   while (i < n) {
     const menor = xml.indexOf("<", i);
+    if (menor < 0 && !final) return i;
     const fimTexto = menor < 0 ? n : menor;
     if (fimTexto > i) {
       if (pilha.length === 0) {
-        if (xml.slice(i, fimTexto).trim() !== "") return 0;
+        if (xml.slice(i, fimTexto).trim() !== "") return -1;
       } else if (ouvinte.querTexto()) {
         const bruto = xml.slice(i, fimTexto);
         const texto = bruto.includes("&") ? resolverEntidades(bruto) : bruto;
-        if (texto === null) return pilha.length;
+        if (texto === null) return -1;
         ouvinte.texto(texto);
       }
     }
-    if (menor < 0) break;
+    if (menor < 0) return n;
     i = menor;
     const seguinte = xml.charCodeAt(i + 1);
     if (seguinte === 47 /* / */) {
       const maior = xml.indexOf(">", i + 2);
-      if (maior < 0) return pilha.length;
+      if (maior < 0) return incompleto(i);
       const nome = xml.slice(i + 2, maior).trimEnd();
-      if (pilha.length === 0 || pilha[pilha.length - 1] !== nome) return pilha.length;
+      if (pilha.length === 0 || pilha[pilha.length - 1] !== nome) return -1;
       ouvinte.fechar(pilha.length);
       pilha.pop();
-      if (pilha.length === 0) return 0;
+      if (pilha.length === 0) return -1;
       i = maior + 1;
     } else if (seguinte === 33 /* ! */) {
+      if (!final && n - i < 9) return i;
       if (xml.startsWith("<!--", i)) {
         const fim = xml.indexOf("-->", i + 4);
-        if (fim < 0) return pilha.length;
+        if (fim < 0) return incompleto(i);
         i = fim + 3;
       } else if (xml.startsWith("<![CDATA[", i)) {
+        if (pilha.length === 0) return -1;
         const fim = xml.indexOf("]]>", i + 9);
-        if (fim < 0 || pilha.length === 0) return pilha.length;
+        if (fim < 0) return incompleto(i);
         if (ouvinte.querTexto()) ouvinte.texto(xml.slice(i + 9, fim));
         i = fim + 3;
       } else if (pilha.length === 0 && xml.startsWith("<!DOCTYPE", i)) {
         const fim = fimDoctype(xml, i + 9);
-        if (fim < 0) return 0;
+        if (fim < 0) return incompleto(i);
         i = fim + 1;
       } else {
-        return pilha.length;
+        return -1;
       }
     } else if (seguinte === 63 /* ? */) {
       const fim = xml.indexOf("?>", i + 2);
-      if (fim < 0) return pilha.length;
+      if (fim < 0) return incompleto(i);
       i = fim + 2;
     } else {
       let j = i + 1;
@@ -207,21 +252,22 @@ function percorrer(xml: string, ouvinte: Ouvinte): number {
         const c = xml.charCodeAt(j);
         if (c === 62 || c === 47 || eEspaco(c)) break;
       }
-      if (j === i + 1 || j >= n) return pilha.length;
+      if (j >= n) return incompleto(i);
+      if (j === i + 1) return -1;
       const nome = xml.slice(i + 1, j);
       let k = j;
       let vazio = false;
       for (;;) {
-        if (k >= n) return pilha.length;
+        if (k >= n) return incompleto(i);
         const c = xml.charCodeAt(k);
         if (c === 62 /* > */) break;
-        if (c === 47 /* / */ && xml.charCodeAt(k + 1) === 62) {
+        if (c === 47 /* / */ && k + 1 < n && xml.charCodeAt(k + 1) === 62) {
           vazio = true;
           break;
         }
         if (c === 34 || c === 39) {
           const fecho = xml.indexOf(c === 34 ? '"' : "'", k + 1);
-          if (fecho < 0) return pilha.length;
+          if (fecho < 0) return incompleto(i);
           k = fecho + 1;
         } else {
           k++;
@@ -231,16 +277,16 @@ function percorrer(xml: string, ouvinte: Ouvinte): number {
       etiqueta.inicio = j;
       etiqueta.fim = k;
       pilha.push(nome);
-      if (ouvinte.abrir(nome, etiqueta, pilha.length)) return pilha.length;
+      if (ouvinte.abrir(nome, etiqueta, pilha.length)) return -1;
       i = k + (vazio ? 2 : 1);
       if (vazio) {
         ouvinte.fechar(pilha.length);
         pilha.pop();
-        if (pilha.length === 0) return 0;
+        if (pilha.length === 0) return -1;
       }
     }
   }
-  return pilha.length;
+  return n;
 }
 
 /** The position of the ">" that ends a document type declaration, or -1. */
@@ -359,7 +405,19 @@ function primeiroAtributo(
   return valor;
 }
 
+/** A document fed piece by piece. */
+export interface Alimentacao {
+  alimentar(pedaco: string): void;
+  acabar(): void;
+}
+
 function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
+  const alimentacao = linhasPorPartes(aoLer);
+  alimentacao.alimentar(xml);
+  alimentacao.acabar();
+}
+
+function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
   const capturas = new Capturas();
   const linhasAbertas: LinhaAberta[] = [];
   const celulasAbertas: CelulaAberta[] = [];
@@ -377,7 +435,7 @@ function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
     }
     pendentes = [];
   };
-  varrer(xml, {
+  const varredor = new Varredor({
     abrir(nome, e, profundidade) {
       if (nome === "c") {
         if (linhasAbertas.length === 0) return;
@@ -418,7 +476,13 @@ function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
     querTexto: () => capturas.abertas.length > 0,
     texto: (texto) => capturas.texto(texto),
   });
-  entregar();
+  return {
+    alimentar: (pedaco) => varredor.alimentar(pedaco),
+    acabar() {
+      varredor.acabar();
+      entregar();
+    },
+  };
 }
 
 /** The streaming reader of workbook parts. */
@@ -428,4 +492,5 @@ export const leitorXmlVarrimento: LeitorXml = {
   alvoRelacao: (xml, id) =>
     primeiroAtributo(xml, "Relationship", "Target", (e) => e.atributo("Id") === id),
   linhas,
+  linhasPorPartes,
 };

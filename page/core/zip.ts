@@ -7,8 +7,13 @@ export interface MembroZip {
   dados: Uint8Array;
 }
 
-/** Extraction of one member, deferred until it is called. */
-export type ExtracaoZip = () => Promise<Uint8Array>;
+/**
+ * Extraction of one member, deferred until it is called. `partes` yields the same bytes
+ * in pieces as they are inflated, for readers that never need the member whole.
+ */
+export type ExtracaoZip = (() => Promise<Uint8Array>) & {
+  partes: () => AsyncGenerator<Uint8Array>;
+};
 
 const POLINOMIO = 0xedb88320;
 
@@ -107,27 +112,37 @@ function foraDosLimites(): never {
   throw new RangeError("Offset is outside the bounds of the DataView");
 }
 
-/** Inflates raw DEFLATE data with the engine's own decompressor. */
-async function inflar(dados: Uint8Array): Promise<Uint8Array> {
+/** Inflates raw DEFLATE data with the engine's own decompressor, piece by piece. */
+async function* inflarPorPartes(dados: Uint8Array): AsyncGenerator<Uint8Array> {
   const fluxo = new DecompressionStream("deflate-raw");
   const escritor = fluxo.writable.getWriter();
   // Errors surface on the readable side; these only keep them from going unhandled.
   escritor.write(dados as Uint8Array<ArrayBuffer>).catch(() => undefined);
   escritor.close().catch(() => undefined);
-  // Gathering the chunks by hand is several times faster than a Response body in Node.
   const leitor = fluxo.readable.getReader();
-  const partes: Uint8Array[] = [];
-  let total = 0;
-  for (;;) {
-    const { done, value } = await leitor.read();
-    if (done) break;
-    partes.push(value);
-    total += value.length;
+  try {
+    for (;;) {
+      const { done, value } = await leitor.read();
+      if (done) return;
+      yield value;
+    }
+  } finally {
+    leitor.cancel().catch(() => undefined);
   }
-  if (partes.length === 1) return partes[0];
+}
+
+/** Joins pieces into one array (gathering by hand is several times faster than a Response). */
+async function juntar(partes: AsyncGenerator<Uint8Array>): Promise<Uint8Array> {
+  const lista: Uint8Array[] = [];
+  let total = 0;
+  for await (const parte of partes) {
+    lista.push(parte);
+    total += parte.length;
+  }
+  if (lista.length === 1) return lista[0];
   const resultado = new Uint8Array(total);
   let p = 0;
-  for (const parte of partes) {
+  for (const parte of lista) {
     resultado.set(parte, p);
     p += parte.length;
   }
@@ -162,27 +177,48 @@ export function lerZip(bytes: Uint8Array): Map<string, ExtracaoZip> {
     const local = vista.getUint32(p + 42, true);
     if (p + CENTRAL + tamanhoNome > bytes.length) foraDosLimites();
     const nome = descodificador.decode(bytes.subarray(p + CENTRAL, p + CENTRAL + tamanhoNome));
-    membros.set(nome, () => extrair(bytes, vista, local, comprimido, metodo));
+    membros.set(nome, extracao(bytes, vista, local, comprimido, metodo));
     p += CENTRAL + tamanhoNome + tamanhoExtra + tamanhoComentario;
   }
   return membros;
 }
 
-function extrair(
+/** Where a member's data lies in the input: from its local header, for the central size. */
+function dadosDoMembro(
+  bytes: Uint8Array,
+  vista: DataView,
+  local: number,
+  comprimido: number,
+): Uint8Array {
+  if (local + LOCAL > bytes.length) foraDosLimites();
+  const inicio =
+    local + LOCAL + vista.getUint16(local + 26, true) + vista.getUint16(local + 28, true);
+  if (inicio > bytes.length) foraDosLimites();
+  return bytes.subarray(inicio, Math.min(bytes.length, inicio + comprimido));
+}
+
+/** Pieces of a stored member handed out at a time, so a reader's text stays small. */
+const PEDACO_GUARDADO = 1 << 20;
+
+function extracao(
   bytes: Uint8Array,
   vista: DataView,
   local: number,
   comprimido: number,
   metodo: number,
-): Promise<Uint8Array> {
-  try {
-    if (local + LOCAL > bytes.length) foraDosLimites();
-    const inicio =
-      local + LOCAL + vista.getUint16(local + 26, true) + vista.getUint16(local + 28, true);
-    if (inicio > bytes.length) foraDosLimites();
-    const dados = bytes.subarray(inicio, Math.min(bytes.length, inicio + comprimido));
-    return metodo === 0 ? Promise.resolve(dados) : inflar(dados);
-  } catch (erro) {
-    return Promise.reject(erro);
+): ExtracaoZip {
+  async function* partes(): AsyncGenerator<Uint8Array> {
+    const dados = dadosDoMembro(bytes, vista, local, comprimido);
+    if (metodo !== 0) {
+      yield* inflarPorPartes(dados);
+      return;
+    }
+    for (let p = 0; p < dados.length; p += PEDACO_GUARDADO)
+      yield dados.subarray(p, p + PEDACO_GUARDADO);
   }
+  const extrair = async () => {
+    const dados = dadosDoMembro(bytes, vista, local, comprimido);
+    return metodo === 0 ? dados : juntar(inflarPorPartes(dados));
+  };
+  return Object.assign(extrair, { partes });
 }
