@@ -25,10 +25,20 @@ add_custom_command(
 add_library(ravoqt_pagina STATIC ${CMAKE_CURRENT_BINARY_DIR}/pagina_embutida.cpp)
 target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
 
-add_executable(ravoqt ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
+# The program: `ravoqt` is a small launcher that hands a later start over to the running instance
+# without loading GTK; the first start becomes `ravoqt-janela`, the full program, through exec.
+add_executable(ravoqt_janela ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
+set_target_properties(ravoqt_janela PROPERTIES OUTPUT_NAME ravoqt-janela)
 # The portable core calls the platform functions of ravoqt_linux (files, text), so it comes again.
-target_link_libraries(ravoqt PRIVATE ravoqt_linux ravoqt_pagina ravoqt_nucleo ravoqt_linux)
+target_link_libraries(ravoqt_janela PRIVATE ravoqt_linux ravoqt_pagina ravoqt_nucleo ravoqt_linux)
+add_executable(ravoqt
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
+target_include_directories(ravoqt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                          ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+add_dependencies(ravoqt ravoqt_janela)
 install(TARGETS ravoqt RUNTIME DESTINATION bin)
+install(TARGETS ravoqt_janela RUNTIME DESTINATION libexec/ravoqt)
 # Launcher and icon; the launcher names the installed executable by its full path.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.svg
         DESTINATION share/icons/hicolor/scalable/apps)

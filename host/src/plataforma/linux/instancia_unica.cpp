@@ -158,6 +158,47 @@ void InstanciaUnicaLinux::ao_id_arranque(std::function<void(std::string)> tratad
 bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
                                 const std::string& pasta_de_trabalho,
                                 plataforma::AoSegundoArranque ao_segundo) {
+    if (!reservar(argumentos, pasta_de_trabalho)) return false;
+    ao_segundo_ = std::move(ao_segundo);
+    fio_ = std::thread([this] { escutar(); });
+    return true;
+}
+
+std::optional<InstanciaUnicaLinux::Descritores> InstanciaUnicaLinux::passar() {
+    if (!trinco_.valido() || !escuta_.valido() || fio_.joinable()) return std::nullopt;
+    for (int fd : {trinco_.fd(), escuta_.fd()}) {
+        const int marcas = ::fcntl(fd, F_GETFD);
+        if (marcas < 0 || ::fcntl(fd, F_SETFD, marcas & ~FD_CLOEXEC) != 0) return std::nullopt;
+    }
+    return Descritores{trinco_.soltar(), escuta_.soltar()};
+}
+
+bool InstanciaUnicaLinux::adotar(Descritores descritores,
+                                 plataforma::AoSegundoArranque ao_segundo) {
+    erro_.reset();
+    Descritor trinco(descritores.trinco);
+    Descritor escuta(descritores.escuta);
+    int escuta_ativa = 0;
+    socklen_t tamanho = sizeof escuta_ativa;
+    // flock on the same open file is granted again: it proves the lock is held through it.
+    if (::flock(trinco.fd(), LOCK_EX | LOCK_NB) != 0 ||
+        ::getsockopt(escuta.fd(), SOL_SOCKET, SO_ACCEPTCONN, &escuta_ativa, &tamanho) != 0 ||
+        escuta_ativa == 0) {
+        erro_ = "a instância recebida do lançador não é válida";
+        trinco.soltar();  // not ours to close: they may be anything
+        escuta.soltar();
+        return false;
+    }
+    for (int fd : {trinco.fd(), escuta.fd()}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    trinco_ = std::move(trinco);
+    escuta_ = std::move(escuta);
+    ao_segundo_ = std::move(ao_segundo);
+    fio_ = std::thread([this] { escutar(); });
+    return true;
+}
+
+bool InstanciaUnicaLinux::reservar(const std::vector<std::string>& argumentos,
+                                   const std::string& pasta_de_trabalho) {
     erro_.reset();
     const auto caminho_trinco = pasta_ / "ravoqt.lock";
     const auto caminho_socket = pasta_ / "ravoqt.sock";
@@ -178,9 +219,7 @@ bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
             return false;
         }
         const char* id = ambiente("DESKTOP_STARTUP_ID");
-        if (!entregar_a_quem_corre({argumentos, pasta_de_trabalho, id != nullptr ? id : ""})) {
-            return false;
-        }
+        entregar_a_quem_corre({argumentos, pasta_de_trabalho, id != nullptr ? id : ""});
         return false;
     }
 
@@ -201,8 +240,6 @@ bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
     }
     trinco_ = std::move(trinco);
     escuta_ = std::move(escuta);
-    ao_segundo_ = std::move(ao_segundo);
-    fio_ = std::thread([this] { escutar(); });
     return true;
 }
 

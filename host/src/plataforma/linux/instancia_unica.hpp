@@ -74,6 +74,19 @@ class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
     bool tomar(const std::vector<std::string>& argumentos, const std::string& pasta_de_trabalho,
                plataforma::AoSegundoArranque ao_segundo) override;
 
+    // The two halves of `tomar`, for a small launcher that hands the instance over to the full
+    // program through exec: `reservar` is `tomar` without listening yet (true: this process is
+    // the first and holds the lock and the bound socket); `passar` then gives up both descriptors,
+    // left open across exec; `adotar`, in the program exec'd, takes them back and listens.
+    bool reservar(const std::vector<std::string>& argumentos, const std::string& pasta_de_trabalho);
+    struct Descritores {
+        int trinco;
+        int escuta;
+    };
+    std::optional<Descritores> passar();
+    // False (with `erro`) when the descriptors are not a held lock and a listening socket.
+    bool adotar(Descritores descritores, plataforma::AoSegundoArranque ao_segundo);
+
     // Called on the event loop just before `ao_segundo`, with the later start's startup id, so
     // the window can take the foreground and end the launcher's busy cursor. Set it before
     // `tomar`.

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,6 +18,20 @@
 #include "shell_gtk.hpp"
 
 namespace {
+
+using ravoqt::InstanciaUnicaLinux;
+
+// Descriptors of the instance handed over by the launcher (lancador/main.cpp), if any; the
+// variable is cleared so that nothing started from here inherits it.
+std::optional<InstanciaUnicaLinux::Descritores> descritores_do_lancador() {
+    const char* valor = std::getenv("RAVOQT_INSTANCIA");  // NOLINT(concurrency-mt-unsafe)
+    if (valor == nullptr) return std::nullopt;
+    InstanciaUnicaLinux::Descritores fds{-1, -1};
+    const bool lido = std::sscanf(valor, "%d,%d", &fds.trinco, &fds.escuta) == 2;
+    ::unsetenv("RAVOQT_INSTANCIA");
+    if (!lido || fds.trinco < 0 || fds.escuta < 0) return std::nullopt;
+    return fds;
+}
 
 std::string pasta_de_trabalho() {
     std::error_code erro;
@@ -53,12 +69,13 @@ int main(int argc, char** argv) {
 
     PassosArranque passos;
     passos.tomar_instancia = [&] {
-        return instancia->tomar(argumentos, pasta_de_trabalho(),
-                                [&](std::vector<std::string> outros, std::string pasta_outra) {
-                                    if (contexto)
-                                        segunda_instancia(*contexto, std::move(outros),
-                                                          pasta_outra);
-                                });
+        auto ao_segundo = [&](std::vector<std::string> outros, std::string pasta_outra) {
+            if (contexto) segunda_instancia(*contexto, std::move(outros), pasta_outra);
+        };
+        if (auto fds = descritores_do_lancador()) {
+            if (instancia->adotar(*fds, ao_segundo)) return true;
+        }
+        return instancia->tomar(argumentos, pasta_de_trabalho(), ao_segundo);
     };
     passos.construir = [&]() -> std::optional<std::string> {
         if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";

@@ -1,0 +1,65 @@
+// The command users and launchers run. It is small on purpose: a later start only has to hand
+// its arguments to the running instance, and loading GTK and WebKit for that would cost more than
+// the hand-over itself. The first start keeps the lock and the listening socket and becomes the
+// full program (ravoqt-janela) through exec, passing both descriptors in RAVOQT_INSTANCIA.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "instancia_unica.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The full program: next to this one in the build, in libexec once installed.
+fs::path programa_completo(const fs::path& este) {
+    const fs::path pasta = este.parent_path();
+    for (const fs::path& candidato :
+         {pasta / "ravoqt-janela", pasta.parent_path() / "libexec" / "ravoqt" / "ravoqt-janela"}) {
+        if (::access(candidato.c_str(), X_OK) == 0) return candidato;
+    }
+    return pasta / "ravoqt-janela";
+}
+
+std::string pasta_de_trabalho() {
+    std::error_code erro;
+    auto pasta = fs::current_path(erro);
+    return erro ? std::string() : pasta.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::error_code erro;
+    const fs::path este = fs::read_symlink("/proc/self/exe", erro);
+    const fs::path completo = programa_completo(erro ? fs::path(argv[0]) : este);
+    // Where the full program learns the command that starts the app (autostart, file managers).
+    if (!erro) ::setenv("RAVOQT_LANCADOR", este.c_str(), 1);
+
+    auto pasta = ravoqt::pasta_da_instancia();
+    if (auto* caminho = std::get_if<fs::path>(&pasta)) {
+        const std::vector<std::string> argumentos(argv, argv + argc);
+        ravoqt::InstanciaUnicaLinux instancia([](std::function<void()>) {}, *caminho);
+        if (instancia.reservar(argumentos, pasta_de_trabalho())) {
+            if (auto fds = instancia.passar()) {
+                const std::string valor =
+                    std::to_string(fds->trinco) + "," + std::to_string(fds->escuta);
+                ::setenv("RAVOQT_INSTANCIA", valor.c_str(), 1);
+            }
+        } else if (!instancia.erro()) {
+            return 0;  // handed over to the running instance
+        }
+        // On any failure the full program tries again on its own and reports what went wrong.
+    }
+    ::execv(completo.c_str(), argv);
+    std::fprintf(stderr, "ravoQT não arrancou: %s: %s\n", completo.c_str(),
+                 std::strerror(errno));  // NOLINT(concurrency-mt-unsafe)
+    return 1;
+}
