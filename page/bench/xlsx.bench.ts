@@ -7,9 +7,6 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import * as XLSX from "xlsx";
-import { escreverXlsx } from "../core/exportacao";
-import { lerXlsx } from "../core/importacao";
 
 const LINHAS = 100_000;
 const COLUNAS = 10;
@@ -80,6 +77,11 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
   const mbEntrada = escrever
     ? linhas.reduce((soma, l) => soma + l.reduce((s, c) => s + Buffer.byteLength(c), 0), 0) / 1e6
     : bytes.length / 1e6;
+  // Each child loads only its own contender's code.
+  const nosso = tarefa.endsWith("nosso");
+  const XLSX = nosso ? null : await import("xlsx");
+  const { escreverXlsx } = await import("../core/exportacao");
+  const { lerXlsx } = await import("../core/importacao");
   const antesBytes = process.memoryUsage().rss;
   let melhor = Infinity;
   let conferencia = "";
@@ -90,6 +92,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
         conferencia = `${escreverXlsx(linhas, "Dados").length} bytes`;
         break;
       case "escrever-sheetjs": {
+        if (!XLSX) throw new Error("SheetJS em falta");
         const livro = XLSX.utils.book_new();
         XLSX.utils.book_append_sheet(livro, XLSX.utils.aoa_to_sheet(linhas), "Dados");
         conferencia = `${(XLSX.write(livro, { type: "array", bookType: "xlsx" }) as ArrayBuffer).byteLength} bytes`;
@@ -101,6 +104,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
         break;
       }
       case "ler-sheetjs": {
+        if (!XLSX) throw new Error("SheetJS em falta");
         const livro = XLSX.read(bytes, { type: "array" });
         const linhasLidas = XLSX.utils.sheet_to_json<string[]>(livro.Sheets[livro.SheetNames[0]], {
           header: 1,

@@ -1,5 +1,6 @@
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
+import fc from "fast-check";
 import { afterAll, describe, expect, it } from "vitest";
 import { pastaTemporaria, python } from "./amostras/externos";
 import { escaparXml, escreverXlsx, letrasColuna, nomeExportacao, tipoXlsx } from "./exportacao";
@@ -100,6 +101,40 @@ describe("escreverXlsx", () => {
         '<row r="3"><c r="A3" t="inlineStr"><is><t xml:space="preserve">a\tb\nc</t></is></c>' +
         '<c r="C3" t="inlineStr"><is><t xml:space="preserve">1 &lt; 2 &amp; </t></is></c></row>' +
         "</sheetData></worksheet>",
+    );
+  });
+
+  it("writes any text as its escaped UTF-8, surrogates and controls included", async () => {
+    const texto = fc.string({
+      unit: fc.oneof(
+        fc.constantFrom("&", "<", ">", "\u0001", "\t", "\uFFFE", "\uD800", "\uDC00"),
+        fc.integer({ min: 0, max: 0xffff }).map((c) => String.fromCharCode(c)),
+        fc.integer({ min: 0x10000, max: 0x10ffff }).map((c) => String.fromCodePoint(c)),
+      ),
+    });
+    await fc.assert(
+      fc.asyncProperty(
+        fc.array(fc.array(texto, { maxLength: 4 }), { minLength: 1, maxLength: 4 }),
+        async (linhas) => {
+          const celulas = linhas.map((linha, i) =>
+            linha
+              .map((valor, c) =>
+                valor
+                  ? `<c r="${letrasColuna(c)}${i + 1}" t="inlineStr"${i === 0 ? ' s="1"' : ""}><is><t xml:space="preserve">${escaparXml(valor)}</t></is></c>`
+                  : "",
+              )
+              .join(""),
+          );
+          const esperado = celulas.map((c, i) => `<row r="${i + 1}">${c}</row>`).join("");
+          const xml = await folha(escreverXlsx(linhas));
+          const bytes = new TextEncoder().encode(esperado);
+          const dados = new TextEncoder().encode(
+            xml.slice(xml.indexOf("<sheetData>") + 11, xml.indexOf("</sheetData>")),
+          );
+          expect(dados).toEqual(bytes);
+        },
+      ),
+      { numRuns: 300 },
     );
   });
 

@@ -108,29 +108,166 @@ function nomeFolha(nome: string): string {
   return escaparXml(limpo === "" ? "ravoQT" : limpo).replace(/"/g, "&quot;");
 }
 
-function folha(linhas: readonly Linha[]): string {
+/**
+ * The index of the first character after `i` that escaping keeps: the removed ones do
+ * not stand between the two halves of a surrogate pair.
+ */
+function seguinteMantido(texto: string, i: number): number {
+  let k = i + 1;
+  for (; k < texto.length; k++) {
+    const c = texto.charCodeAt(k);
+    if (!((c < 0x20 && c !== 9 && c !== 10 && c !== 13) || c === 0xfffe || c === 0xffff)) break;
+  }
+  return k;
+}
+
+/** The UTF-8 length of a cell's text once escaped, as `Bytes.escapado` writes it. */
+function tamanhoEscapado(texto: string): number {
+  let n = 0;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto.charCodeAt(i);
+    if (c < 0x80) {
+      if (c > 0x3e) n++;
+      else if (c === 0x26) n += 5;
+      else if (c === 0x3c || c === 0x3e) n += 4;
+      else if (c >= 0x20 || c === 9 || c === 10 || c === 13) n++;
+    } else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c <= 0xdbff) {
+      const k = seguinteMantido(texto, i);
+      const seguinte = texto.charCodeAt(k);
+      if (seguinte >= 0xdc00 && seguinte <= 0xdfff) {
+        n += 4;
+        i = k;
+      } else n += 3;
+    } else if (c !== 0xfffe && c !== 0xffff) n += 3;
+  }
+  return n;
+}
+
+/**
+ * A byte buffer the sheet is written into directly, without one big string. Its size
+ * is reckoned before writing, so it is allocated once; it still grows if asked for more.
+ */
+class Bytes {
+  dados: Uint8Array;
+  n = 0;
+
+  constructor(tamanho: number) {
+    this.dados = new Uint8Array(tamanho);
+  }
+
+  reservar(mais: number): void {
+    if (this.n + mais <= this.dados.length) return;
+    const novo = new Uint8Array(Math.max(this.dados.length * 2, this.n + mais));
+    novo.set(this.dados.subarray(0, this.n));
+    this.dados = novo;
+  }
+
+  /** Makes room for a text once escaped (at most five bytes per UTF-16 code unit). */
+  reservarTexto(texto: string): void {
+    if (this.n + texto.length * 5 > this.dados.length) this.reservar(tamanhoEscapado(texto));
+  }
+
+  /** Appends ASCII text. */
+  ascii(texto: string): void {
+    this.reservar(texto.length);
+    const dados = this.dados;
+    let n = this.n;
+    for (let i = 0; i < texto.length; i++) dados[n++] = texto.charCodeAt(i);
+    this.n = n;
+  }
+
+  /** Appends a cell's text as UTF-8, escaped as `escaparXml` does; room already reserved. */
+  escapado(texto: string): void {
+    const dados = this.dados;
+    let n = this.n;
+    for (let i = 0; i < texto.length; i++) {
+      let c = texto.charCodeAt(i);
+      if (c < 0x80) {
+        if (c > 0x3e) dados[n++] = c;
+        else if (c === 0x26) n = escrever(dados, n, "&amp;");
+        else if (c === 0x3c) n = escrever(dados, n, "&lt;");
+        else if (c === 0x3e) n = escrever(dados, n, "&gt;");
+        else if (c >= 0x20 || c === 9 || c === 10 || c === 13) dados[n++] = c;
+      } else if (c < 0x800) {
+        dados[n++] = 0xc0 | (c >> 6);
+        dados[n++] = 0x80 | (c & 0x3f);
+      } else {
+        if (c >= 0xd800 && c <= 0xdfff) {
+          const k = seguinteMantido(texto, i);
+          const seguinte = texto.charCodeAt(k);
+          if (c <= 0xdbff && seguinte >= 0xdc00 && seguinte <= 0xdfff) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (seguinte - 0xdc00);
+            i = k;
+            dados[n++] = 0xf0 | (c >> 18);
+            dados[n++] = 0x80 | ((c >> 12) & 0x3f);
+            dados[n++] = 0x80 | ((c >> 6) & 0x3f);
+            dados[n++] = 0x80 | (c & 0x3f);
+            continue;
+          }
+          c = 0xfffd; // a lone surrogate, as the text encoder writes it
+        } else if (c === 0xfffe || c === 0xffff) {
+          continue;
+        }
+        dados[n++] = 0xe0 | (c >> 12);
+        dados[n++] = 0x80 | ((c >> 6) & 0x3f);
+        dados[n++] = 0x80 | (c & 0x3f);
+      }
+    }
+    this.n = n;
+  }
+
+  resultado(): Uint8Array {
+    return this.dados.subarray(0, this.n);
+  }
+}
+
+function escrever(dados: Uint8Array, n: number, ascii: string): number {
+  for (let i = 0; i < ascii.length; i++) dados[n++] = ascii.charCodeAt(i);
+  return n;
+}
+
+const FIM_CELULA = "</t></is></c>";
+
+function folha(linhas: readonly Linha[]): Uint8Array {
   const colunas = larguras(linhas);
-  const partes: string[] = [FOLHA_ANTES];
-  colunas.forEach((largura, k) => {
-    partes.push(`<col min="${k + 1}" max="${k + 1}" width="${largura}" customWidth="1"/>`);
-  });
-  partes.push("</cols><sheetData>");
-  const letras = colunas.map((_, c) => letrasColuna(c));
+  const inicios = colunas.map((_, c) => `<c r="${letrasColuna(c)}`);
+  const fechoBase = '" t="inlineStr"><is><t xml:space="preserve">'.length + FIM_CELULA.length;
+  let tamanho = FOLHA_ANTES.length + colunas.length * 80 + 64;
   linhas.forEach((linha, i) => {
-    const r = i + 1;
-    let texto = `<row r="${r}">`;
-    const estilo = r === 1 ? ' s="1"' : "";
+    const digitos = String(i + 1).length;
+    tamanho += 15 + 2 * digitos;
+    if (!linha) return;
+    for (let c = 0; c < linha.length; c++) {
+      const valor = linha[c];
+      if (valor) tamanho += inicios[c].length + digitos + fechoBase + 6 + tamanhoEscapado(valor);
+    }
+  });
+  const saida = new Bytes(tamanho);
+  saida.ascii(FOLHA_ANTES);
+  colunas.forEach((largura, k) => {
+    saida.ascii(`<col min="${k + 1}" max="${k + 1}" width="${largura}" customWidth="1"/>`);
+  });
+  saida.ascii("</cols><sheetData>");
+  linhas.forEach((linha, i) => {
+    const r = String(i + 1);
+    saida.ascii(`<row r="${r}">`);
+    const fecho = `${r}" t="inlineStr"${i === 0 ? ' s="1"' : ""}><is><t xml:space="preserve">`;
     if (linha) {
       for (let c = 0; c < linha.length; c++) {
         const valor = linha[c];
         if (!valor) continue;
-        texto += `<c r="${letras[c]}${r}" t="inlineStr"${estilo}><is><t xml:space="preserve">${escaparXml(valor)}</t></is></c>`;
+        saida.ascii(inicios[c]);
+        saida.ascii(fecho);
+        saida.reservarTexto(valor);
+        saida.escapado(valor);
+        saida.ascii(FIM_CELULA);
       }
     }
-    partes.push(texto + "</row>");
+    saida.ascii("</row>");
   });
-  partes.push("</sheetData></worksheet>");
-  return partes.join("");
+  saida.ascii("</sheetData></worksheet>");
+  return saida.resultado();
 }
 
 const codificador = new TextEncoder();
@@ -147,7 +284,7 @@ export function escreverXlsx(linhas: readonly Linha[], nome?: string | null): Ui
     },
     { nome: "xl/_rels/workbook.xml.rels", dados: utf8(RELACOES_LIVRO) },
     { nome: "xl/styles.xml", dados: utf8(ESTILOS) },
-    { nome: "xl/worksheets/sheet1.xml", dados: utf8(folha(linhas)) },
+    { nome: "xl/worksheets/sheet1.xml", dados: folha(linhas) },
   ]);
 }
 

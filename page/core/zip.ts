@@ -28,10 +28,40 @@ export const tabelaCrc: Uint32Array = (() => {
   return tabela;
 })();
 
+// Seven more tables derived from the first let the CRC take eight bytes per step
+// ("slicing by eight"); the result is the same as byte by byte.
+const tabelas8: Uint32Array = (() => {
+  const tabelas = new Uint32Array(256 * 8);
+  tabelas.set(tabelaCrc);
+  for (let t = 0; t < 256; t++) {
+    let c = tabelaCrc[t];
+    for (let k = 1; k < 8; k++) {
+      c = tabelaCrc[c & 0xff] ^ (c >>> 8);
+      tabelas[k * 256 + t] = c;
+    }
+  }
+  return tabelas;
+})();
+
 /** The standard CRC-32 of ZIP, as an unsigned 32-bit number. */
 export function calcularCrc32(dados: Uint8Array): number {
+  const t = tabelas8;
   let c = 0xffffffff;
-  for (let i = 0; i < dados.length; i++) c = tabelaCrc[(c ^ dados[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  const fimOito = dados.length - (dados.length % 8);
+  for (; i < fimOito; i += 8) {
+    const a = c ^ (dados[i] | (dados[i + 1] << 8) | (dados[i + 2] << 16) | (dados[i + 3] << 24));
+    c =
+      t[1792 + (a & 0xff)] ^
+      t[1536 + ((a >>> 8) & 0xff)] ^
+      t[1280 + ((a >>> 16) & 0xff)] ^
+      t[1024 + (a >>> 24)] ^
+      t[768 + dados[i + 4]] ^
+      t[512 + dados[i + 5]] ^
+      t[256 + dados[i + 6]] ^
+      t[dados[i + 7]];
+  }
+  for (; i < dados.length; i++) c = t[(c ^ dados[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
 
