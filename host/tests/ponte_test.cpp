@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "duplos_ponte.hpp"
@@ -62,7 +63,28 @@ TEST(JsonDaPonte, EveryEntryVariantWritesAllItsKeysInOrder) {
         {EntradaNada{"Nada copiado — selecione algo…"},
          R"({"tipo":"nada","motivo":"Nada copiado — selecione algo…"})"},
     };
-    for (const auto& caso : casos) EXPECT_EQ(texto_json(caso.entrada), caso.json);
+    for (const auto& caso : casos) {
+        EXPECT_EQ(texto_json(caso.entrada), caso.json);
+        EXPECT_EQ(texto_json(para_json(caso.entrada)), caso.json);
+    }
+}
+
+TEST(JsonDaPonte, DirectWriterMatchesTheDumpOfTheTree) {
+    const char* textos[] = {
+        "",      "a\"b\\c/", "\x01\x1f\x7f\b\f\n\r\t", "ção 𝄞 €",          "\xff",
+        "a\xc3", "\xc0\xaf", "\xed\xa0\x80",           "\xf4\x90\x80\x80", "ok\xe2\x82"};
+    const std::optional<double> tempos[] = {
+        std::nullopt,      0.0,  1.0,   1.5,          -1.0,
+        999999999999999.0, 1e15, 1e300, std::nan(""), 1734567890123.0};
+    for (const char* t : textos) {
+        for (const auto& tempo : tempos) {
+            const Entrada e = EntradaClipboard{
+                t, t,
+                std::vector<ItemFicheiro>{
+                    {.caminho = t, .nome = t, .bytes = 42, .modificado = tempo, .criado = tempo}}};
+            EXPECT_EQ(texto_json(e), texto_json(para_json(e))) << t;
+        }
+    }
 }
 
 TEST(JsonDaPonte, InvalidUtf8InAPathIsReplacedNotFatal) {
