@@ -13,7 +13,7 @@ export interface MedidasGrelha {
   alturaLinha: number;
 }
 
-const candidatosPorColuna = 12;
+const candidatosPorColuna = 8;
 
 interface Fontes {
   rem: number;
@@ -56,24 +56,25 @@ function criarMedidor(): Medidor {
   };
 }
 
-// The k longest texts of one column, by length; a cheap stand-in for the widest ones.
-function maisCompridos(linhas: readonly (readonly string[])[], coluna: number): string[] {
-  const melhores: string[] = [];
-  let minimo = -1;
+// The k longest texts of every column, by length: a cheap stand-in for the widest ones. One
+// pass in row order; a text only costs a comparison unless it beats the column's k-th longest.
+function maisCompridos(linhas: readonly (readonly string[])[], nColunas: number): string[][] {
+  const melhores: string[][] = Array.from({ length: nColunas }, () => []);
+  const minimos = new Array<number>(nColunas).fill(-1);
   for (const linha of linhas) {
-    const v = linha?.[coluna];
-    if (typeof v !== "string" || v.length <= minimo) continue;
-    if (melhores.length < candidatosPorColuna) {
-      melhores.push(v);
-      if (melhores.length === candidatosPorColuna) {
-        melhores.sort((a, b) => b.length - a.length);
-        minimo = melhores[melhores.length - 1].length;
+    if (!linha) continue;
+    const n = Math.min(nColunas, linha.length);
+    for (let j = 0; j < n; j++) {
+      const v = linha[j];
+      if (typeof v !== "string" || v.length <= minimos[j]) continue;
+      const lista = melhores[j];
+      if (lista.length < candidatosPorColuna) lista.push(v);
+      else lista[lista.length - 1] = v;
+      if (lista.length === candidatosPorColuna) {
+        lista.sort((x, y) => y.length - x.length);
+        minimos[j] = lista[lista.length - 1].length;
       }
-      continue;
     }
-    melhores[melhores.length - 1] = v;
-    melhores.sort((a, b) => b.length - a.length);
-    minimo = melhores[melhores.length - 1].length;
   }
   return melhores;
 }
@@ -90,9 +91,10 @@ export function medirGrelha(g: Grelha): MedidasGrelha {
   const maxTexto = Math.ceil(medir("0".repeat(28), fonteCelula));
   const margemCelula = rem + borda + 1;
   const minimo = Math.ceil(3 * rem);
+  const candidatos = maisCompridos(g.linhas, g.colunas.length);
   const larguras = g.colunas.map((col, j) => {
     let texto = medir("—", fonteCelula);
-    for (const v of maisCompridos(g.linhas, j)) {
+    for (const v of candidatos[j]) {
       texto = Math.max(texto, medir(v.replace(/[\t\r\n]+/g, " "), fonteCelula));
       if (texto >= maxTexto) break;
     }
