@@ -201,6 +201,13 @@ describe("lerFicheiroTexto", () => {
     expect(lerFicheiroTexto(comMarca, "v.csv").linhas[0][0]).toBe("ï»¿Preço");
   });
 
+  it("um U+FFFD escrito de propósito em UTF-8 válido não faz cair para windows-1252", () => {
+    expect(lerFicheiroTexto(utf8("a;\ufffd;ç"), "r.csv").linhas).toEqual([["a", "\ufffd", "ç"]]);
+    // The same replacement character next to an invalid byte: the whole file is windows-1252.
+    const mistura = new Uint8Array([...utf8("\ufffd;"), 0xe9]);
+    expect(lerFicheiroTexto(mistura, "r.csv").linhas).toEqual([["ï¿½", "é"]]);
+  });
+
   it("aceita ArrayBuffer e outras vistas", () => {
     const b = utf8("a,b");
     expect(lerFicheiroTexto(b.buffer, "x").linhas).toEqual([["a", "b"]]);

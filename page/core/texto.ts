@@ -231,11 +231,15 @@ function comoBytes(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): Ui
  */
 export function decodificarTexto(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): string {
   const b = comoBytes(bytes);
-  let texto: string;
-  try {
-    texto = new TextDecoder("utf-8", { fatal: true }).decode(b);
-  } catch {
-    texto = decodificarWindows1252(b);
+  // The lenient decoder is the engines' fast path. Its result is the strict one unless it
+  // holds a replacement character, and only then is the strict decoder asked to decide.
+  let texto = new TextDecoder("utf-8").decode(b);
+  if (texto.includes("\ufffd")) {
+    try {
+      texto = new TextDecoder("utf-8", { fatal: true }).decode(b);
+    } catch {
+      texto = decodificarWindows1252(b);
+    }
   }
   return texto.charCodeAt(0) === 0xfeff ? texto.slice(1) : texto;
 }
