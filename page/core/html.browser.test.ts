@@ -1,7 +1,7 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { lerColspan, lerTabelaHtml } from "./html";
-import { decodificarWindows1252 } from "./texto";
+import { decodificarWindows1252, lerFicheiroTexto } from "./texto";
 
 describe("lerTabelaHtml", () => {
   it("só a primeira tabela; tabela dentro de célula junta-se ao texto da célula", () => {
@@ -240,5 +240,16 @@ describe("windows-1252", () => {
   it("igual ao descodificador do próprio motor em todos os bytes", () => {
     const bytes = Uint8Array.from({ length: 256 }, (_, b) => b);
     expect(decodificarWindows1252(bytes)).toBe(new TextDecoder("windows-1252").decode(bytes));
+  });
+
+  it("um ficheiro em windows-1252 lê-se igual no motor", () => {
+    const bytes = new Uint8Array([0x80, 0x3b, 0x92, 0x0d, 0x0a, 0x31, 0x3b, 0x32]);
+    expect(lerFicheiroTexto(bytes, "w.csv")).toEqual({
+      linhas: [
+        ["€", "’"],
+        ["1", "2"],
+      ],
+      nome: "w.csv",
+    });
   });
 });
