@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "pasta_temporaria.hpp"
 #include "plataforma/texto.hpp"
@@ -206,17 +207,14 @@ TEST(Listar, UnreadableFolderIsKeptInPastasWithoutItems) {
 class ListarNoLimite : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        pasta_ = new PastaTemporaria();  // NOLINT(cppcoreguidelines-owning-memory): suite fixture
+        pasta_ = std::make_unique<PastaTemporaria>();
         cheia_ = pasta_->pasta("cheia");
         for (std::size_t i = 0; i < limite_da_listagem; ++i) {
             std::ofstream(cheia_ + "/f" + std::to_string(i));
         }
     }
-    static void TearDownTestSuite() {
-        delete pasta_;  // NOLINT(cppcoreguidelines-owning-memory)
-        pasta_ = nullptr;
-    }
-    static inline PastaTemporaria* pasta_ = nullptr;
+    static void TearDownTestSuite() { pasta_.reset(); }
+    static inline std::unique_ptr<PastaTemporaria> pasta_;
     static inline std::string cheia_;
 };
 
