@@ -30,7 +30,7 @@ target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
 add_executable(ravoqt_janela ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
 set_target_properties(ravoqt_janela PROPERTIES OUTPUT_NAME ravoqt-janela)
 # The portable core calls the platform functions of ravoqt_linux (files, text), so it comes again.
-target_link_libraries(ravoqt_janela PRIVATE ravoqt_linux ravoqt_pagina ravoqt_nucleo ravoqt_linux)
+target_link_libraries(ravoqt_janela PRIVATE "$<LINK_GROUP:RESCAN,ravoqt_linux,ravoqt_nucleo>" ravoqt_pagina)
 add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
@@ -57,7 +57,8 @@ include(GoogleTest)
 file(GLOB RAVOQT_TESTES_LINUX CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/*.cpp)
 if(RAVOQT_TESTES_LINUX)
   add_executable(testes_linux ${RAVOQT_TESTES_LINUX})
-  target_link_libraries(testes_linux PRIVATE ravoqt_linux GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(testes_linux PRIVATE "$<LINK_GROUP:RESCAN,ravoqt_linux,ravoqt_nucleo>"
+                                             ravoqt_pagina GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
 endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)

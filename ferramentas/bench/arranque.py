@@ -1,0 +1,65 @@
+"""Start-up timings of the Linux app; run by arranque.sh inside host/tests/linux/ambiente.sh."""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host" / "tests" / "linux"))
+from janela import EXECUTAVEL, Aplicacao, esperar  # noqa: E402
+
+RODADAS_CARGA = 5
+RODADAS_ENTREGA = 20
+
+
+def carga():
+    """Seconds from spawning the program to the page's load event, per run."""
+    tempos = []
+    for i in range(RODADAS_CARGA):
+        app = Aplicacao("--fundo", nome=f"carga-{i}")
+        try:
+            app.esperar_carga()
+            tempos.append(app.de_tipo("carregada")[0][0] - app.inicio)
+        finally:
+            app.parar()
+    return tempos
+
+
+def entregas():
+    """Seconds a later start takes to hand its arguments over and end, and the folder's road."""
+    app = Aplicacao("--fundo", nome="entregas")
+    tempos = []
+    try:
+        app.esperar_carga()
+        for _ in range(RODADAS_ENTREGA):
+            codigo, duracao, _ = app.segundo_arranque("--fundo")
+            if codigo == 0:
+                tempos.append(duracao)
+        pasta = Path(os.environ["AMBIENTE_RAIZ"])
+        inicio = time.time()
+        app.segundo_arranque(str(pasta))
+        instante, _ = esperar(lambda: app.eventos() and app.eventos()[-1])
+        return tempos, instante - inicio
+    finally:
+        app.parar()
+
+
+def linha(nome, tempos, objetivo):
+    mediana = statistics.median(tempos)
+    estado = "cumprido" if mediana <= objetivo else "NÃO cumprido"
+    print(f"{nome:<38} mediana {mediana * 1000:7.1f} ms  mín {min(tempos) * 1000:7.1f} ms  "
+          f"máx {max(tempos) * 1000:7.1f} ms  objetivo ≤ {objetivo * 1000:.0f} ms: {estado}")
+
+
+def main():
+    print(f"programa: {EXECUTAVEL}; carga do sistema: {os.getloadavg()[0]:.1f} em {os.cpu_count()} núcleos")
+    linha("arranque → página carregada", carga(), 1.2)
+    tempos, pasta = entregas()
+    linha("segundo arranque entregue (--fundo)", tempos, 0.1)
+    print(f"{'segundo arranque com pasta → entrada':<38} {pasta * 1000:7.1f} ms (inclui a espera de 350 ms do lote)")
+
+
+if __name__ == "__main__":
+    main()

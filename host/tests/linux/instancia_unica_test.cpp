@@ -1,0 +1,247 @@
+#include "instancia_unica.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ravoqt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder per test, removed afterwards.
+class PastaTemporaria {
+  public:
+    PastaTemporaria() {
+        std::string modelo = (fs::temp_directory_path() / "ravoqt-teste-XXXXXX").string();
+        caminho_ = ::mkdtemp(modelo.data());
+    }
+    ~PastaTemporaria() {
+        std::error_code erro;
+        fs::remove_all(caminho_, erro);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+    [[nodiscard]] const fs::path& caminho() const { return caminho_; }
+
+  private:
+    fs::path caminho_;
+};
+
+// Plays the event loop: tasks queued by the listener thread wait here until `correr`.
+class CicloDeTeste {
+  public:
+    std::function<void(std::function<void()>)> enfileirar() {
+        return [this](std::function<void()> tarefa) {
+            const std::lock_guard trava(trinco_);
+            tarefas_.push_back(std::move(tarefa));
+        };
+    }
+    // Runs what was queued, waiting up to two seconds for at least `quantas` tasks.
+    void correr(std::size_t quantas) {
+        for (int i = 0; i < 200; ++i) {
+            {
+                const std::lock_guard trava(trinco_);
+                if (tarefas_.size() >= quantas) break;
+            }
+            ::usleep(10000);
+        }
+        std::vector<std::function<void()>> agora;
+        {
+            const std::lock_guard trava(trinco_);
+            agora.swap(tarefas_);
+        }
+        for (auto& tarefa : agora) tarefa();
+    }
+
+  private:
+    std::mutex trinco_;
+    std::vector<std::function<void()>> tarefas_;
+};
+
+struct Chegada {
+    std::vector<std::string> argumentos;
+    std::string pasta;
+};
+
+TEST(PedidoArranque, IdaEVoltaComTextosQuaisquer) {
+    const PedidoArranque casos[] = {
+        {{"ravoqt"}, "/home/ana", ""},
+        {{"/usr/bin/ravoqt", "--fundo", "", "pasta com espaços/ação ✓", std::string("a\0b", 3)},
+         "",
+         "id-1_TIME123"},
+    };
+    for (const auto& pedido : casos) {
+        EXPECT_EQ(descodificar_pedido(codificar_pedido(pedido)), pedido);
+    }
+}
+
+TEST(PedidoArranque, RecusaBytesMalFormados) {
+    const std::string bom = codificar_pedido({{"ravoqt", "/tmp"}, "/", ""});
+    const std::string casos[] = {
+        "",
+        "RAVOQT1",
+        "OUTRO01" + bom.substr(7),
+        bom.substr(0, bom.size() - 1),                               // cut short
+        bom + "x",                                                   // trailing bytes
+        std::string("RAVOQT1\x01\x00\x00\x00\x00\x00\x00\x00", 15),  // fewer than two texts
+        std::string("RAVOQT1\x02\x00\x00\x00\xff\xff\xff\xff", 15),  // length beyond the end
+    };
+    for (const auto& bytes : casos) EXPECT_FALSE(descodificar_pedido(bytes)) << bytes.size();
+}
+
+TEST(InstanciaUnicaLinux, SegundoArranqueEntregaArgumentosAQuemCorre) {
+    PastaTemporaria pasta;
+    CicloDeTeste ciclo;
+    std::vector<Chegada> chegadas;
+    std::vector<std::string> ids;
+    InstanciaUnicaLinux primeira(ciclo.enfileirar(), pasta.caminho());
+    primeira.ao_id_arranque([&](std::string id) { ids.push_back(std::move(id)); });
+    ASSERT_TRUE(primeira.tomar({"ravoqt", "--fundo"}, "/", [&](auto argumentos, auto pasta_outra) {
+        chegadas.push_back({std::move(argumentos), std::move(pasta_outra)});
+    }));
+
+    ::setenv("DESKTOP_STARTUP_ID", "lancador_TIME42", 1);
+    InstanciaUnicaLinux segunda([](std::function<void()>) {}, pasta.caminho());
+    const bool tomou = segunda.tomar({"ravoqt", "/tmp/dados.csv"}, "/home/ana", nullptr);
+    ::unsetenv("DESKTOP_STARTUP_ID");
+    EXPECT_FALSE(tomou);
+    EXPECT_FALSE(segunda.erro()) << *segunda.erro();
+
+    ciclo.correr(1);
+    ASSERT_EQ(chegadas.size(), 1U);
+    EXPECT_EQ(chegadas[0].argumentos, (std::vector<std::string>{"ravoqt", "/tmp/dados.csv"}));
+    EXPECT_EQ(chegadas[0].pasta, "/home/ana");
+    EXPECT_EQ(ids, std::vector<std::string>{"lancador_TIME42"});
+
+    // Socket and lock are ours alone.
+    struct stat info {};
+    ASSERT_EQ(::stat((pasta.caminho() / "ravoqt.sock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0U);
+}
+
+TEST(InstanciaUnicaLinux, SocketDeUmaInstanciaMortaNaoImpedeOArranque) {
+    PastaTemporaria pasta;
+    // A socket file left behind, with nobody holding the lock.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    const std::string caminho = (pasta.caminho() / "ravoqt.sock").string();
+    caminho.copy(endereco.sun_path, sizeof endereco.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);  // NOLINT
+    ::close(fd);
+
+    CicloDeTeste ciclo;
+    InstanciaUnicaLinux instancia(ciclo.enfileirar(), pasta.caminho());
+    EXPECT_TRUE(instancia.tomar({"ravoqt"}, "/", [](auto, auto) {}));
+    EXPECT_FALSE(instancia.erro());
+}
+
+TEST(InstanciaUnicaLinux, QuemCorreNaoAtendeEOSegundoArranqueFalhaComMotivo) {
+    PastaTemporaria pasta;
+    // The lock is held but nobody ever listens.
+    InstanciaUnicaLinux reservada([](std::function<void()>) {}, pasta.caminho());
+    ASSERT_TRUE(reservada.reservar({"ravoqt"}, "/"));
+    ::unlink((pasta.caminho() / "ravoqt.sock").c_str());
+
+    InstanciaUnicaLinux segunda([](std::function<void()>) {}, pasta.caminho());
+    EXPECT_FALSE(segunda.tomar({"ravoqt"}, "/", nullptr));
+    ASSERT_TRUE(segunda.erro());
+    EXPECT_NE(segunda.erro()->find("não atende"), std::string::npos) << *segunda.erro();
+}
+
+TEST(InstanciaUnicaLinux, LancadorPassaAInstanciaAoProgramaCompleto) {
+    PastaTemporaria pasta;
+    CicloDeTeste ciclo;
+    InstanciaUnicaLinux lancador([](std::function<void()>) {}, pasta.caminho());
+    ASSERT_TRUE(lancador.reservar({"ravoqt"}, "/"));
+    const auto fds = lancador.passar();
+    ASSERT_TRUE(fds);
+    EXPECT_FALSE(lancador.passar());  // once only
+
+    std::vector<Chegada> chegadas;
+    InstanciaUnicaLinux completo(ciclo.enfileirar(), pasta.caminho());
+    ASSERT_TRUE(completo.adotar(*fds, [&](auto argumentos, auto pasta_outra) {
+        chegadas.push_back({std::move(argumentos), std::move(pasta_outra)});
+    }));
+    InstanciaUnicaLinux segunda([](std::function<void()>) {}, pasta.caminho());
+    EXPECT_FALSE(segunda.tomar({"ravoqt", "--remover"}, "/x", nullptr));
+    EXPECT_FALSE(segunda.erro());
+    ciclo.correr(1);
+    ASSERT_EQ(chegadas.size(), 1U);
+    EXPECT_EQ(chegadas[0].argumentos, (std::vector<std::string>{"ravoqt", "--remover"}));
+}
+
+TEST(InstanciaUnicaLinux, AdotarRecusaDescritoresQueNaoSaoUmaInstancia) {
+    PastaTemporaria pasta;
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    InstanciaUnicaLinux completo([](std::function<void()>) {}, pasta.caminho());
+    EXPECT_FALSE(completo.adotar({tubo[0], tubo[1]}, nullptr));
+    EXPECT_TRUE(completo.erro());
+    ::close(tubo[0]);
+    ::close(tubo[1]);
+}
+
+TEST(PastaDaInstancia, UsaXdgRuntimeDirSoQuandoEPrivada) {
+    PastaTemporaria execucao;
+    PastaTemporaria temporaria;
+    const char* antes_execucao = std::getenv("XDG_RUNTIME_DIR");
+    const char* antes_tmp = std::getenv("TMPDIR");
+    const std::string guardado_execucao = antes_execucao ? antes_execucao : "";
+    const std::string guardado_tmp = antes_tmp ? antes_tmp : "";
+    ::setenv("TMPDIR", temporaria.caminho().c_str(), 1);
+
+    ::setenv("XDG_RUNTIME_DIR", execucao.caminho().c_str(), 1);
+    ::chmod(execucao.caminho().c_str(), 0700);
+    auto pasta = pasta_da_instancia();
+    ASSERT_TRUE(std::holds_alternative<fs::path>(pasta));
+    EXPECT_EQ(std::get<fs::path>(pasta), execucao.caminho());
+
+    // Open to others, relative or unset: a private folder of ours under TMPDIR instead.
+    const fs::path reserva = temporaria.caminho() / ("ravoqt-" + std::to_string(::geteuid()));
+    ::chmod(execucao.caminho().c_str(), 0755);
+    for (const char* valor :
+         {execucao.caminho().c_str(), "relativa", static_cast<const char*>(nullptr)}) {
+        if (valor != nullptr) {
+            ::setenv("XDG_RUNTIME_DIR", valor, 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+        pasta = pasta_da_instancia();
+        ASSERT_TRUE(std::holds_alternative<fs::path>(pasta)) << std::get<std::string>(pasta);
+        EXPECT_EQ(std::get<fs::path>(pasta), reserva);
+        struct stat info {};
+        ASSERT_EQ(::lstat(reserva.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700U);
+    }
+
+    // Someone else's folder (or a link) under that name is never used.
+    fs::remove(reserva);
+    fs::create_directory_symlink(execucao.caminho(), reserva);
+    pasta = pasta_da_instancia();
+    EXPECT_TRUE(std::holds_alternative<std::string>(pasta));
+
+    if (antes_execucao) {
+        ::setenv("XDG_RUNTIME_DIR", guardado_execucao.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (antes_tmp) {
+        ::setenv("TMPDIR", guardado_tmp.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+}  // namespace
+}  // namespace ravoqt
