@@ -10,6 +10,7 @@ probe, the X clipboard (xclip), the session bus and the files the app writes.
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -78,7 +79,7 @@ class Cenario:
     def __init__(self):
         self.pasta = Path(tempfile.mkdtemp(prefix="ravoqt-captura-"))
         self.casa = self.pasta / "casa"
-        for sub in ("", ".config", ".local/share", ".local/state", ".cache", "run"):
+        for sub in ("", ".config", ".local/share", ".local/state/ravoQT", ".cache", "run"):
             (self.casa / sub).mkdir(parents=True, exist_ok=True)
         (self.casa / "run").chmod(0o700)
         self.sonda = self.pasta / "sonda.log"
@@ -140,6 +141,13 @@ class Cenario:
                 processo.wait(5)
         shutil.rmtree(self.pasta, ignore_errors=True)
 
+    def log(self):
+        """The app's log lines, without their time."""
+        ficheiro = self.casa / ".local/state/ravoQT/ravoqt.log"
+        if not ficheiro.exists():
+            return []
+        return [l.split(" ", 1)[1] for l in ficheiro.read_text(encoding="utf-8").splitlines()]
+
     # the probe
     def registos(self):
         if not self.sonda.exists():
@@ -187,19 +195,32 @@ class Cenario:
 
     def clicar(self, seletor, texto):
         """A real click (xdotool) on the first element matching `seletor` whose text is `texto`."""
-        caixa = self.pagina(f"""
+        # Measured until it stops moving: the status line's messages can shift the layout.
+        anterior = None
+        for _ in range(30):
+            caixa = self.medir(seletor, texto)
+            if caixa == anterior:
+                break
+            anterior = caixa
+            time.sleep(0.15)
+        if not caixa:
+            raise Falhou(f"sem {seletor} com {texto!r} na página")
+        # Our window is in front (GTK keeps other, unmapped windows under the same name).
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10,
+                "a janela à frente")
+        janela = xdotool("getactivewindow")
+        xdotool("mousemove", "--window", janela, str(caixa[0]), str(caixa[1]))
+        time.sleep(0.1)
+        xdotool("click", "1")
+
+    def medir(self, seletor, texto):
+        return self.pagina(f"""
             const alvo = [...document.querySelectorAll({json.dumps(seletor)})]
                 .find((e) => e.textContent.trim() === {json.dumps(texto)});
             if (!alvo) return null;
             alvo.scrollIntoView({{block: "center", inline: "center"}});
             const r = alvo.getBoundingClientRect();
             return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""")
-        if not caixa:
-            raise Falhou(f"sem {seletor} com {texto!r} na página")
-        janela = xdotool("search", "--onlyvisible", "--name", "^ravoQT$").split()[0]
-        xdotool("mousemove", "--window", janela, str(caixa[0]), str(caixa[1]))
-        time.sleep(0.1)
-        xdotool("click", "1")
 
 
 # The cases
@@ -217,9 +238,21 @@ def caso_texto(c):
     # A click on a cell copies its text; a row's number copies the row as text and an HTML table.
     c.clicar("td", "delta")
     esperar(lambda: clipboard() == "delta", 5, "a célula no clipboard")
+    c.esperar_texto("Copiado: delta")
     c.clicar("th button, td button, button", "2")
     esperar(lambda: "<table" in clipboard("text/html"), 5, "a linha como tabela HTML")
-    assert "épsilon" in clipboard("text/html") or "gama" in clipboard("text/html")
+    assert "gama" in clipboard("text/html") and "zeta" not in clipboard("text/html")
+    # Pressed with our own window in front: no copy is sent, the clipboard is read as it is.
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    # What the page itself copied is on the clipboard now (our own clipboard, read through X).
+    assert "<table" in (c.nova_entrada(antes)["html"] or "")
+    linhas = [l for l in c.log() if l.startswith("atalho: ")]
+    assert len(linhas) == 2, linhas
+    primeira, segunda = (re.match(r"atalho: frente=(\d+) nossa=Some\((\d+)\) seq", l) for l in linhas)
+    assert primeira and primeira[1] != primeira[2], linhas[0]
+    assert segunda and segunda[1] == segunda[2], linhas[1]
 
 
 def caso_html(c):
@@ -319,6 +352,7 @@ def caso_bandeja(c):
 
 
 def caso_instalar(c):
+    shutil.rmtree(c.casa / ".local/state/ravoQT")  # the installation creates the log's folder
     app = c.arrancar_app("--fundo")
     autostart = c.casa / ".config/autostart/ravoqt.desktop"
     # A later start with --instalar is handed to the running instance.
