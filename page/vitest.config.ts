@@ -20,6 +20,8 @@ export default defineConfig({
       },
       {
         extends: true,
+        // React found on first use would reload the running test with a second copy of it.
+        optimizeDeps: { include: ["react", "react/jsx-dev-runtime", "react-dom/client"] },
         test: {
           name: "chromium",
           include: ["**/*.browser.test.ts", "**/*.browser.test.tsx"],
