@@ -93,6 +93,7 @@ ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integr
     garantir_icone();
     // A hidden window has no X window until it is realised; the capture compares with it.
     gtk_widget_realize(GTK_WIDGET(janela_));
+    (void)id_da_janela();
     atalhos_.ao_evento(
         [this](const Acorde& acorde, EstadoTecla estado) { ao_atalho(app_, acorde, estado); });
 }
