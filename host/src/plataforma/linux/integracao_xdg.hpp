@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "integracao.hpp"
+
+namespace ravoqt {
+
+// The user's own base folders (freedesktop base directories).
+struct PastasXdg {
+    std::filesystem::path dados;         // $XDG_DATA_HOME, else ~/.local/share
+    std::filesystem::path configuracao;  // $XDG_CONFIG_HOME, else ~/.config
+
+    // From the environment; a relative XDG_*_HOME is ignored, as the base-directory rules say.
+    // Nothing when neither the variables nor HOME give an absolute folder.
+    static std::optional<PastasXdg> do_ambiente();
+};
+
+// The file-manager integration of the Linux desktop, in files under the user's own folders:
+// "Abrir no ravoQT" on folders, folder backgrounds and files for Nautilus (a script), Dolphin
+// (a service menu), Nemo (two actions: selection and background) and file managers that read
+// file-manager/actions (Caja and others); and the start at sign-in with "--fundo". Win+Z belongs
+// to no file manager here: taking it and restarting the file manager do nothing and succeed.
+class IntegracaoXdg final : public Integracao {
+  public:
+    IntegracaoXdg(std::filesystem::path executavel, PastasXdg pastas)
+        : executavel_(std::move(executavel)), pastas_(std::move(pastas)) {}
+
+    // True when the folder entry exists (the Nautilus script).
+    bool esta_registado() override;
+    Resultado<> instalar_integracao() override;
+    void remover_integracao() override;
+    Resultado<> tirar_win_z() override { return {}; }
+    void reiniciar_gestor_ficheiros() override {}
+
+    // Every file the installation writes, in the order it writes them.
+    std::vector<std::filesystem::path> ficheiros() const;
+    std::filesystem::path script_nautilus() const;
+    std::filesystem::path arranque() const;
+
+  private:
+    std::filesystem::path executavel_;
+    PastasXdg pastas_;
+};
+
+// The path of the running executable (/proc/self/exe); empty when it cannot be read.
+std::filesystem::path executavel_proprio();
+
+// One argument of an Exec key, quoted as the Desktop Entry rules ask: inside double quotes with
+// ", `, $ and \ escaped, "%" doubled, then the string escapes of the file format applied (so a
+// backslash is written as four). No path can split into more arguments or add a field code.
+std::string argumento_exec(std::string_view argumento);
+
+// One word for a POSIX shell: single-quoted, each ' written as '\''.
+std::string argumento_shell(std::string_view argumento);
+
+}  // namespace ravoqt
