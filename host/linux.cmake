@@ -29,7 +29,7 @@ target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
 # without loading GTK; the first start becomes `ravoqt-janela`, the full program, through exec.
 add_executable(ravoqt_janela ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
 set_target_properties(ravoqt_janela PROPERTIES OUTPUT_NAME ravoqt-janela)
-# The portable core calls the platform functions of ravoqt_linux (files, text), so it comes again.
+# The portable core calls the platform functions of ravoqt_linux (files, text): linked as a group.
 target_link_libraries(ravoqt_janela PRIVATE "$<LINK_GROUP:RESCAN,ravoqt_linux,ravoqt_nucleo>" ravoqt_pagina)
 add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp

@@ -152,9 +152,21 @@ class Aplicacao:
 
 
 def captura(nome):
+    """Screenshot of the whole screen, kept under build/ as a test artefact. A window just shown
+    paints a moment later, so it waits (bounded) until the window's area is not one flat colour."""
     ARTEFACTOS.mkdir(parents=True, exist_ok=True)
     destino = ARTEFACTOS / nome
-    subprocess.run(["import", "-window", "root", str(destino)], timeout=30, check=True)
+
+    def pintada():
+        subprocess.run(["import", "-window", "root", str(destino)], timeout=30, check=True)
+        cores = subprocess.run(["convert", str(destino), "-crop", "900x500+190+150", "-format", "%k", "info:"],
+                               capture_output=True, text=True, timeout=30).stdout
+        return cores.strip().isdigit() and int(cores) > 8
+
+    try:
+        esperar(pintada, limite=10, passo=0.3, descricao="a janela ser pintada")
+    except Falhou:
+        pass  # the screenshot is kept as it is: an artefact to look at, not a check
     return destino
 
 

@@ -437,7 +437,12 @@ gboolean ShellGtk::ao_menu(WebKitWebView* /*vista*/, WebKitContextMenu* /*menu*/
 void ShellGtk::ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason /*razao*/,
                        gpointer /*dados*/) {
     // The page lives in another process; when it dies, start it again rather than leave a blank
-    // window (the pending entry, if any, is asked for again by the page).
+    // window (the pending entry, if any, is asked for again by the page). A page that keeps dying
+    // is not restarted in a loop: at most once every ten seconds.
+    static gint64 ultima = 0;
+    const gint64 agora = g_get_monotonic_time();
+    if (ultima != 0 && agora - ultima < 10 * G_USEC_PER_SEC) return;
+    ultima = agora;
     webkit_web_view_reload(vista);
 }
 
