@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ponte.hpp"
+
 namespace ravoqt {
 namespace {
 
@@ -24,6 +26,13 @@ TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
          {"", "shell/processo/sair", "shell/janela/mostrar", "shell/atalho/registar",
           "shell/atualizador/descarregar", "Listar", "listar ", "shell/atualizador/verificar/x"}) {
         EXPECT_FALSE(pagina_pode_invocar(nome)) << nome;
+    }
+}
+
+TEST(Definicoes, TheGrantedCommandsAreTheOnesTheBridgeDispatches) {
+    ASSERT_EQ(std::size(comandos), comandos_aplicacao.size());
+    for (std::size_t i = 0; i < comandos_aplicacao.size(); ++i) {
+        EXPECT_EQ(comandos[i], comandos_aplicacao[i]);
     }
 }
 
