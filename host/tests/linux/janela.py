@@ -164,7 +164,7 @@ def captura(nome):
         return cores.strip().isdigit() and int(cores) > 8
 
     try:
-        esperar(pintada, limite=10, passo=0.3, descricao="a janela ser pintada")
+        esperar(pintada, limite=20, passo=0.3, descricao="a janela ser pintada")
     except Falhou:
         pass  # the screenshot is kept as it is: an artefact to look at, not a check
     return destino
@@ -283,6 +283,8 @@ def caso_segunda_remover():
     app = Aplicacao()
     try:
         app.esperar_carga()
+        # The copy options live in local storage: it must outlive the process.
+        app.correr_script('localStorage.setItem("ravoqt:teste", "guardado");')
         codigo, _, erros = app.segundo_arranque("--remover")
         verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
         try:
@@ -294,6 +296,8 @@ def caso_segunda_remover():
         outra = Aplicacao("--fundo", nome="outra")
         try:
             outra.esperar_carga()
+            guardado = outra.correr_script('return localStorage.getItem("ravoqt:teste");')
+            verificar(guardado == "guardado", f"o armazenamento local perdeu-se: {guardado!r}")
         finally:
             outra.parar()
     finally:
