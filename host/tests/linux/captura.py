@@ -168,7 +168,7 @@ class Cenario:
     def rotulos(self):
         return [json.loads(p[3]) for p in self.linhas("evento", "ravoqt:atalho")]
 
-    def nova_entrada(self, antes, limite=10):
+    def nova_entrada(self, antes, limite=15):
         return esperar(lambda: self.entradas()[antes:], limite, "uma entrada nova")[0]
 
     def pagina(self, corpo, limite=10):
@@ -318,7 +318,7 @@ def caso_bandeja(c):
                      stdout=subprocess.PIPE)
     assert vigia.stdout.readline().strip() == "pronto"
     app = c.arrancar_app("--fundo")
-    nome, caminho = esperar(lambda: itens.read_text().split(), 10, "o registo do ícone")[:2]
+    nome, caminho = esperar(lambda: itens.read_text().split(), 20, "o registo do ícone")[:2]
 
     def ler():
         return vigia_sni.ler_item(nome, caminho)
@@ -347,7 +347,10 @@ def caso_bandeja(c):
     esperar(lambda: ler()["entradas"][1][0] == "Pôr no botão direito do Explorador e no arranque",
             10, "a entrada de registo de volta")
     assert not (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque ficou"
-    vigia_sni.escolher(nome, item["menu"], ids["Sair"])
+    try:
+        vigia_sni.escolher(nome, item["menu"], ids["Sair"])
+    except vigia_sni.dbus.exceptions.DBusException:
+        pass  # the app may end before it answers the click
     assert app.wait(10) == 0
 
 

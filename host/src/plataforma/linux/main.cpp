@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "arranque.hpp"
 #include "definicoes.hpp"
 #include "instancia_unica.hpp"
+#include "integracao_xdg.hpp"
 #include "servicos_x11.hpp"
 #include "shell_gtk.hpp"
 
@@ -63,7 +65,14 @@ int main(int argc, char** argv) {
     Estado estado;
     std::optional<ShellGtk> shell;
     std::optional<Contexto> contexto;
-    x11::IntegracaoAusente integracao;
+    // The file-manager entries and autostart live in the user's XDG folders; without a HOME
+    // there is nowhere to put them.
+    std::unique_ptr<Integracao> integracao;
+    if (auto pastas = PastasXdg::do_ambiente()) {
+        integracao = std::make_unique<IntegracaoXdg>(executavel_proprio(), std::move(*pastas));
+    } else {
+        integracao = std::make_unique<x11::IntegracaoAusente>();
+    }
     std::optional<x11::ServicosX11> servicos;
     bool reiniciar = false;
 
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
             if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
         });
         // Shortcut, capture, tray and file-manager integration.
-        servicos.emplace(estado, *shell, janela->gtk(), integracao);
+        servicos.emplace(estado, *shell, janela->gtk(), *integracao);
         contexto.emplace(
             Contexto{.estado = estado, .shell = *shell, .servicos = servicos->servicos_arranque()});
         return preparar(*contexto, sem_programa);

@@ -18,7 +18,7 @@
 
 namespace ravoqt::x11 {
 
-// Until the freedesktop integration is built: nothing is installed, and installing says so.
+// Where the user has no folders for it (no HOME): nothing is installed, and installing says so.
 class IntegracaoAusente final : public Integracao {
   public:
     bool esta_registado() override { return false; }
