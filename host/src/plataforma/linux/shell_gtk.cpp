@@ -441,7 +441,7 @@ void ShellGtk::ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason /
     // is not restarted in a loop: at most once every ten seconds.
     static gint64 ultima = 0;
     const gint64 agora = g_get_monotonic_time();
-    if (ultima != 0 && agora - ultima < 10 * G_USEC_PER_SEC) return;
+    if (ultima != 0 && agora - ultima < gint64{10} * G_USEC_PER_SEC) return;
     ultima = agora;
     webkit_web_view_reload(vista);
 }

@@ -33,7 +33,9 @@ class Sonda {
 
   private:
     struct Fechar {
-        void operator()(std::FILE* f) const { std::fclose(f); }
+        void operator()(std::FILE* f) const {
+            std::fclose(f);  // NOLINT(cppcoreguidelines-owning-memory)
+        }
     };
     std::filesystem::path ficheiro_;
     std::mutex trinco_;

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     auto pasta = ravoqt::pasta_da_instancia();
     if (auto* caminho = std::get_if<fs::path>(&pasta)) {
         const std::vector<std::string> argumentos(argv, argv + argc);
-        ravoqt::InstanciaUnicaLinux instancia([](std::function<void()>) {}, *caminho);
+        ravoqt::InstanciaUnicaLinux instancia([](const std::function<void()>&) {}, *caminho);
         if (instancia.reservar(argumentos, pasta_de_trabalho())) {
             if (auto fds = instancia.passar()) {
                 const std::string valor =
