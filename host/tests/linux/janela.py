@@ -186,6 +186,12 @@ def caso_espera():
             geometria = subprocess.run(["xdotool", "getwindowgeometry", ids[0]],
                                        capture_output=True, text=True, timeout=10).stdout
             verificar("1100x680" in geometria, f"tamanho da janela: {geometria}")
+            if etiqueta == "en-US":
+                # Smaller than the minimum: the window stops at 520 × 320.
+                subprocess.run(["xdotool", "windowsize", "--sync", ids[0], "200", "150"], timeout=10)
+                geometria = esperar(lambda: "520x320" in (g := subprocess.run(
+                    ["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True,
+                    timeout=10).stdout) and g, limite=5, descricao="o tamanho mínimo")
             app.esperar_texto(texto, "ravoQT")
             lingua = app.correr_script("return navigator.language;")
             verificar(lingua == etiqueta, f"navigator.language {lingua!r}, esperado {etiqueta!r}")
