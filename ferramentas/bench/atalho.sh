@@ -9,5 +9,5 @@ if [ ! -x "$executavel" ]; then
 fi
 RAVOQT_EXECUTAVEL=$executavel AMBIENTE_LIMITE=180 \
   "$raiz/host/tests/linux/ambiente.sh" /usr/bin/python3 "$raiz/ferramentas/bench/atalho.py" \
-  2> >(grep -v -E 'dbus-daemon|dbind|SpiRegistry' >&2)
+  2> >(grep -v -E 'dbus-daemon|dbind|SpiRegistry' >&2) | grep -v SpiRegistry
 exit 0
