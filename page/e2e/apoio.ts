@@ -16,6 +16,8 @@ export interface OpcoesPagina {
   largura?: number;
   altura?: number;
   host?: HostFalso;
+  /** A touch screen besides the mouse. */
+  toque?: boolean;
   /** Runs before the page's scripts, after the fake host (for example to break the clipboard). */
   antes?: () => void;
 }
@@ -33,6 +35,7 @@ export async function abrirPagina(b: Browser, o: OpcoesPagina = {}): Promise<Pag
     locale: o.idioma ?? "pt-PT",
     viewport: { width: o.largura ?? 1100, height: o.altura ?? 680 },
     acceptDownloads: true,
+    hasTouch: o.toque ?? false,
   });
   await contexto.grantPermissions(["clipboard-read", "clipboard-write"], {
     origin: new URL(endereco).origin,

@@ -102,6 +102,17 @@ describe("click, drag, Ctrl and Shift", () => {
     await contexto.close();
   });
 
+  it("a touch tap copies the tapped cell; a middle press does nothing", async () => {
+    const { pagina, contexto } = await comGrelha({ toque: true });
+    await celula(pagina, 4, 3).click({ button: "middle" });
+    expect(await botaoSelecao(pagina).isDisabled()).toBe(true);
+    const c = (await celula(pagina, 5, 2).boundingBox())!;
+    await pagina.touchscreen.tap(c.x + c.width / 2, c.y + c.height / 2);
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: r5c2");
+    expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (1)");
+    await contexto.close();
+  });
+
   it("Shift+click on an empty selection copies like a plain click", async () => {
     const { pagina, contexto } = await comGrelha();
     await pagina.keyboard.down("Shift");
@@ -282,6 +293,33 @@ describe("export", () => {
       ["r1c1", "r1c2"],
       ["r2c1", "r2c2"],
     ]);
+    await contexto.close();
+  });
+});
+
+describe("messages in the order they were made", () => {
+  it("an export made while a copy's write is still pending keeps its message", async () => {
+    const { pagina, contexto } = await comGrelha({
+      antes: () => {
+        // A slow clipboard: the write settles 400 ms after it was asked for.
+        const lento = Clipboard.prototype.writeText;
+        Object.defineProperty(Clipboard.prototype, "writeText", {
+          value(this: Clipboard, t: string) {
+            return new Promise((ok) => setTimeout(ok, 400)).then(() => lento.call(this, t));
+          },
+        });
+      },
+    });
+    await celula(pagina, 0, 0).click();
+    await Promise.all([
+      pagina.waitForEvent("download"),
+      pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).click(),
+    ]);
+    await pagina.waitForTimeout(800);
+    expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.");
+    expect((await lerClipboard(pagina)).texto).toBe("abc");
+    // The copy's clear timer still runs, from when its write settled.
+    await expect.poll(() => estado(pagina), { timeout: 6000 }).toMatch(/^Clique numa célula/);
     await contexto.close();
   });
 });

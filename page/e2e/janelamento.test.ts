@@ -46,6 +46,18 @@ describe("windowed grid", () => {
     await contexto.close();
   });
 
+  it("a grid of a few dozen rows draws every row, all highlighted by Ctrl+A", async () => {
+    const texto = Array.from({ length: 60 }, (_, i) => `a${i}\tb${i}`).join("\n");
+    const { pagina, contexto } = await abrirPagina(navegador);
+    await colar(pagina, { texto });
+    await pagina.getByRole("dialog").waitFor();
+    expect(await pagina.getByRole("rowheader").count()).toBe(60);
+    expect(await pagina.getByRole("row").count()).toBe(61);
+    await pagina.keyboard.press("Control+a");
+    expect(await pagina.locator("tbody th.numero.cheia").count()).toBe(60);
+    await contexto.close();
+  });
+
   it("a very wide grid draws the columns in view; Ctrl+A still covers all of them", async () => {
     const linha = (p: string) => Array.from({ length: 300 }, (_, j) => `${p}${j}`).join("\t");
     const { pagina, contexto } = await abrirPagina(navegador);

@@ -3,14 +3,19 @@
 import { useEffect, useState } from "react";
 import { Marca } from "./Marca";
 import { dentroDaJanela, ouvirAtalho } from "./ponte";
-import type { Textos } from "./textos";
+import { escolherTextos, type Textos } from "./textos";
 
 export interface PropsEcraEspera {
   aviso?: string;
-  textos: Textos;
+  /** The page's texts; chosen from the browser's language when not given. */
+  textos?: Textos;
 }
 
-export function EcraEspera({ aviso, textos }: PropsEcraEspera) {
+const textosPadrao = escolherTextos(
+  typeof navigator === "undefined" ? undefined : navigator.language,
+);
+
+export function EcraEspera({ aviso, textos = textosPadrao }: PropsEcraEspera) {
   const [atalho, setAtalho] = useState("Win+Z");
 
   // Subscribe first, then ask; the subscription goes with the screen.

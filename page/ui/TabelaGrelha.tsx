@@ -15,6 +15,8 @@ import { contem, faixaColunas, faixaLinhas, posicoes, type Faixa } from "./janel
 import { medirGrelha } from "./medidas";
 import type { Textos } from "./textos";
 
+/** Grids with at most this many rows draw every row; longer ones only the rows in view. */
+const linhasSemJanela = 200;
 /** Rows drawn beyond the view on either side. */
 const margemLinhas = 12;
 /** Columns drawn beyond the view on either side, once the grid is wide enough to window. */
@@ -76,6 +78,7 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
   const nColunas = grelha.colunas.length;
   const medidas = useMemo(() => medirGrelha(grelha), [grelha]);
   const pos = useMemo(() => posicoes(medidas.larguras), [medidas]);
+  const comJanelaLinhas = nLinhas > linhasSemJanela;
   const comJanelaColunas = nColunas > colunasSemJanela;
   const [alturaLinha, setAlturaLinha] = useState(medidas.alturaLinha);
 
@@ -87,17 +90,21 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
       const esquerda = a ? a.scrollLeft : 0;
       const largura = a && a.clientWidth > 0 ? a.clientWidth : window.innerWidth;
       return {
-        linhas: faixaLinhas(nLinhas, alturaLinha, topo, altura, margemL),
+        linhas: comJanelaLinhas
+          ? faixaLinhas(nLinhas, alturaLinha, topo, altura, margemL)
+          : { inicio: 0, fim: nLinhas },
         colunas: comJanelaColunas
           ? faixaColunas(pos, esquerda, largura, margemC)
           : { inicio: 0, fim: nColunas },
       };
     },
-    [nLinhas, nColunas, alturaLinha, pos, comJanelaColunas],
+    [nLinhas, nColunas, alturaLinha, pos, comJanelaLinhas, comJanelaColunas],
   );
 
   const [janela, setJanela] = useState<Janela>(() => ({
-    linhas: faixaLinhas(nLinhas, medidas.alturaLinha, 0, window.innerHeight, margemLinhas),
+    linhas: comJanelaLinhas
+      ? faixaLinhas(nLinhas, medidas.alturaLinha, 0, window.innerHeight, margemLinhas)
+      : { inicio: 0, fim: nLinhas },
     colunas: comJanelaColunas
       ? faixaColunas(pos, 0, window.innerWidth, margemColunas)
       : { inicio: 0, fim: nColunas },

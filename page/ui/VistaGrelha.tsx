@@ -103,6 +103,10 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
   const arrasto = useRef<Arrasto | null>(null);
   const relogio = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const vivo = useRef(false);
+  // Copies and exports in the order they were made: a copy reports only once its clipboard
+  // write settles, and must not cover a message made after it.
+  const ultimaAcao = useRef(0);
+  const ultimaCopia = useRef(0);
 
   useEffect(() => {
     vivo.current = true;
@@ -126,8 +130,12 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     setSelecao(lista);
     const copia = formatarCopia(extrairBloco(grelha, lista), opcoes);
     const forma = opcoes.forma;
+    const acao = ++ultimaAcao.current;
+    ultimaCopia.current = acao;
     void escreverClipboard(copia.texto, copia.html).then((ok) => {
-      if (!vivo.current) return;
+      // A later copy reports for itself; an export made since keeps its message, but this
+      // copy's clear timer still runs, as it would have had the write been instant.
+      if (!vivo.current || ultimaCopia.current !== acao) return;
       const unico = copia.resumo.unico;
       let texto: string;
       let previa: string | undefined;
@@ -136,7 +144,9 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
         texto = t.copiadoBloco(copia.resumo.linhas, copia.resumo.colunas, forma);
         previa = previaDe(copia.texto);
       } else texto = t.copiadoValor(unico === "" ? t.vazio : unico);
-      setMensagem(previa === undefined ? { ok, texto } : { ok, texto, previa });
+      if (ultimaAcao.current === acao) {
+        setMensagem(previa === undefined ? { ok, texto } : { ok, texto, previa });
+      }
       clearTimeout(relogio.current);
       relogio.current = setTimeout(() => {
         if (vivo.current) setMensagem(null);
@@ -149,6 +159,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     const bytes = escreverXlsx(linhas, grelha.nome !== undefined ? grelha.nome : "ravoQT");
     descarregar(bytes, nomeExportacao(grelha.nome, new Date()), tipoXlsx);
     // No clear timer: the message stays until something replaces it.
+    ultimaAcao.current++;
     setMensagem({ ok: true, texto: t.exportado(linhas.length - 1) });
   };
 
