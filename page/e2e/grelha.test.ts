@@ -184,6 +184,18 @@ describe("headers, keys and the selection", () => {
     await contexto.close();
   });
 
+  it("Ctrl+C on a keyboard without Latin letters goes by the physical key", async () => {
+    const { pagina, contexto } = await comGrelha();
+    await arrastar(pagina, [1, 1], [2, 2]);
+    await pagina.evaluate(() =>
+      document.body.dispatchEvent(
+        new KeyboardEvent("keydown", { key: "с", code: "KeyC", ctrlKey: true, bubbles: true }),
+      ),
+    );
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 2 linhas × 2 /);
+    await contexto.close();
+  });
+
   it("Escape empties the selection, a second Escape closes the grid", async () => {
     const { pagina, contexto } = await comGrelha();
     await arrastar(pagina, [1, 1], [2, 2]);

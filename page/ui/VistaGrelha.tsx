@@ -90,6 +90,15 @@ function emCampo(alvo: EventTarget | null): boolean {
   return alvo instanceof Element && alvo.closest("input, select, textarea") !== null;
 }
 
+// The letter of a Ctrl/Meta shortcut, in lower case. Layouts without Latin letters (Cyrillic,
+// Greek…) report the key's own character; there the physical key decides, as it does for the
+// browser's own Ctrl+C.
+function letraDoAtalho(e: KeyboardEvent): string {
+  if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase();
+  const fisica = /^Key([A-Z])$/.exec(e.code ?? "");
+  return e.key.length === 1 && fisica ? fisica[1].toLowerCase() : "";
+}
+
 function haTextoSelecionado(): boolean {
   const s = typeof window.getSelection === "function" ? window.getSelection() : null;
   return !!s && !s.isCollapsed && s.toString() !== "";
@@ -218,7 +227,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
       return;
     }
     if (!(e.ctrlKey || e.metaKey) || emCampo(e.target)) return;
-    const letra = e.key.length === 1 ? e.key.toLowerCase() : "";
+    const letra = letraDoAtalho(e);
     if (letra === "c") {
       if (selecao.length === 0 || haTextoSelecionado()) return;
       e.preventDefault();
