@@ -317,7 +317,12 @@ def caso_fechar():
         app.esperar_carga()
         ids = esperar(janelas_visiveis, descricao="a janela aparecer")
         # The window manager's close (Alt+F4 in openbox) sends WM_DELETE_WINDOW.
-        subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], timeout=10)
+        def ativa():
+            subprocess.run(["xdotool", "windowactivate", ids[0]], timeout=10)
+            r = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True, timeout=10)
+            return r.stdout.strip() == ids[0]
+
+        esperar(ativa, limite=10, passo=0.2, descricao="a janela ficar ativa")
         subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10)
         esperar(lambda: not janelas_visiveis(), descricao="a janela esconder-se")
         time.sleep(1)
