@@ -116,6 +116,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
   // write settles, and must not cover a message made after it.
   const ultimaAcao = useRef(0);
   const ultimaCopia = useRef(0);
+  const premidoNoFundo = useRef(false);
 
   useEffect(() => {
     vivo.current = true;
@@ -393,8 +394,13 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
   return (
     <div
       className="grelha-camada"
+      // Only a press that began on the backdrop closes: a drag from the card that ends out
+      // there makes the browser click the backdrop too.
+      onPointerDown={(e) => {
+        premidoNoFundo.current = e.target === e.currentTarget;
+      }}
       onClick={(e) => {
-        if (e.target === e.currentTarget) aoFechar();
+        if (e.target === e.currentTarget && premidoNoFundo.current) aoFechar();
       }}
     >
       {vista}
