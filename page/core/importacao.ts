@@ -1,5 +1,6 @@
 // Opening files: .xlsx workbooks are read here (the stored values of the first sheet, as
 // texts); every other file goes to the text reader.
+import type { BytesEntrada } from "./bytes";
 import { acertarLinhas, lerFicheiroTexto } from "./texto";
 import type { TabelaBruta } from "./tipos";
 import { leitorXmlVarrimento, type CelulaXml, type LeitorXml, type LinhaXml } from "./xml";
@@ -71,15 +72,11 @@ function membroDoAlvo(alvo: string): string {
  * used; the streaming scanner unless a test hands in another to compare.
  */
 export async function lerXlsx(
-  bytes: ArrayBuffer | ArrayBufferView,
+  bytes: BytesEntrada,
   nome: string,
   leitor: LeitorXml = leitorXmlVarrimento,
 ): Promise<TabelaBruta> {
-  const membros = lerZip(
-    ArrayBuffer.isView(bytes)
-      ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength)
-      : new Uint8Array(bytes),
-  );
+  const membros = lerZip(bytes);
   const [textoPartilhadas, textoLivro, textoRelacoes] = await Promise.all([
     lerTextoMembro(membros, "xl/sharedStrings.xml"),
     lerTextoMembro(membros, "xl/workbook.xml"),
@@ -127,10 +124,7 @@ export async function lerXlsx(
 }
 
 /** Reads a dropped, pasted or handed-over file: a workbook by its ".xlsx" name, else text. */
-export async function abrirFicheiro(
-  nome: string,
-  bytes: ArrayBuffer | ArrayBufferView,
-): Promise<TabelaBruta> {
+export async function abrirFicheiro(nome: string, bytes: BytesEntrada): Promise<TabelaBruta> {
   if (nome.toLowerCase().endsWith(".xlsx")) return lerXlsx(bytes, nome);
   return lerFicheiroTexto(bytes, nome);
 }

@@ -1,6 +1,7 @@
 // Plain text, CSV and TSV into raw tables. Every character with a meaning here (quote,
 // delimiters, CR, LF) is ASCII, so the parser scans UTF-16 code units; it jumps ahead with
 // indexOf to the next character that matters instead of looking at every one.
+import { comoUint8Array, type BytesEntrada } from "./bytes";
 import type { TabelaBruta } from "./tipos";
 
 /** The delimiters that detection tries, in order: tab, semicolon, comma, vertical bar. */
@@ -196,7 +197,8 @@ const WINDOWS_1252 = (() => {
 })();
 
 /** Decodes bytes as windows-1252 (WHATWG). Never fails. */
-export function decodificarWindows1252(bytes: Uint8Array): string {
+export function decodificarWindows1252(entrada: BytesEntrada): string {
+  const bytes = comoUint8Array(entrada);
   const BLOCO = 8192;
   const unidades = new Uint16Array(Math.min(BLOCO, bytes.length));
   const partes: string[] = [];
@@ -214,23 +216,12 @@ export function decodificarWindows1252(bytes: Uint8Array): string {
   return partes.join("");
 }
 
-function comoBytes(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): Uint8Array {
-  if (bytes instanceof Uint8Array) return bytes;
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  if (ArrayBuffer.isView(bytes))
-    return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  if (bytes != null && typeof (bytes as ArrayLike<number>).length === "number") {
-    return Uint8Array.from(bytes as ArrayLike<number>);
-  }
-  return new Uint8Array(0);
-}
-
 /**
  * File bytes as text: strict UTF-8 (a leading byte-order mark consumed), else windows-1252;
  * a U+FEFF left at the start is dropped.
  */
-export function decodificarTexto(bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>): string {
-  const b = comoBytes(bytes);
+export function decodificarTexto(bytes: BytesEntrada): string {
+  const b = comoUint8Array(bytes);
   // The lenient decoder is the engines' fast path. Its result is the strict one unless it
   // holds a replacement character, and only then is the strict decoder asked to decide.
   let texto = new TextDecoder("utf-8").decode(b);
@@ -248,10 +239,7 @@ export function decodificarTexto(bytes: ArrayBuffer | ArrayBufferView | ArrayLik
  * A CSV, TSV or TXT file: decoded, then always read as delimited text (so quoted fields may
  * span lines even in one column), with the comma when no delimiter is detected.
  */
-export function lerFicheiroTexto(
-  bytes: ArrayBuffer | ArrayBufferView | ArrayLike<number>,
-  nome: string,
-): TabelaBruta {
+export function lerFicheiroTexto(bytes: BytesEntrada, nome: string): TabelaBruta {
   const texto = decodificarTexto(bytes);
   const sep = detetarSeparador(texto) ?? ",";
   return { linhas: lerDelimitado(texto, sep), nome };

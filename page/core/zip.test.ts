@@ -11,7 +11,7 @@ const texto = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
 const pasta = pastaTemporaria();
 afterAll(() => pasta.apagar());
 
-async function conteudos(bytes: Uint8Array): Promise<Record<string, string>> {
+async function conteudos(bytes: Uint8Array | ArrayBuffer): Promise<Record<string, string>> {
   const resultado: Record<string, string> = {};
   for (const [nome, extrair] of lerZip(bytes)) resultado[nome] = texto(await extrair());
   return resultado;
@@ -46,11 +46,11 @@ describe("escreverZip", () => {
   });
 
   it("writes archives that zipfile and unzip accept: names, contents, CRCs, 1 January 1980", () => {
-    const membros: MembroZip[] = [
+    const membros = [
       { nome: "[Content_Types].xml", dados: utf8("<a/>") },
       { nome: "pasta/ção €.txt", dados: utf8("olá\n".repeat(1000)) },
       { nome: "vazio", dados: new Uint8Array(0) },
-    ];
+    ] satisfies MembroZip[];
     pasta.escrever("escrito.zip", escreverZip(membros));
     const relatorio = JSON.parse(
       python(
@@ -154,6 +154,26 @@ describe("lerZip", () => {
     const dados = await lerZip(zip).get("a")!();
     expect(dados.buffer).toBe(zip.buffer);
     expect(texto(dados)).toBe("dados");
+  });
+
+  it("takes the bytes as an ArrayBuffer as well, everywhere bytes go in", async () => {
+    const buffer = (t: string) => utf8(t).buffer as ArrayBuffer;
+    expect(calcularCrc32(buffer("123456789"))).toBe(0xcbf43926);
+    const zip = escreverZip([{ nome: "a", dados: buffer("dados") }]);
+    expect(zip).toBeInstanceOf(Uint8Array);
+    expect(await conteudos(zip.slice().buffer)).toEqual({ a: "dados" });
+  });
+
+  it("offers each member also as a property of the map, unless the name is one of its own", async () => {
+    const membros = lerZip(
+      escreverZip([
+        { nome: "xl/workbook.xml", dados: utf8("w") },
+        { nome: "get", dados: utf8("g") },
+      ]),
+    );
+    expect(texto(await (membros["xl/workbook.xml"] as () => Promise<Uint8Array>)())).toBe("w");
+    expect(texto(await membros.get("get")!())).toBe("g");
+    expect(Object.keys(membros)).toEqual(["xl/workbook.xml"]);
   });
 
   it("reads an archive that sits inside a larger buffer", async () => {

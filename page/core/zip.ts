@@ -1,10 +1,11 @@
 // A small ZIP container: a writer that stores members uncompressed, and a reader
 // that lists the members from the central directory and extracts one only when asked.
+import { comoUint8Array, type BytesEntrada } from "./bytes";
 
 /** One member handed to the writer. */
 export interface MembroZip {
   nome: string;
-  dados: Uint8Array;
+  dados: BytesEntrada;
 }
 
 /**
@@ -14,6 +15,9 @@ export interface MembroZip {
 export type ExtracaoZip = (() => Promise<Uint8Array>) & {
   partes: () => AsyncGenerator<Uint8Array>;
 };
+
+/** The members of an archive by name; each is also a property of the map under its name. */
+export type MembrosZip = Map<string, ExtracaoZip> & { readonly [nome: string]: unknown };
 
 const POLINOMIO = 0xedb88320;
 
@@ -44,7 +48,8 @@ const tabelas8: Uint32Array = (() => {
 })();
 
 /** The standard CRC-32 of ZIP, as an unsigned 32-bit number. */
-export function calcularCrc32(dados: Uint8Array): number {
+export function calcularCrc32(bytes: BytesEntrada): number {
+  const dados = comoUint8Array(bytes);
   const t = tabelas8;
   let c = 0xffffffff;
   let i = 0;
@@ -80,7 +85,8 @@ const MAIOR_COMENTARIO = 65535;
 const codificador = new TextEncoder();
 
 /** The bytes of an archive holding the members, in order, stored uncompressed. */
-export function escreverZip(membros: readonly MembroZip[]): Uint8Array {
+export function escreverZip(entrada: readonly MembroZip[]): Uint8Array {
+  const membros = entrada.map((m) => ({ nome: m.nome, dados: comoUint8Array(m.dados) }));
   const nomes = membros.map((m) => codificador.encode(m.nome));
   const crcs = membros.map((m) => calcularCrc32(m.dados));
   let tamanhoLocais = 0;
@@ -183,7 +189,8 @@ async function juntar(partes: AsyncGenerator<Uint8Array>): Promise<Uint8Array> {
  * Lists an archive's members: a map from member name to its deferred extraction.
  * Fails with "zip" when there is no end of central directory record.
  */
-export function lerZip(bytes: Uint8Array): Map<string, ExtracaoZip> {
+export function lerZip(entrada: BytesEntrada): MembrosZip {
+  const bytes = comoUint8Array(entrada);
   const vista = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const limite = Math.max(0, bytes.length - (FIM + MAIOR_COMENTARIO));
   let fim = -1;
@@ -196,7 +203,7 @@ export function lerZip(bytes: Uint8Array): Map<string, ExtracaoZip> {
   if (fim < 0) throw new Error("zip");
   const total = vista.getUint16(fim + 10, true);
   let p = vista.getUint32(fim + 16, true);
-  const membros = new Map<string, ExtracaoZip>();
+  const membros = new Map<string, ExtracaoZip>() as MembrosZip;
   for (let i = 0; i < total; i++) {
     if (p + CENTRAL > bytes.length) foraDosLimites();
     const metodo = vista.getUint16(p + 10, true);
@@ -209,6 +216,12 @@ export function lerZip(bytes: Uint8Array): Map<string, ExtracaoZip> {
     const nome = descodificador.decode(bytes.subarray(p + CENTRAL, p + CENTRAL + tamanhoNome));
     membros.set(nome, extracao(bytes, vista, local, comprimido, metodo));
     p += CENTRAL + tamanhoNome + tamanhoExtra + tamanhoComentario;
+  }
+  // Each member is also reachable as a property of the map (`membros["xl/workbook.xml"]`),
+  // except a name that would hide one of the map's own operations.
+  for (const [nome, extrair] of membros) {
+    if (!(nome in membros))
+      Object.defineProperty(membros, nome, { value: extrair, enumerable: true });
   }
   return membros;
 }
