@@ -10,6 +10,7 @@
 #include "plataforma/ficheiros.hpp"
 #include "plataforma/texto.hpp"
 #include "registo_log.hpp"
+#include "unicode.hpp"
 
 namespace ravoqt {
 
@@ -27,6 +28,13 @@ void instalar(Contexto& contexto) {
 void remover_e_sair(Contexto& contexto) {
     if (contexto.servicos.remover_integracao) contexto.servicos.remover_integracao();
     contexto.shell.sair(0);
+}
+
+// Paths are compared in lower case. A path that is not UTF-8 (a Linux file name is any bytes)
+// is compared as it is: lower-casing would turn each stray byte into the same U+FFFD and make
+// different files look like one.
+std::string chave_de_duplicado(const std::string& argumento) {
+    return utf8_reparado(argumento) == argumento ? minusculas(argumento) : argumento;
 }
 
 bool e_ficheiro_de_dados(const std::string& caminho) {
@@ -102,7 +110,7 @@ void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
     std::vector<std::string> caminhos;
     std::unordered_set<std::string> vistos;
     for (auto& argumento : chegados) {
-        if (!vistos.insert(minusculas(argumento)).second) continue;
+        if (!vistos.insert(chave_de_duplicado(argumento)).second) continue;
         if (!e_caminho(argumento) || !ler_metadados(argumento)) continue;
         caminhos.push_back(std::move(argumento));
     }

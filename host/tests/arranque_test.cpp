@@ -235,6 +235,13 @@ TEST(LoteDeCaminhos, DuplicatesByLetterCaseAndVanishedPathsAreDropped) {
     const auto entrada = nlohmann::json::parse(entregas[0]);
     EXPECT_EQ(entrada["pastas"], nlohmann::json({pasta}));
     EXPECT_EQ(entrada["itens"].size(), 1U);
+
+    // Names that are not UTF-8 differ by their bytes, though both would lower-case to U+FFFD.
+    const auto a = t.pasta("n\xFF");
+    const auto b = t.pasta("n\xFE");
+    const auto outras = lote({a, b});
+    ASSERT_EQ(outras.size(), 1U);
+    EXPECT_EQ(nlohmann::json::parse(outras[0])["pastas"].size(), 2U) << outras[0];
 }
 
 TEST(LoteDeCaminhos, NothingLeftOnlyShowsAndFocusesTheWindow) {

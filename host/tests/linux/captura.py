@@ -12,6 +12,7 @@ import json
 import os
 import re
 import shutil
+import shlex
 import signal
 import subprocess
 import sys
@@ -362,7 +363,11 @@ def caso_instalar(c):
     segundo = c.lancar(os.environ["RAVOQT_EXECUTAVEL"], "--instalar")
     assert segundo.wait(10) == 0
     esperar(autostart.exists, 10, "o ficheiro de arranque")
-    assert "--fundo" in autostart.read_text(encoding="utf-8")
+    # Autostart and the entries run the launcher, which hands a later start over quickly.
+    linha = next(l for l in autostart.read_text(encoding="utf-8").splitlines()
+                 if l.startswith("Exec="))
+    lancador = os.path.realpath(os.environ["RAVOQT_EXECUTAVEL"])
+    assert shlex.split(linha[len("Exec="):]) == [lancador, "--fundo"], linha
     assert (c.casa / ".local/state/ravoQT").is_dir(), "a pasta do registo"
     entradas = [f for f in c.casa.rglob("*") if f.is_file() and f != autostart
                 and "Abrir no ravoQT" in f.read_text(encoding="utf-8", errors="replace")]

@@ -210,6 +210,46 @@ TEST_F(IntegracaoXdgNaCasa, InstallingTwiceGivesTheSameFiles) {
     for (const auto& f : xdg.ficheiros()) EXPECT_FALSE(fs::exists(f.string() + ".novo"));
 }
 
+// The entries run the launcher, not the full program that the launcher becomes.
+TEST_F(IntegracaoXdgNaCasa, EntriesRunTheLauncher) {
+    const auto programa = [&](const fs::path& p) {
+        gravar(p, "#!/bin/sh\n");
+        fs::permissions(p, fs::perms::owner_all);
+        return p;
+    };
+    const fs::path build = raiz_ / "build";
+    const fs::path janela_build = programa(build / "ravoqt-janela");
+    const fs::path lancador_build = programa(build / "ravoqt");
+    const fs::path prefixo = raiz_ / "prefixo";
+    const fs::path janela_instalada = programa(prefixo / "libexec/ravoqt/ravoqt-janela");
+    const fs::path lancador_instalado = programa(prefixo / "bin/ravoqt");
+    const fs::path sozinha = programa(raiz_ / "sozinha/ravoqt-janela");
+    gravar(raiz_ / "nao-executavel", "x");
+    struct Caso {
+        std::string lancador;
+        fs::path proprio;
+        fs::path esperado;
+    };
+    const Caso casos[] = {
+        {lancador_instalado.string(), janela_build, lancador_instalado},  // exported: wins
+        {"", janela_build, lancador_build},                               // beside it
+        {"", janela_instalada, lancador_instalado},                       // <prefix>/bin
+        {"", sozinha, sozinha},                                           // none: itself
+        {"relativo/ravoqt", sozinha, sozinha},
+        {(raiz_ / "nao-executavel").string(), sozinha, sozinha},
+        {(raiz_ / "nao-existe").string(), janela_build, lancador_build},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(programa_das_entradas(c.lancador, c.proprio), c.esperado)
+            << c.lancador << " " << c.proprio;
+    }
+
+    auto xdg = integracao(programa_das_entradas("", janela_instalada));
+    ASSERT_TRUE(xdg.instalar_integracao().ok());
+    EXPECT_EQ(argumentos_exec(xdg.arranque(), "Desktop Entry"),
+              (std::vector<std::string>{lancador_instalado.string(), "--fundo"}));
+}
+
 TEST_F(IntegracaoXdgNaCasa, FailuresAreReportedAndWinZIsNotAMatterHere) {
     EXPECT_FALSE(integracao("").instalar_integracao().ok());
     EXPECT_FALSE(integracao("relativo/ravoqt").instalar_integracao().ok());

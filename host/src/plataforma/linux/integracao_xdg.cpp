@@ -38,6 +38,35 @@ fs::path executavel_proprio() {
     return caminho;
 }
 
+namespace {
+
+bool executavel(const fs::path& caminho) {
+    std::error_code erro;
+    return caminho.is_absolute() && fs::is_regular_file(caminho, erro) &&
+           ::access(caminho.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+fs::path programa_das_entradas(std::string_view lancador, const fs::path& proprio) {
+    if (const fs::path dado(lancador); !lancador.empty() && executavel(dado)) {
+        return dado.lexically_normal();
+    }
+    if (!proprio.empty()) {
+        const fs::path pasta = proprio.parent_path();
+        for (const fs::path& candidato :
+             {pasta / "ravoqt", pasta.parent_path().parent_path() / "bin" / "ravoqt"}) {
+            if (candidato != proprio && executavel(candidato)) return candidato.lexically_normal();
+        }
+    }
+    return proprio;
+}
+
+fs::path programa_das_entradas() {
+    const char* lancador = std::getenv("RAVOQT_LANCADOR");  // NOLINT(concurrency-mt-unsafe)
+    return programa_das_entradas(lancador != nullptr ? lancador : "", executavel_proprio());
+}
+
 std::string argumento_exec(std::string_view argumento) {
     std::string citado = "\"";
     for (const char c : argumento) {
@@ -98,15 +127,21 @@ std::string linha_texto(std::string_view chave, std::string_view valor) {
 Resultado<> escrever(const Ficheiro& f) {
     std::error_code erro;
     fs::create_directories(f.caminho.parent_path(), erro);
-    if (erro) return Falha{f.caminho.parent_path().string() + ": " + erro.message()};
+    if (erro) {
+        return Falha{f.caminho.parent_path().string() + ": " + erro.message() + " (os error " +
+                     std::to_string(erro.value()) + ")"};
+    }
     const fs::path temporario = f.caminho.string() + ".novo";
     {
+        errno = 0;
         std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
         saida << f.conteudo;
         saida.close();
         if (!saida) {
+            const int codigo = errno != 0 ? errno : EIO;
             fs::remove(temporario, erro);
-            return Falha{temporario.string() + ": não foi possível escrever"};
+            return Falha{temporario.string() + ": " + std::strerror(codigo) + " (os error " +
+                         std::to_string(codigo) + ")"};
         }
     }
     const auto modo = f.executavel ? 0755 : 0644;

@@ -50,6 +50,16 @@ class IntegracaoXdg final : public Integracao {
 // The path of the running executable (/proc/self/exe); empty when it cannot be read.
 std::filesystem::path executavel_proprio();
 
+// The program the file-manager entries and the autostart run: the small launcher, which hands a
+// later start to the running instance without loading the window. It is `lancador` (what the
+// launcher exported in RAVOQT_LANCADOR) when that names an executable file by an absolute path;
+// else a launcher "ravoqt" found where the build or the installation puts it beside `proprio`
+// (the same folder, or <prefix>/bin for <prefix>/libexec/ravoqt); else `proprio` itself.
+std::filesystem::path programa_das_entradas(std::string_view lancador,
+                                            const std::filesystem::path& proprio);
+// The same, from the environment and /proc/self/exe.
+std::filesystem::path programa_das_entradas();
+
 // One argument of an Exec key, quoted as the Desktop Entry rules ask: inside double quotes with
 // ", `, $ and \ escaped, "%" doubled, then the string escapes of the file format applied (so a
 // backslash is written as four). No path can split into more arguments or add a field code.

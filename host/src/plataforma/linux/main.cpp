@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     std::optional<ShellGtk> shell;
     std::optional<Contexto> contexto;
     // The file-manager entries and autostart live in the user's XDG folders; without a HOME
-    // there is nowhere to put them.
+    // there is nowhere to put them. They run the launcher, which hands a later start over quickly.
     std::unique_ptr<Integracao> integracao;
     if (auto pastas = PastasXdg::do_ambiente()) {
-        integracao = std::make_unique<IntegracaoXdg>(executavel_proprio(), std::move(*pastas));
+        integracao = std::make_unique<IntegracaoXdg>(programa_das_entradas(), std::move(*pastas));
     } else {
         integracao = std::make_unique<x11::IntegracaoAusente>();
     }
