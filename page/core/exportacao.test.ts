@@ -69,6 +69,14 @@ describe("nomeExportacao", () => {
 
   it("uses today when no date is given", () => {
     expect(nomeExportacao("x")).toBe(`x-${new Date().toISOString().slice(0, 10)}.xlsx`);
+    expect(nomeExportacao("x", null)).toBe(`x-${new Date().toISOString().slice(0, 10)}.xlsx`);
+  });
+
+  it.each([
+    ["a time value", Date.UTC(2025, 0, 31, 23, 59)],
+    ["a date text", "2025-01-31"],
+  ])("takes the date also as %s", (_como, hoje) => {
+    expect(nomeExportacao("x", hoje)).toBe("x-2025-01-31.xlsx");
   });
 });
 

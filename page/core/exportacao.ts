@@ -291,8 +291,10 @@ export function escreverXlsx(linhas: readonly Linha[], nome?: string | null): Ui
 const dois = (n: number) => String(n).padStart(2, "0");
 
 /** The download's file name: the grid's name made safe, then today's UTC date. */
-export function nomeExportacao(nome?: string | null, hoje: Date = new Date()): string {
+export function nomeExportacao(nome?: string | null, hoje?: Date | number | string | null): string {
   const base = (nome ?? "ravoqt").replace(/[^\p{L}\p{N}-]+/gu, "-").toLocaleLowerCase("pt");
-  const data = `${String(hoje.getUTCFullYear()).padStart(4, "0")}-${dois(hoje.getUTCMonth() + 1)}-${dois(hoje.getUTCDate())}`;
+  // A time value or a date text is taken as the moment it names.
+  const d = hoje instanceof Date ? hoje : hoje == null ? new Date() : new Date(hoje);
+  const data = `${String(d.getUTCFullYear()).padStart(4, "0")}-${dois(d.getUTCMonth() + 1)}-${dois(d.getUTCDate())}`;
   return `${base}-${data}.xlsx`;
 }
