@@ -4,6 +4,7 @@ pkg_check_modules(LINUX_UI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11 
 
 file(GLOB RAVOQT_LINUX_FONTES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/*.cpp)
 list(FILTER RAVOQT_LINUX_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
+list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
 target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
 
@@ -30,7 +31,7 @@ target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
 add_executable(ravoqt_janela ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/main.cpp)
 set_target_properties(ravoqt_janela PROPERTIES OUTPUT_NAME ravoqt-janela)
 # The portable core calls the platform functions of ravoqt_linux (files, text): linked as a group.
-target_link_libraries(ravoqt_janela PRIVATE "$<LINK_GROUP:RESCAN,ravoqt_linux,ravoqt_nucleo>" ravoqt_pagina)
+target_link_libraries(ravoqt_janela PRIVATE ravoqt_linux ravoqt_pagina)
 add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
@@ -57,7 +58,7 @@ include(GoogleTest)
 file(GLOB RAVOQT_TESTES_LINUX CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/*.cpp)
 if(RAVOQT_TESTES_LINUX)
   add_executable(testes_linux ${RAVOQT_TESTES_LINUX})
-  target_link_libraries(testes_linux PRIVATE "$<LINK_GROUP:RESCAN,ravoqt_linux,ravoqt_nucleo>"
+  target_link_libraries(testes_linux PRIVATE ravoqt_linux
                                              ravoqt_pagina GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
 endif()
