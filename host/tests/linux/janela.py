@@ -322,9 +322,17 @@ def caso_fechar():
             r = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True, timeout=10)
             return r.stdout.strip() == ids[0]
 
-        esperar(ativa, limite=10, passo=0.2, descricao="a janela ficar ativa")
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10)
-        esperar(lambda: not janelas_visiveis(), descricao="a janela esconder-se")
+        # Under load a key can reach the window before the manager has settled its focus, so
+        # the close is asked again (a close of a hidden window is harmless) until it hides.
+        def fechar():
+            esperar(ativa, limite=10, passo=0.2, descricao="a janela ficar ativa")
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], timeout=10)
+            try:
+                return esperar(lambda: not janelas_visiveis(), limite=4, descricao="")
+            except Falhou:
+                return not janelas_visiveis()
+
+        esperar(fechar, limite=LIMITE, passo=0, descricao="a janela esconder-se")
         time.sleep(1)
         verificar(app.processo.poll() is None, f"o processo terminou ({app.processo.returncode})")
         codigo, _, _ = app.segundo_arranque()
