@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { playwright } from "@vitest/browser-playwright";
+import { argumentosChromium, caminhoChromium } from "./chromium";
 
 // Two suites: pure logic in Node, and whatever depends on a real engine
 // (HTML and XML parsing, clipboard, layout) in Debian's Chromium.
@@ -31,16 +32,8 @@ export default defineConfig({
             headless: true,
             provider: playwright({
               launchOptions: {
-                executablePath: "/usr/bin/chromium",
-                args: [
-                  "--no-sandbox",
-                  "--disable-gpu",
-                  "--disable-quic",
-                  "--no-first-run",
-                  "--disable-background-networking",
-                  "--disable-component-update",
-                  "--disable-sync",
-                ],
+                executablePath: caminhoChromium,
+                args: argumentosChromium,
               },
             }),
             instances: [{ browser: "chromium" }],

@@ -4,6 +4,7 @@
 // for the page with Vite. The engine's parse alone is timed too, to show what the reading
 // adds on top of it.
 import { fileURLToPath } from "node:url";
+import { argumentosChromium, caminhoChromium } from "../chromium";
 import { chromium } from "playwright-core";
 import { build } from "vite";
 
@@ -68,17 +69,9 @@ async function principal(): Promise<void> {
   const codigo = await empacotar();
   const html = gerarHtml();
   const navegador = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: caminhoChromium,
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: argumentosChromium,
   });
   try {
     const pagina = await navegador.newPage();

@@ -1,21 +1,14 @@
 // Debian's Chromium driven by playwright-core, and a fake host bridge that plays the host's
 // commands and events. Shared by the browser tests and the benchmarks (no test runner here).
 
+import { argumentosChromium, caminhoChromium } from "../chromium";
 import { chromium, type Browser } from "playwright-core";
 
 export function lancarChromium(): Promise<Browser> {
   return chromium.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: caminhoChromium,
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: argumentosChromium,
   });
 }
 

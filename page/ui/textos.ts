@@ -1,24 +1,13 @@
 // Every word the page shows, in Portuguese and English. Nothing is loaded at run time.
 
+import type { TextosFicheiros } from "../core/construcao";
+
+export type { TextosFicheiros };
+
 /** The copy shapes, separators and letter cases, as the copy options name them. */
 export type ChaveForma = "tal" | "transposta" | "linha" | "coluna";
 export type ChaveSeparador = "virgula" | "pontoVirgula" | "espaco" | "tab" | "aspas";
 export type ChaveCaixa = "original" | "maiusculas" | "minusculas";
-
-/** Titles of a file listing's columns, and the words of its type column. */
-export interface TextosFicheiros {
-  nome: string;
-  extensao: string;
-  pasta: string;
-  caminho: string;
-  tamanho: string;
-  bytes: string;
-  modificado: string;
-  criado: string;
-  tipo: string;
-  ePasta: string;
-  eFicheiro: string;
-}
 
 /** One language's record of the main table. */
 export interface Textos {
