@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "definicoes.hpp"
 #include "plataforma/janela.hpp"
 
 namespace ravoqt {
@@ -145,9 +146,8 @@ struct ErroShell {
 };
 using Resposta = std::variant<RespostaJson, RespostaBytes, Rejeicao, ErroShell>;
 
-// The five commands the page may call.
-inline constexpr std::string_view comandos[] = {"entrada_inicial", "listar", "ler_ficheiro",
-                                                "esconder", "atalho_ativo"};
+// The five commands the page may call: the same list the window shell grants the page.
+inline constexpr const auto& comandos = comandos_aplicacao;
 
 // Run the command `comando` with its arguments (a JSON object as text; empty text counts as
 // `{}`). Synchronous; called by the window shell on its event-loop thread.

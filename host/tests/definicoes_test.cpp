@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <variant>
 
+#include "duplos_ponte.hpp"
 #include "ponte.hpp"
 
 namespace ravoqt {
@@ -30,10 +33,19 @@ TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
 }
 
 TEST(Definicoes, TheGrantedCommandsAreTheOnesTheBridgeDispatches) {
-    ASSERT_EQ(std::size(comandos), comandos_aplicacao.size());
-    for (std::size_t i = 0; i < comandos_aplicacao.size(); ++i) {
-        EXPECT_EQ(comandos[i], comandos_aplicacao[i]);
+    Estado estado;
+    teste::ShellMemoria shell;
+    // Well-formed arguments for each: none of them may be unknown to the dispatch.
+    const std::map<std::string_view, std::string> argumentos{
+        {"listar", R"({"caminhos":[],"subpastas":false})"},
+        {"ler_ficheiro", R"({"caminho":"/não/existe"})"}};
+    for (const auto nome : comandos_aplicacao) {
+        const auto a = argumentos.find(nome);
+        const auto resposta =
+            despachar(estado, shell, nome, a == argumentos.end() ? "{}" : a->second);
+        EXPECT_FALSE(std::holds_alternative<ErroShell>(resposta)) << nome;
     }
+    EXPECT_TRUE(std::holds_alternative<ErroShell>(despachar(estado, shell, "sair", "{}")));
 }
 
 TEST(Definicoes, IdentityAndWindow) {

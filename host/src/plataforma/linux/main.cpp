@@ -120,5 +120,9 @@ int main(int argc, char** argv) {
         char* novo[] = {argv[0], nullptr};
         ::execv("/proc/self/exe", novo);
     }
-    return codigo;
+    // A capture, a path batch or the Win+Z watcher may still be running on its own thread, with
+    // references to the state and services above: end without destroying them under it. Only the
+    // instance's socket is taken away first.
+    instancia.reset();
+    std::exit(codigo);  // NOLINT(concurrency-mt-unsafe): the one way out, on the main thread
 }
