@@ -82,13 +82,22 @@ std::optional<std::string> preparar(Contexto& contexto,
 }
 
 void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
-                       const std::string& /*pasta_de_trabalho*/) {
+                       const std::string& pasta_de_trabalho) {
     if (tem(argumentos, chave_remover)) {
         remover_e_sair(contexto);
     } else if (tem(argumentos, chave_instalar)) {
         instalar(contexto);
     } else if (!tem(argumentos, chave_fundo)) {
         if (!argumentos.empty()) argumentos.erase(argumentos.begin());
+        // A relative path names a file of the folder the later start ran in, not of ours (a
+        // command typed in a terminal; file managers give full paths).
+        for (auto& argumento : argumentos) {
+            if (!pasta_de_trabalho.empty() && e_caminho(argumento) && e_relativo(argumento)) {
+                std::string_view relativo = argumento;
+                while (relativo.starts_with("./")) relativo.remove_prefix(2);
+                argumento = juntar(pasta_de_trabalho, relativo);
+            }
+        }
         juntar_caminhos(contexto, argumentos);
     }
 }

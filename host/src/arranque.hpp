@@ -55,7 +55,7 @@ bool e_caminho(std::string_view argumento);
 std::optional<std::string> preparar(Contexto& contexto, const std::vector<std::string>& argumentos);
 
 // A later start of the program, handed over by the single-instance service (program path first).
-// The working folder is not used.
+// The working folder is where its relative paths are found.
 void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
                        const std::string& pasta_de_trabalho);
 

@@ -102,6 +102,11 @@ std::string_view extensao_de(std::string_view caminho, EstiloCaminho estilo) {
     return nome.substr(ponto + 1);
 }
 
+bool e_relativo(std::string_view caminho, EstiloCaminho estilo) {
+    if (caminho.empty() || e_separador(caminho[0], estilo)) return false;
+    return tamanho_do_prefixo(caminho, estilo) == 0;
+}
+
 std::string juntar(std::string_view pasta, std::string_view nome, EstiloCaminho estilo) {
     std::string junto(pasta);
     // "C:" + "x" is "C:x" (relative to that drive's current folder), not "C:\x".

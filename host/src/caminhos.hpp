@@ -24,6 +24,10 @@ std::string pasta_de(std::string_view caminho, EstiloCaminho estilo = estilo_nat
 // has no last component, the name has no dot, its only dot is its first character, or it ends
 // with the dot.
 std::string_view extensao_de(std::string_view caminho, EstiloCaminho estilo = estilo_nativo);
+// Whether the path is relative to a working folder: it names no root and no drive ("C:x", which
+// is relative to that drive's own folder, and "\x", relative to the current drive's root, are
+// not).
+bool e_relativo(std::string_view caminho, EstiloCaminho estilo = estilo_nativo);
 // `pasta` and `nome` joined by the separator (not doubled when `pasta` already ends with one).
 std::string juntar(std::string_view pasta, std::string_view nome,
                    EstiloCaminho estilo = estilo_nativo);

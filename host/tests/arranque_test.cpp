@@ -173,6 +173,17 @@ TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
     }
 }
 
+TEST(SegundaInstancia, RelativePathsAreFoundInTheLaterStartsFolder) {
+    teste::PastaTemporaria t;
+    const auto csv = t.ficheiro("dados.csv", "a,b");
+    Cenario c;
+    segunda_instancia(c.contexto, {"ravoqt", "dados.csv", "./dados.csv"}, t.caminho());
+    c.relogio.esperar_dormentes(1);
+    c.ate(espera_do_lote, 1);
+    EXPECT_EQ(c.entregas(), std::vector<std::string>{R"({"tipo":"ficheiro","caminho":")" + csv +
+                                                     R"(","nome":"dados.csv"})"});
+}
+
 TEST(LoteDeCaminhos, ArrivalsCloseTogetherGiveOneDeliveryAfterTheLast) {
     teste::PastaTemporaria t;
     const Args pastas{t.pasta("a"), t.pasta("b"), t.pasta("c")};

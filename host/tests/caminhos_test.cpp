@@ -55,6 +55,17 @@ TEST(Caminhos, WindowsDrivesSharesAndBothSeparators) {
               });
 }
 
+TEST(Caminhos, RelativeMeansNoRootAndNoDrive) {
+    for (const char* c : {"a", "a/b", "./a", "../a", "-"}) {
+        EXPECT_TRUE(e_relativo(c, EstiloCaminho::posix)) << c;
+        EXPECT_TRUE(e_relativo(c, EstiloCaminho::windows)) << c;
+    }
+    for (const char* c : {"", "/", "/a"}) EXPECT_FALSE(e_relativo(c, EstiloCaminho::posix)) << c;
+    for (const char* c : {"", "C:\\a", "C:a", "\\a", "/a", "\\\\srv\\p", "\\\\?\\C:\\a"}) {
+        EXPECT_FALSE(e_relativo(c, EstiloCaminho::windows)) << c;
+    }
+}
+
 TEST(Caminhos, JoiningAddsOneSeparatorOnlyWhenMissing) {
     EXPECT_EQ(juntar("/a", "b", EstiloCaminho::posix), "/a/b");
     EXPECT_EQ(juntar("/", "b", EstiloCaminho::posix), "/b");

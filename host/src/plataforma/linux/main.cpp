@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
     PassosArranque passos;
     passos.tomar_instancia = [&] {
-        auto ao_segundo = [&](std::vector<std::string> outros, std::string pasta_outra) {
+        auto ao_segundo = [&](std::vector<std::string> outros, const std::string& pasta_outra) {
             if (contexto) segunda_instancia(*contexto, std::move(outros), pasta_outra);
         };
         if (auto fds = descritores_do_lancador()) {
