@@ -40,7 +40,9 @@ linha=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$saida/host.
 if [ -n "$linha" ]; then
   falha=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linha")
   todos=$(grep -oE 'out of [0-9]+' <<<"$linha" | grep -oE '[0-9]+')
-  ok=$((todos - falha))
+  # CTest counts a skipped test as passed; it is neither here.
+  saltados=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$saida/host.log")
+  ok=$((todos - falha - saltados))
 else
   ok=0; falha=1
 fi
