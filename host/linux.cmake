@@ -37,6 +37,7 @@ add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
 target_include_directories(ravoqt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                           ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+target_compile_definitions(ravoqt PRIVATE RAVOQT_VERSAO="${PROJECT_VERSION}")
 add_dependencies(ravoqt ravoqt_janela)
 install(TARGETS ravoqt RUNTIME DESTINATION bin)
 install(TARGETS ravoqt_janela RUNTIME DESTINATION libexec/ravoqt)
@@ -82,3 +83,7 @@ foreach(caso texto html nada reserva bandeja instalar dono_mudo)
     LABELS desktop
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
+
+# The program names itself and its version, without touching a running instance.
+add_test(NAME ravoqt_versao COMMAND ravoqt --version)
+set_tests_properties(ravoqt_versao PROPERTIES PASS_REGULAR_EXPRESSION "^ravoQT 0\\.2\\.1\n$")

@@ -37,6 +37,11 @@ std::string pasta_de_trabalho() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked by people and packaging scripts, never by the app: answered here, with no instance.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ravoQT %s\n", RAVOQT_VERSAO);
+        return 0;
+    }
     std::error_code erro;
     const fs::path este = fs::read_symlink("/proc/self/exe", erro);
     const fs::path completo = programa_completo(erro ? fs::path(argv[0]) : este);
