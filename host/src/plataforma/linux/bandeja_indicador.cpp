@@ -159,6 +159,19 @@ Resultado<> BandejaIndicador::mudar_dica(const std::string& id_icone, const std:
 }
 
 Resultado<> BandejaIndicador::mudar_texto(const std::string& id_entrada, const std::string& texto) {
+    return na_entrada(id_entrada, [texto](GtkWidget* item) {
+        gtk_menu_item_set_label(GTK_MENU_ITEM(item), texto.c_str());
+    });
+}
+
+Resultado<> BandejaIndicador::ativar(const std::string& id_entrada, bool ativa) {
+    return na_entrada(id_entrada, [ativa](GtkWidget* item) {
+        gtk_widget_set_sensitive(item, ativa ? TRUE : FALSE);
+    });
+}
+
+Resultado<> BandejaIndicador::na_entrada(const std::string& id_entrada,
+                                         std::function<void(GtkWidget*)> mudar) {
     GtkWidget* item = nullptr;
     std::shared_ptr<Estado> estado;
     {
@@ -171,25 +184,7 @@ Resultado<> BandejaIndicador::mudar_texto(const std::string& id_entrada, const s
         estado = estado_;
     }
     // The state keeps the menu, and with it the item, alive until the change is applied.
-    agendar_no_ciclo(
-        [estado, item, texto] { gtk_menu_item_set_label(GTK_MENU_ITEM(item), texto.c_str()); });
-    return {};
-}
-
-Resultado<> BandejaIndicador::ativar(const std::string& id_entrada, bool ativa) {
-    GtkWidget* item = nullptr;
-    std::shared_ptr<Estado> estado;
-    {
-        const std::lock_guard trava(trinco_);
-        const auto it = entradas_.find(id_entrada);
-        if (it == entradas_.end()) {
-            return Falha{"não há entrada " + id_entrada};
-        }
-        item = it->second;
-        estado = estado_;
-    }
-    agendar_no_ciclo(
-        [estado, item, ativa] { gtk_widget_set_sensitive(item, ativa ? TRUE : FALSE); });
+    agendar_no_ciclo([estado, item, mudar = std::move(mudar)] { mudar(item); });
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,8 @@ class BandejaIndicador final : public ServicoBandeja {
 
   private:
     struct Estado;
+    // Applies a change to one menu entry on the main loop.
+    Resultado<> na_entrada(const std::string& id_entrada, std::function<void(GtkWidget*)> mudar);
     Resultado<> criar_no_ciclo(const DescricaoIcone& descricao);
 
     std::mutex trinco_;  // guards the ids below; the GTK objects are touched on the main loop only
