@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { textos } from "../ui/textos";
 import {
   criarGrelha,
   formatarData,
@@ -7,9 +6,45 @@ import {
   grelhaDeFicheiros,
   pastaComum,
   type ItemFicheiro,
+  type TextosGrelha,
 } from "./construcao";
 
-const pt = textos.pt;
+// The language records the page hands in, reduced to what grid building reads; the core
+// takes its words from whatever record it is given.
+const pt: TextosGrelha = {
+  coluna: (n) => `Coluna ${n}`,
+  texto: "Texto",
+  ficheiros: {
+    nome: "Nome",
+    extensao: "Extensão",
+    pasta: "Pasta",
+    caminho: "Caminho",
+    tamanho: "Tamanho",
+    bytes: "Bytes",
+    modificado: "Modificado",
+    criado: "Criado",
+    tipo: "Tipo",
+    ePasta: "Pasta",
+    eFicheiro: "Ficheiro",
+  },
+};
+const en: TextosGrelha = {
+  coluna: (n) => `Column ${n}`,
+  texto: "Text",
+  ficheiros: {
+    nome: "Name",
+    extensao: "Extension",
+    pasta: "Folder",
+    caminho: "Path",
+    tamanho: "Size",
+    bytes: "Bytes",
+    modificado: "Modified",
+    criado: "Created",
+    tipo: "Type",
+    ePasta: "Folder",
+    eFicheiro: "File",
+  },
+};
 const titulos = (g: { colunas: { titulo: string }[] }) => g.colunas.map((c) => c.titulo);
 
 describe("criarGrelha", () => {
@@ -53,7 +88,7 @@ describe("criarGrelha", () => {
   it("alarga linhas curtas, guarda o nome e não mexe na tabela", () => {
     const tabela = { linhas: [["a"], ["b", "c"]], titulos: ["x", "y", "z"], nome: "f.csv" };
     const antes = JSON.stringify(tabela);
-    const g = criarGrelha(tabela, textos.en);
+    const g = criarGrelha(tabela, en);
     expect(g).toEqual({
       nome: "f.csv",
       colunas: [
@@ -67,7 +102,7 @@ describe("criarGrelha", () => {
       ],
     });
     expect(JSON.stringify(tabela)).toBe(antes);
-    expect(criarGrelha({ linhas: [["1", "2"]] }, textos.en).colunas[1].titulo).toBe("Column 2");
+    expect(criarGrelha({ linhas: [["1", "2"]] }, en).colunas[1].titulo).toBe("Column 2");
     expect(criarGrelha({ linhas: [], nome: "" }, pt).nome).toBe("");
   });
 });
@@ -145,7 +180,7 @@ describe("grelhaDeFicheiros", () => {
         item("/x/p", { ePasta: true, bytes: null, modificado: quando, criado: 0 }),
         item("/x/f", { bytes: null, criado: quando }),
       ],
-      textos.en,
+      en,
     );
     expect(g.linhas[0].slice(4)).toEqual(["", "", "03/03/2024 09:05", "", "Folder"]);
     expect(g.linhas[1].slice(4)).toEqual(["", "", "", "03/03/2024 09:05", "File"]);

@@ -8,6 +8,7 @@ import {
   semQuebras,
   separadores,
   transpor,
+  type Caixa,
   type Opcoes,
 } from "./copia";
 import { extrairBloco } from "./grelha";
@@ -16,15 +17,24 @@ import type { Bloco, Grelha } from "./tipos";
 const op = (mudancas: Partial<Opcoes> = {}): Opcoes => ({ ...opcoesPadrao, ...mudancas });
 const bloco = (linhas: Bloco["linhas"], titulos: string[] = []): Bloco => ({ titulos, linhas });
 
-describe("constants", () => {
-  it("defaults and joining texts", () => {
-    expect(opcoesPadrao).toEqual({
-      caixa: "original",
-      forma: "tal",
-      separador: "virgula",
-      titulos: false,
-    });
-    expect(separadores).toEqual({ virgula: ", ", pontoVirgula: ";", espaco: " ", tab: "\t" });
+describe("opcoesPadrao", () => {
+  it("copies the block as it is: a table, original case, no titles", () => {
+    const copia = formatarCopia(bloco([["Ab", "c"]], ["T", "U"]), opcoesPadrao);
+    expect(copia.texto).toBe("Ab\tc");
+    expect(copia.html).toBe("<table><tr><td>Ab</td><td>c</td></tr></table>");
+  });
+
+  it("joins the one-line shape with a comma and a space", () => {
+    expect(formatarCopia(bloco([["a", "b"]]), op({ forma: "linha" })).texto).toBe("a, b");
+  });
+
+  it("cannot be changed by a caller", () => {
+    expect(() => {
+      (opcoesPadrao as Opcoes).caixa = "maiusculas";
+    }).toThrow(TypeError);
+    expect(() => {
+      (separadores as Record<string, string>).virgula = ";";
+    }).toThrow(TypeError);
   });
 });
 
@@ -36,7 +46,8 @@ describe("text helpers", () => {
     ["Misto", "original", "Misto"],
     ["Misto", "outra", "Misto"],
   ])("aplicarCaixa(%j, %s) = %j", (texto, caixa, esperado) => {
-    expect(aplicarCaixa(texto, caixa)).toBe(esperado);
+    // Stored options are checked on reading; a value that slips through leaves the text as is.
+    expect(aplicarCaixa(texto, caixa as Caixa)).toBe(esperado);
   });
 
   it.each([
@@ -159,6 +170,16 @@ describe("formatarCopia, one-line and one-column shapes", () => {
     const copia = formatarCopia(bloco([["", ""]]), op({ forma, separador: "aspas" }));
     expect(copia.texto).toBe("");
     expect(copia.html).toBeUndefined();
+  });
+
+  it("a separator this build does not know joins like the default", () => {
+    for (const separador of ["ponto", "toString", "__proto__"]) {
+      const copia = formatarCopia(
+        bloco([["a", "b"]]),
+        op({ forma: "linha", separador: separador as Opcoes["separador"] }),
+      );
+      expect(copia.texto).toBe("a, b");
+    }
   });
 
   it("quotes apostrophes after the case change", () => {

@@ -50,7 +50,7 @@ function comoTexto(valor: unknown): string {
 }
 
 /** Upper- or lower-cases under the Portuguese locale (full mapping: "ß" → "SS"). */
-export function aplicarCaixa(texto: string, caixa: Caixa | string): string {
+export function aplicarCaixa(texto: string, caixa: Caixa): string {
   const t = comoTexto(texto);
   if (caixa === "maiusculas") return t.toLocaleUpperCase("pt");
   if (caixa === "minusculas") return t.toLocaleLowerCase("pt");
@@ -94,7 +94,7 @@ export function transpor(linhas: readonly (readonly string[])[]): string[][] {
 }
 
 /** The block's rows with the case applied; an absent separator row becomes a row with no cells. */
-function linhasConvertidas(bloco: Bloco, caixa: Caixa | string, partilhar = false): string[][] {
+function linhasConvertidas(bloco: Bloco, caixa: Caixa, partilhar = false): string[][] {
   const linhas = Array.isArray(bloco?.linhas) ? bloco.linhas : [];
   // Without a case change a row of texts can be read in place (only when the caller never
   // hands it out), which spares a copy of every row of a large block.
@@ -106,17 +106,19 @@ function linhasConvertidas(bloco: Bloco, caixa: Caixa | string, partilhar = fals
   });
 }
 
-function titulosConvertidos(bloco: Bloco, caixa: Caixa | string): string[] {
+function titulosConvertidos(bloco: Bloco, caixa: Caixa): string[] {
   const titulos = Array.isArray(bloco?.titulos) ? bloco.titulos : [];
   return titulos.map((t) => aplicarCaixa(t, caixa));
 }
 
-function juntarLinha(valores: readonly string[], separador: Separador | string): string {
+function juntarLinha(valores: readonly string[], separador: Separador): string {
   if (separador === "aspas") {
     return valores.map((v) => "'" + (v.includes("'") ? v.replace(/'/g, "''") : v) + "'").join(",");
   }
+  // Options come from storage and are checked there; a value this build does not know still
+  // joins with the default rather than with whatever an object prototype holds.
   const juntarCom = Object.hasOwn(separadores, separador)
-    ? separadores[separador as keyof typeof separadores]
+    ? separadores[separador]
     : separadores.virgula;
   return valores.join(juntarCom);
 }
@@ -198,6 +200,6 @@ export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
 }
 
 /** Rows of an export: the title row first, then the block's rows, all in the chosen case. */
-export function linhasExportacao(bloco: Bloco, caixa: Caixa | string): string[][] {
+export function linhasExportacao(bloco: Bloco, caixa: Caixa): string[][] {
   return [titulosConvertidos(bloco, caixa), ...linhasConvertidas(bloco, caixa)];
 }

@@ -1,7 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import fc from "fast-check";
-import { afterAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it, vi } from "vitest";
 import { pastaTemporaria, python } from "./amostras/externos";
 import { escaparXml, escreverXlsx, letrasColuna, nomeExportacao, tipoXlsx } from "./exportacao";
 import { lerZip } from "./zip";
@@ -67,9 +67,18 @@ describe("nomeExportacao", () => {
     expect(nomeExportacao(undefined, agora)).toBe("ravoqt-2025-06-30.xlsx");
   });
 
-  it("uses today when no date is given", () => {
-    expect(nomeExportacao("x")).toBe(`x-${new Date().toISOString().slice(0, 10)}.xlsx`);
-    expect(nomeExportacao("x", null)).toBe(`x-${new Date().toISOString().slice(0, 10)}.xlsx`);
+  it("uses the clock's day when no date is given", () => {
+    // The clock is set a moment before midnight UTC, the last instant still of that day.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(new Date("2025-03-04T23:59:59.999Z"));
+      expect(nomeExportacao("x")).toBe("x-2025-03-04.xlsx");
+      expect(nomeExportacao("x", null)).toBe("x-2025-03-04.xlsx");
+      vi.setSystemTime(new Date("2025-03-05T00:00:00Z"));
+      expect(nomeExportacao("x")).toBe("x-2025-03-05.xlsx");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([

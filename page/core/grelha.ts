@@ -81,12 +81,10 @@ export function sequencia(primeiro: number, ultimo: number): number[] {
   return resultado;
 }
 
-/** Distinct row (or column) indexes covered by any range, ascending. */
+/** Distinct row indexes (or, for "colunas", column indexes) covered by any range, ascending. */
 export function indicesUnidos(selecao: readonly Intervalo[], eixo: Eixo): number[] {
   if (!Array.isArray(selecao)) return [];
-  // Columns in either language start with "c" and rows never do, so a caller's own word
-  // for the axis still picks the right one.
-  const colunas = String(eixo).toLowerCase().startsWith("c");
+  const colunas = eixo === "colunas";
   const vistos = new Set<number>();
   for (const i of selecao) {
     if (!i) continue;

@@ -182,6 +182,18 @@ describe("lerFicheiroTexto", () => {
     });
   });
 
+  it.each([
+    ["one mark", 1, [["a", "b"]]],
+    ["two marks: the decoder takes one, the one left over is dropped too", 2, [["a", "b"]]],
+    ["three marks: only the first one left over is dropped", 3, [["\ufeffa", "b"]]],
+  ])("UTF-8 with %s", (_, marcas, linhas) => {
+    const bytes = new Uint8Array([
+      ...Array.from({ length: marcas }, () => [0xef, 0xbb, 0xbf]).flat(),
+      ...utf8("a;b\n"),
+    ]);
+    expect(lerFicheiroTexto(bytes, "m.csv").linhas).toEqual(linhas);
+  });
+
   it("windows-1252 com € e ’, também com a marca UTF-8 à frente", () => {
     // "Preço;Nota\n10 €;it’s" in windows-1252.
     const corpo = [
