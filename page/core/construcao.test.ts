@@ -49,28 +49,22 @@ const titulos = (g: { colunas: { titulo: string }[] }) => g.colunas.map((c) => c
 
 describe("criarGrelha", () => {
   it.each([
-    ["uma coluna sem títulos", { linhas: [["a"], ["b"]] }, false, ["Texto"], 2],
-    ["uma coluna, 1.ª linha como títulos", { linhas: [["a"], ["b"]] }, true, ["a"], 1],
-    ["uma coluna, 1.ª linha vazia", { linhas: [[""], ["b"]] }, true, ["Coluna 1"], 1],
+    ["one column without titles", { linhas: [["a"], ["b"]] }, false, ["Texto"], 2],
+    ["one column, first row as titles", { linhas: [["a"], ["b"]] }, true, ["a"], 1],
+    ["one column, empty first row", { linhas: [[""], ["b"]] }, true, ["Coluna 1"], 1],
     [
-      "títulos vazios e em falta",
+      "empty and missing titles",
       { linhas: [["1", "2", "3"]], titulos: ["x", ""] },
       false,
       ["x", "Coluna 2", "Coluna 3"],
       1,
     ],
-    ["títulos próprios ganham à opção", { linhas: [["1"]], titulos: ["t"] }, true, ["t"], 1],
+    ["own titles win over the option", { linhas: [["1"]], titulos: ["t"] }, true, ["t"], 1],
+    ["titles wider than the rows", { linhas: [["1"]], titulos: ["a", "b"] }, false, ["a", "b"], 1],
+    ["a single row as titles", { linhas: [["a", "b"]] }, true, ["a", "b"], 0],
+    ["neither titles nor rows", { linhas: [] }, true, [], 0],
     [
-      "títulos mais largos que as linhas",
-      { linhas: [["1"]], titulos: ["a", "b"] },
-      false,
-      ["a", "b"],
-      1,
-    ],
-    ["uma só linha como títulos", { linhas: [["a", "b"]] }, true, ["a", "b"], 0],
-    ["nem títulos nem linhas", { linhas: [] }, true, [], 0],
-    [
-      "uma coluna com títulos próprios vazios",
+      "one column with empty own titles",
       { linhas: [["1"]], titulos: [""] },
       false,
       ["Coluna 1"],
@@ -85,7 +79,7 @@ describe("criarGrelha", () => {
     expect("nome" in g).toBe(false);
   });
 
-  it("alarga linhas curtas, guarda o nome e não mexe na tabela", () => {
+  it("widens short rows, keeps the name and leaves the table alone", () => {
     const tabela = { linhas: [["a"], ["b", "c"]], titulos: ["x", "y", "z"], nome: "f.csv" };
     const antes = JSON.stringify(tabela);
     const g = criarGrelha(tabela, en);
@@ -125,7 +119,7 @@ function item(caminho: string, extra: Partial<ItemFicheiro> = {}): ItemFicheiro 
 }
 
 describe("grelhaDeFicheiros", () => {
-  it("nove colunas; pastas primeiro, números por valor, empates pela ordem de chegada", () => {
+  it("nine columns; folders first, numbers by value, ties in order of arrival", () => {
     const itens = [
       item("C:\\d\\a.txt"),
       item("C:\\d\\f10.txt"),
@@ -173,7 +167,7 @@ describe("grelhaDeFicheiros", () => {
     ]);
   });
 
-  it("datas em pastas e ficheiros; ficheiro sem tamanho", () => {
+  it("dates on folders and files; a file without a size", () => {
     const quando = new Date(2024, 2, 3, 9, 5, 59).getTime();
     const g = grelhaDeFicheiros(
       [
@@ -187,10 +181,10 @@ describe("grelhaDeFicheiros", () => {
   });
 
   it.each([
-    ["um item: a sua pasta, mesmo vazia", [item("C:")], ""],
-    ["um item numa pasta", [item("C:\\d\\a")], "C:\\d"],
-    ["pastas diferentes: sem nome", [item("C:\\d\\a"), item("C:\\e\\b")], undefined],
-    ["sem itens: sem nome", [], undefined],
+    ["one item: its folder, even empty", [item("C:")], ""],
+    ["one item in a folder", [item("C:\\d\\a")], "C:\\d"],
+    ["different folders: no name", [item("C:\\d\\a"), item("C:\\e\\b")], undefined],
+    ["no items: no name", [], undefined],
   ])("%s", (_, itens, nome) => {
     const g = grelhaDeFicheiros(itens, pt);
     expect(g.nome).toBe(nome);
@@ -205,7 +199,7 @@ describe("grelhaDeFicheiros", () => {
   });
 });
 
-describe("formatarTamanho e formatarData", () => {
+describe("formatarTamanho and formatarData", () => {
   it.each([
     [undefined, ""],
     [null, ""],
@@ -224,7 +218,7 @@ describe("formatarTamanho e formatarData", () => {
     expect(formatarTamanho(b)).toBe(texto);
   });
 
-  it("datas na hora local (Europe/Lisbon), sem segundos", () => {
+  it("dates in local time (Europe/Lisbon), without seconds", () => {
     expect(formatarData(undefined)).toBe("");
     expect(formatarData(0)).toBe("");
     expect(formatarData(Date.UTC(2024, 2, 3, 9, 5, 59))).toBe("03/03/2024 09:05");

@@ -4,7 +4,7 @@ import { lerColspan, lerTabelaHtml } from "./html";
 import { decodificarWindows1252, lerFicheiroTexto } from "./texto";
 
 describe("lerTabelaHtml", () => {
-  it("só a primeira tabela; tabela dentro de célula junta-se ao texto da célula", () => {
+  it("only the first table; a table inside a cell joins the cell's text", () => {
     const html =
       "<table><tr><td>a<table><tr><td>in1</td><td>in2</td></tr></table>b</td><td>c</td></tr>" +
       "<tr><td>d</td><td>e</td></tr></table><table><tr><td>outra</td></tr></table>";
@@ -16,7 +16,7 @@ describe("lerTabelaHtml", () => {
     });
   });
 
-  it("espaços, quebras e espaços duros colapsados; br não acrescenta espaço", () => {
+  it("spaces, breaks and hard spaces collapsed; br adds no space", () => {
     const html =
       "<table><tr><td>\n &nbsp; um\u2003\t dois&nbsp;&nbsp;<br>três\u3000 </td></tr></table>";
     expect(lerTabelaHtml(html).linhas).toEqual([["um dois três"]]);
@@ -32,13 +32,13 @@ describe("lerTabelaHtml", () => {
     ["2.5", 2],
     ["200", 50],
     ["abc", 1],
-  ])("colspan=%j dá %d células", (valor, n) => {
+  ])("colspan=%j gives %d cells", (valor, n) => {
     expect(lerColspan(valor)).toBe(n);
     const html = `<table><tr><td colspan="${valor}">x</td><td>y</td></tr></table>`;
     expect(lerTabelaHtml(html).linhas).toEqual([["x", ...Array(n - 1).fill(""), "y"]]);
   });
 
-  it("rowspan não conta: as linhas de baixo ficam mais curtas", () => {
+  it("rowspan does not count: the rows below are shorter", () => {
     const html = "<table><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>";
     expect(lerTabelaHtml(html).linhas).toEqual([
       ["a", "b"],
@@ -48,12 +48,12 @@ describe("lerTabelaHtml", () => {
 
   it.each([
     [
-      "cabeçalho de th",
+      "th header",
       "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td><td>2</td></tr></table>",
       { titulos: ["A", "B"], linhas: [["1", "2"]] },
     ],
     [
-      "mistura th e td: sem títulos",
+      "th and td mixed: no titles",
       "<table><tr><th>A</th><td>B</td></tr><tr><td>1</td><td>2</td></tr></table>",
       {
         linhas: [
@@ -63,17 +63,17 @@ describe("lerTabelaHtml", () => {
       },
     ],
     [
-      "th vazios dão títulos vazios",
+      "empty th give empty titles",
       "<table><tr><th></th><th> </th></tr><tr><td>1</td><td>2</td></tr></table>",
       { titulos: ["", ""], linhas: [["1", "2"]] },
     ],
     [
-      "tudo vazio: nem títulos nem linhas",
+      "all empty: neither titles nor rows",
       "<table><tr><th></th></tr><tr><td> </td></tr></table>",
       { linhas: [] },
     ],
     [
-      "linhas vazias no fim saem, no meio ficam",
+      "empty rows at the end go, in the middle stay",
       "<table><tr><td>a</td><td>b</td></tr><tr></tr><tr><td>c</td></tr><tr><td></td></tr><tr></tr></table>",
       {
         linhas: [
@@ -87,14 +87,14 @@ describe("lerTabelaHtml", () => {
     expect(lerTabelaHtml(html)).toEqual(esperado);
   });
 
-  it("texto fora do sítio sai da tabela, e maiúsculas nas etiquetas não contam", () => {
+  it("stray text leaves the table, and upper-case tags do not matter", () => {
     const html = "<TABLE>perdido<TR><TD>a</TD><Td>b</tD></TR>solto</TABLE>";
     expect(lerTabelaHtml(html).linhas).toEqual([["a", "b"]]);
   });
 
   it.each([
     [
-      "com texto simples",
+      "with plain text",
       "a\tb\nc\td",
       {
         linhas: [
@@ -103,20 +103,20 @@ describe("lerTabelaHtml", () => {
         ],
       },
     ],
-    ["com texto simples vazio", "", { linhas: [] }],
+    ["with empty plain text", "", { linhas: [] }],
     [
-      "sem texto simples: texto do corpo, sem quebras entre blocos",
+      "without plain text: the body's text, no breaks between blocks",
       undefined,
       { linhas: [["umdois"]] },
     ],
-    ["com null: como se não houvesse", null, { linhas: [["umdois"]] }],
-  ])("sem tabela, %s", (_, texto, esperado) => {
+    ["with null: as if there were none", null, { linhas: [["umdois"]] }],
+  ])("no table, %s", (_, texto, esperado) => {
     expect(lerTabelaHtml("<div>um</div><p>dois</p>", texto)).toEqual(esperado);
   });
 });
 
-describe("HTML copiado de programas reais", () => {
-  it("folha de cálculo de secretária (colgroup, estilos, &nbsp;, fragmento)", () => {
+describe("HTML copied from real programs", () => {
+  it("desktop spreadsheet (colgroup, styles, &nbsp;, fragment)", () => {
     const html = `<html xmlns:o="urn:schemas-microsoft-com:office:office"
 xmlns:x="urn:schemas-microsoft-com:office:excel"><head><meta charset=utf-8><style>
 .xl65 {mso-number-format:"\\@";}</style></head><body link="#0563C1">
@@ -144,7 +144,7 @@ xmlns:x="urn:schemas-microsoft-com:office:excel"><head><meta charset=utf-8><styl
     });
   });
 
-  it("folha de cálculo na web (colgroup, tbody, estilos nas células)", () => {
+  it("web spreadsheet (colgroup, tbody, styles on cells)", () => {
     const html =
       '<meta charset="utf-8"><google-sheets-html-origin><style type="text/css"><!--td {border: 1px solid #cccccc;}--></style>' +
       '<table xmlns="http://www.w3.org/1999/xhtml" cellspacing="0" cellpadding="0" dir="ltr" border="1">' +
@@ -160,7 +160,7 @@ xmlns:x="urn:schemas-microsoft-com:office:excel"><head><meta charset=utf-8><styl
     });
   });
 
-  it("processador de texto (parágrafos e marcas dentro das células)", () => {
+  it("word processor (paragraphs and marks inside cells)", () => {
     const html = `<html><body><!--StartFragment-->
 <table class=MsoTableGrid border=1 cellspacing=0 cellpadding=0>
  <tr style='mso-yfti-irow:0'>
@@ -180,7 +180,7 @@ xmlns:x="urn:schemas-microsoft-com:office:excel"><head><meta charset=utf-8><styl
     ]);
   });
 
-  it("página web com thead, tbody, tfoot e uma tabela dentro de outra", () => {
+  it("web page with thead, tbody, tfoot and a table inside another", () => {
     const html = `<div class="wrap"><table><caption>Vendas</caption>
 <thead><tr><th scope="col">Mês</th><th scope="col">Total</th></tr></thead>
 <tbody><tr><td>Janeiro</td><td><table><tr><td>10</td><td>20</td></tr></table></td></tr></tbody>
@@ -195,8 +195,8 @@ xmlns:x="urn:schemas-microsoft-com:office:excel"><head><meta charset=utf-8><styl
   });
 });
 
-describe("leitura que nunca falha", () => {
-  it("HTML ao acaso", () => {
+describe("reading that never fails", () => {
+  it("random HTML", () => {
     const pedaco = fc.constantFrom(
       "<table>",
       "</table>",
@@ -237,12 +237,12 @@ describe("leitura que nunca falha", () => {
 });
 
 describe("windows-1252", () => {
-  it("igual ao descodificador do próprio motor em todos os bytes", () => {
+  it("matches the engine's own decoder on every byte", () => {
     const bytes = Uint8Array.from({ length: 256 }, (_, b) => b);
     expect(decodificarWindows1252(bytes)).toBe(new TextDecoder("windows-1252").decode(bytes));
   });
 
-  it("um ficheiro em windows-1252 lê-se igual no motor", () => {
+  it("a windows-1252 file reads the same in the engine", () => {
     const bytes = new Uint8Array([0x80, 0x3b, 0x92, 0x0d, 0x0a, 0x31, 0x3b, 0x32]);
     expect(lerFicheiroTexto(bytes, "w.csv")).toEqual({
       linhas: [

@@ -13,10 +13,10 @@ const utf8 = (s: string) => new TextEncoder().encode(s);
 
 describe("acertarLinhas", () => {
   it.each([
-    ["vazias no fim saem", [["a"], [], [""], ["", ""]], [["a"]]],
-    ["só vazias dá nenhuma", [[], [""], ["", ""]], []],
+    ["empty rows at the end go", [["a"], [], [""], ["", ""]], [["a"]]],
+    ["only empty rows gives none", [[], [""], ["", ""]], []],
     [
-      "vazia no meio fica e é alargada",
+      "an empty row in the middle stays and is widened",
       [["a", "b"], [], ["c"]],
       [
         ["a", "b"],
@@ -25,14 +25,14 @@ describe("acertarLinhas", () => {
       ],
     ],
     [
-      "largura da mais comprida",
+      "width of the longest",
       [["a"], ["b", "c", "d"]],
       [
         ["a", "", ""],
         ["b", "c", "d"],
       ],
     ],
-    ["nenhuma", [], []],
+    ["no rows", [], []],
   ])("%s", (_, entrada, esperado) => {
     const copia = JSON.parse(JSON.stringify(entrada));
     expect(acertarLinhas(entrada)).toEqual(esperado);
@@ -43,18 +43,18 @@ describe("acertarLinhas", () => {
 describe("lerDelimitado", () => {
   it.each([
     [
-      "vírgula no fim dá campo vazio",
+      "a trailing comma gives an empty field",
       "a,b,\n1,2,3",
       [
         ["a", "b", ""],
         ["1", "2", "3"],
       ],
     ],
-    ["aspas dobradas", '"diz ""olá""",x', [['diz "olá"', "x"]]],
-    ["campo entre aspas vazio", '"",b\n', [["", "b"]]],
-    ["aspa no meio é carácter", 'a"b,c', [['a"b', "c"]]],
+    ["doubled quotes", '"diz ""olá""",x', [['diz "olá"', "x"]]],
+    ["empty quoted field", '"",b\n', [["", "b"]]],
+    ["a quote in the middle is a character", 'a"b,c', [['a"b', "c"]]],
     [
-      "aspa depois de texto não abre",
+      "a quote after text does not open",
       'a,x"y,z"\n1,2,3',
       [
         ["a", 'x"y', 'z"'],
@@ -62,20 +62,20 @@ describe("lerDelimitado", () => {
       ],
     ],
     [
-      "quebra dentro de aspas",
+      "line break inside quotes",
       '"l1\r\nl2",b\nc,d',
       [
         ["l1\r\nl2", "b"],
         ["c", "d"],
       ],
     ],
-    ["delimitador dentro de aspas", '"a,b",c', [["a,b", "c"]]],
-    ["aspa não fechada engole o resto", 'a,"b\nc,d\n', [["a", "b\nc,d\n"]]],
-    ["texto depois das aspas fecha no mesmo campo", '"ab"cd,e', [["abcd", "e"]]],
-    ["CRLF no fim não dá linha", "a,b\r\n", [["a", "b"]]],
-    ["só quebras dá nada", "\r\n\n\r", []],
+    ["delimiter inside quotes", '"a,b",c', [["a,b", "c"]]],
+    ["an unclosed quote swallows the rest", 'a,"b\nc,d\n', [["a", "b\nc,d\n"]]],
+    ["text after the quotes ends in the same field", '"ab"cd,e', [["abcd", "e"]]],
+    ["a trailing CRLF makes no row", "a,b\r\n", [["a", "b"]]],
+    ["only line breaks gives nothing", "\r\n\n\r", []],
     [
-      "CR sozinho separa linhas",
+      "a lone CR separates rows",
       "a,b\rc,d",
       [
         ["a", "b"],
@@ -83,7 +83,7 @@ describe("lerDelimitado", () => {
       ],
     ],
     [
-      "linhas vazias no meio ficam",
+      "empty rows in the middle stay",
       "a,b\n\nc,d",
       [
         ["a", "b"],
@@ -92,17 +92,17 @@ describe("lerDelimitado", () => {
       ],
     ],
     [
-      "última linha termina em delimitador",
+      "last row ends in a delimiter",
       "a,b\nc,",
       [
         ["a", "b"],
         ["c", ""],
       ],
     ],
-    ["texto vazio", "", []],
-    ["linha só de campos vazios no fim sai", "a\n,", [["a"]]],
+    ["empty text", "", []],
+    ["a last row of empty fields only goes", "a\n,", [["a"]]],
     [
-      "linhas de larguras diferentes",
+      "rows of different widths",
       "a\nb,c,d",
       [
         ["a", "", ""],
@@ -113,7 +113,7 @@ describe("lerDelimitado", () => {
     expect(lerDelimitado(texto, ",")).toEqual(esperado);
   });
 
-  it("com tab e ponto e vírgula", () => {
+  it("with tab and semicolon", () => {
     expect(lerDelimitado("a\tb;c\n1\t2", "\t")).toEqual([
       ["a", "b;c"],
       ["1", "2"],
@@ -124,24 +124,24 @@ describe("lerDelimitado", () => {
 
 describe("detetarSeparador", () => {
   it.each([
-    ["tabs iguais", "a\tb\tc\n1\t2\t3\nx\ty\tz", "\t"],
-    ["ponto e vírgula igual", "a;b\n1;2", ";"],
-    ["vírgula igual", "a,b\r\n1,2\r\n", ","],
-    ["barra igual", "a|b\n1|2", "|"],
-    ["vírgulas desiguais, sem mais nada", "a,b,c\n1,2\n3,4", undefined],
-    ["vírgulas desiguais, tab algures", "a,b,c\n1,2\n3\t4", "\t"],
-    ["vírgulas desiguais, ponto e vírgula algures", "a,b,c\n1,2;\n3,4", ";"],
-    ["primeira linha sem vírgula", "abc\n1,2\n3,4", undefined],
-    ["linhas em branco não contam", "a,b\n\n\r\n1,2\n\n3,4\n", ","],
-    ["linha de espaços conta", "a,b\n   \n1,2", undefined],
-    ["vazio", "", undefined],
-    ["só quebras", "\n\r\n\n", undefined],
-    ["vírgula dentro de aspas conta", 'a,b\n"1,5",2', undefined],
+    ["equal tabs", "a\tb\tc\n1\t2\t3\nx\ty\tz", "\t"],
+    ["equal semicolons", "a;b\n1;2", ";"],
+    ["equal commas", "a,b\r\n1,2\r\n", ","],
+    ["equal bars", "a|b\n1|2", "|"],
+    ["unequal commas, nothing else", "a,b,c\n1,2\n3,4", undefined],
+    ["unequal commas, a tab somewhere", "a,b,c\n1,2\n3\t4", "\t"],
+    ["unequal commas, a semicolon somewhere", "a,b,c\n1,2;\n3,4", ";"],
+    ["first line without a comma", "abc\n1,2\n3,4", undefined],
+    ["blank lines do not count", "a,b\n\n\r\n1,2\n\n3,4\n", ","],
+    ["a line of spaces counts", "a,b\n   \n1,2", undefined],
+    ["empty", "", undefined],
+    ["only line breaks", "\n\r\n\n", undefined],
+    ["a comma inside quotes counts", 'a,b\n"1,5",2', undefined],
   ])("%s", (_, texto, esperado) => {
     expect(detetarSeparador(texto)).toBe(esperado);
   });
 
-  it("só as primeiras 20 linhas não vazias", () => {
+  it("only the first 20 non-empty lines", () => {
     const vinte = Array.from({ length: 20 }, (_, k) => `a${k},b\n\n`).join("");
     expect(detetarSeparador(`${vinte}sem virgula\nx,y,z`)).toBe(",");
     const dezanove = Array.from({ length: 19 }, (_, k) => `a${k},b\n`).join("");
@@ -150,7 +150,7 @@ describe("detetarSeparador", () => {
 });
 
 describe("lerTexto", () => {
-  it("sem delimitador: uma coluna, uma linha por linha, tal como está", () => {
+  it("no delimiter: one column, one row per line, as it is", () => {
     expect(lerTexto('  um "dois"\r\n\ntrês\rquatro\n\n\n').linhas).toEqual([
       ['  um "dois"'],
       [""],
@@ -158,7 +158,7 @@ describe("lerTexto", () => {
     ]);
   });
 
-  it("TSV do clipboard com campos entre aspas", () => {
+  it("clipboard TSV with quoted fields", () => {
     const tsv = 'Nome\tNotas\r\nAna\t"linha 1\nlinha 2"\r\nRui\t\r\n';
     expect(lerTexto(tsv)).toEqual({
       linhas: [
@@ -171,7 +171,7 @@ describe("lerTexto", () => {
 });
 
 describe("lerFicheiroTexto", () => {
-  it("UTF-8 com marca de ordem: a marca sai", () => {
+  it("UTF-8 with a byte order mark: the mark goes", () => {
     const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...utf8("pão;açúcar\n1;2")]);
     expect(lerFicheiroTexto(bytes, "a.csv")).toEqual({
       linhas: [
@@ -194,7 +194,7 @@ describe("lerFicheiroTexto", () => {
     expect(lerFicheiroTexto(bytes, "m.csv").linhas).toEqual(linhas);
   });
 
-  it("windows-1252 com € e ’, também com a marca UTF-8 à frente", () => {
+  it("windows-1252 with € and ’, also behind a UTF-8 mark", () => {
     // "Preço;Nota\n10 €;it’s" in windows-1252.
     const corpo = [
       ...utf8("Pre"),
@@ -213,20 +213,20 @@ describe("lerFicheiroTexto", () => {
     expect(lerFicheiroTexto(comMarca, "v.csv").linhas[0][0]).toBe("ï»¿Preço");
   });
 
-  it("um U+FFFD escrito de propósito em UTF-8 válido não faz cair para windows-1252", () => {
+  it("a U+FFFD written on purpose in valid UTF-8 does not fall back to windows-1252", () => {
     expect(lerFicheiroTexto(utf8("a;\ufffd;ç"), "r.csv").linhas).toEqual([["a", "\ufffd", "ç"]]);
     // The same replacement character next to an invalid byte: the whole file is windows-1252.
     const mistura = new Uint8Array([...utf8("\ufffd;"), 0xe9]);
     expect(lerFicheiroTexto(mistura, "r.csv").linhas).toEqual([["ï¿½", "é"]]);
   });
 
-  it("aceita ArrayBuffer e outras vistas", () => {
+  it("takes an ArrayBuffer and other views", () => {
     const b = utf8("a,b");
     expect(lerFicheiroTexto(b.buffer, "x").linhas).toEqual([["a", "b"]]);
     expect(lerFicheiroTexto(new DataView(b.buffer), "x").linhas).toEqual([["a", "b"]]);
   });
 
-  it("sem delimitador detetado lê com vírgula, e as aspas valem numa só coluna", () => {
+  it("without a detected delimiter it reads with a comma, and quotes hold in a single column", () => {
     expect(lerFicheiroTexto(utf8('a,b,c\n1,2\n"x\ny"'), "f.txt").linhas).toEqual([
       ["a", "b", "c"],
       ["1", "2", ""],
@@ -234,7 +234,7 @@ describe("lerFicheiroTexto", () => {
     ]);
   });
 
-  it("windows-1252 segundo o WHATWG, bytes sem atribuição incluídos", () => {
+  it("windows-1252 as WHATWG defines it, unassigned bytes included", () => {
     const todos = decodificarWindows1252(Uint8Array.from({ length: 256 }, (_, b) => b));
     expect(todos.length).toBe(256);
     expect([...todos].map((c) => c.charCodeAt(0).toString(16)).slice(0x80, 0xa0)).toEqual(
@@ -252,14 +252,14 @@ function escreverCsv(linhas: string[][], sep: string, quebra: string): string {
   return linhas.map((l) => l.map((c) => `"${c.replaceAll('"', '""')}"`).join(sep)).join(quebra);
 }
 
-describe("propriedades", () => {
+describe("properties", () => {
   const celula = fc.string({
     unit: fc.constantFrom("a", "é", "€", '"', ",", ";", "\t", "|", "\r", "\n", " ", "😀"),
     maxLength: 6,
   });
   const tabela = fc.array(fc.array(celula, { maxLength: 5 }), { maxLength: 8 });
 
-  it("escrever CSV e ler de volta dá a mesma tabela", () => {
+  it("writing CSV and reading it back gives the same table", () => {
     fc.assert(
       fc.property(
         tabela,
@@ -274,7 +274,7 @@ describe("propriedades", () => {
     );
   });
 
-  it("um ficheiro CSV em UTF-8 volta igual", () => {
+  it("a UTF-8 CSV file comes back the same", () => {
     // Without tabs or semicolons in the cells, detection settles on the comma.
     const celulaCsv = fc.string({
       unit: fc.constantFrom("a", "é", "€", '"', ",", "\r", "\n", " ", "😀"),
@@ -291,7 +291,7 @@ describe("propriedades", () => {
     );
   });
 
-  it("nenhum leitor falha, e as linhas saem sempre retangulares", () => {
+  it("no reader fails, and rows always come out rectangular", () => {
     const retangular = (linhas: string[][]) => {
       const largura = linhas[0]?.length ?? 0;
       expect(

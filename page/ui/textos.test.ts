@@ -7,7 +7,7 @@ import {
   textosAtualizacao,
 } from "./textos";
 
-describe("escolha da língua", () => {
+describe("choice of language", () => {
   it.each([
     ["EN-us", "en", "en"],
     ["en-GB", "en", "en"],
@@ -18,12 +18,12 @@ describe("escolha da língua", () => {
     ["", "pt", "en"],
     [undefined, "pt", "en"],
     [null, "pt", "en"],
-  ] as const)("%s → textos %s, atualização %s", (tag, principal, atualizacao) => {
+  ] as const)("%s → texts %s, update texts %s", (tag, principal, atualizacao) => {
     expect(escolherTextos(tag)).toBe(textos[principal]);
     expect(escolherTextosAtualizacao(tag)).toBe(textosAtualizacao[atualizacao]);
   });
 
-  it("os dois registos têm as mesmas chaves, também nas tabelas aninhadas", () => {
+  it("both languages have the same keys, nested tables included", () => {
     const chaves = (o: object): string[] =>
       Object.entries(o)
         .flatMap(([k, v]) => (v && typeof v === "object" ? chaves(v).map((s) => `${k}.${s}`) : [k]))
@@ -33,7 +33,7 @@ describe("escolha da língua", () => {
   });
 });
 
-describe("plural e textos com valores", () => {
+describe("plural and texts with values", () => {
   it.each([
     [1, "1 linha"],
     [0, "0 linhas"],
@@ -44,7 +44,7 @@ describe("plural e textos com valores", () => {
     expect(plural(n, "linha", "linhas")).toBe(esperado);
   });
 
-  it("dimensão, cópia de bloco e exportação", () => {
+  it("size, block copy and export", () => {
     expect(textos.pt.dimensao(1, 1)).toBe("1 linha × 1 coluna");
     expect(textos.en.dimensao(1, 1)).toBe("1 row × 1 column");
     expect(textos.pt.dimensao(20000, 3)).toBe("20000 linhas × 3 colunas");
@@ -60,7 +60,7 @@ describe("plural e textos com valores", () => {
     expect(textos.pt.copiarColuna("Preço")).toBe("Copiar a coluna Preço");
   });
 
-  it("espera com o atalho, e os textos exatos que outros programas mostram", () => {
+  it("waiting with the shortcut, and the exact texts other programs show", () => {
     expect(textos.pt.esperaApp("Win+Z")).toBe(
       "Selecione o que quiser em qualquer programa (Excel, browser, Word, ficheiros no Explorador) e carregue em Win+Z. Ou botão direito numa pasta → «Abrir no ravoQT».",
     );
@@ -76,7 +76,7 @@ describe("plural e textos com valores", () => {
     expect(textos.pt.separador.tab).toBe("tab");
   });
 
-  it("aviso de atualização", () => {
+  it("update notice", () => {
     const pt = textosAtualizacao.pt;
     const en = textosAtualizacao.en;
     expect(pt.aDescarregar()).toBe("A descarregar…");
