@@ -50,6 +50,9 @@ async function arrastar(p: Page, de: [number, number], ate: [number, number], te
 describe("click, drag, Ctrl and Shift", () => {
   it("a click copies the cell as plain text, shows the message and clears it after 4 s", async () => {
     const { pagina, contexto, erros } = await comGrelha();
+    // The page's clock stands still unless the test moves it, so the 4 s are exact.
+    await pagina.clock.install();
+    await pagina.clock.pauseAt(Date.now() + 1000);
     await limparClipboard(pagina);
     await celula(pagina, 0, 0).click();
     await expect.poll(() => estado(pagina)).toBe("✓ Copiado: abc");
@@ -59,9 +62,10 @@ describe("click, drag, Ctrl and Shift", () => {
 
     await celula(pagina, 0, 1).click();
     await expect.poll(() => estado(pagina)).toBe("✓ Copiado: (vazio)");
-    await pagina.waitForTimeout(3500);
+    await pagina.clock.runFor(3990);
     expect(await estado(pagina)).toBe("✓ Copiado: (vazio)");
-    await expect.poll(() => estado(pagina), { timeout: 2000 }).toMatch(/^Clique numa célula/);
+    await pagina.clock.runFor(20);
+    await expect.poll(() => estado(pagina)).toMatch(/^Clique numa célula/);
     expect(erros).toEqual([]);
     await contexto.close();
   });

@@ -196,7 +196,11 @@ describe("listings", () => {
     });
     const alternar = pagina.getByRole("button", { name: "Incluir subpastas" });
     await alternar.click();
-    await pagina.waitForTimeout(300);
+    await expect.poll(() => registo(pagina)).toContain("invocar listar");
+    // The refusal settles within a task; a frame later the view is still the same.
+    await pagina.evaluate(
+      () => new Promise((r) => setTimeout(() => requestAnimationFrame(() => r(null)), 0)),
+    );
     expect(await alternar.getAttribute("aria-pressed")).toBe("false");
     expect(await info(pagina)).toBe("/casa/docs · 2 linhas × 9 colunas");
     await contexto.close();

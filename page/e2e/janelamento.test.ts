@@ -29,10 +29,10 @@ describe("windowed grid", () => {
     await pagina.mouse.move(a.x + 5, a.y + 5);
     await pagina.mouse.down();
     await pagina.mouse.move(a.x + 5, area.y + area.height - 3, { steps: 5 });
-    await pagina.waitForTimeout(800);
+    await expect
+      .poll(() => pagina.locator(".tabela-area").evaluate((e) => e.scrollTop))
+      .toBeGreaterThan(200);
     await pagina.mouse.up();
-    const rolado = await pagina.locator(".tabela-area").evaluate((e) => e.scrollTop);
-    expect(rolado).toBeGreaterThan(200);
     const n = Number(
       /\((\d+)\)/.exec(await pagina.getByRole("button", botaoSelecao).innerText())![1],
     );

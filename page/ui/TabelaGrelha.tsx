@@ -11,7 +11,7 @@ import {
   type Grelha,
   type Intervalo,
 } from "../core";
-import { contem, faixaColunas, faixaLinhas, posicoes, type Faixa } from "./janela";
+import { contem, faixaColunas, faixaLinhas, mesmaFaixa, posicoes, type Faixa } from "./janela";
 import { medirGrelha } from "./medidas";
 import type { Textos } from "./textos";
 
@@ -126,10 +126,7 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
     if (!a) return;
     const novo = calcular(margemLinhas, margemColunas);
     setJanela((atual) =>
-      atual.linhas.inicio === novo.linhas.inicio &&
-      atual.linhas.fim === novo.linhas.fim &&
-      atual.colunas.inicio === novo.colunas.inicio &&
-      atual.colunas.fim === novo.colunas.fim
+      mesmaFaixa(atual.linhas, novo.linhas) && mesmaFaixa(atual.colunas, novo.colunas)
         ? atual
         : novo,
     );

@@ -4,13 +4,14 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { abrirFicheiro, criarGrelha, grelhaDeFicheiros } from "../core";
 import { EcraEspera } from "./EcraEspera";
-import { estadoDeEntrada, ficheiroAceite, textoDaFalha, type EstadoVista } from "./estadoVista";
+import { estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
 import {
   dentroDaJanela,
   esconderJanela,
   ouvirEntradas,
   pedirFicheiro,
   pedirListagem,
+  textoDaFalha,
   type Entrada,
 } from "./ponte";
 import { escolherTextos } from "./textos";

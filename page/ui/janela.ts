@@ -66,3 +66,7 @@ export function faixaColunas(
 export function contem(fora: Faixa, dentro: Faixa): boolean {
   return dentro.inicio >= fora.inicio && dentro.fim <= fora.fim;
 }
+
+export function mesmaFaixa(a: Faixa, b: Faixa): boolean {
+  return a.inicio === b.inicio && a.fim === b.fim;
+}

@@ -99,3 +99,87 @@ describe("commands", () => {
     await expect(ponte.invocar("esconder")).rejects.toBeDefined();
   });
 });
+
+describe("entries read off the wire", () => {
+  const item = {
+    caminho: "/a/b.txt",
+    nome: "b.txt",
+    pasta: "/a",
+    extensao: "txt",
+    ePasta: false,
+    bytes: 3,
+    modificado: 1,
+    criado: null,
+  };
+
+  it.each<[string, unknown, unknown]>([
+    [
+      "a listing with nulls",
+      { tipo: "ficheiros", itens: [item], pastas: null, subpastas: null, cortado: null },
+      { tipo: "ficheiros", itens: [item] },
+    ],
+    [
+      "a listing with its folders and flags",
+      { tipo: "ficheiros", itens: [], pastas: ["/a", 3], subpastas: true, cortado: true },
+      { tipo: "ficheiros", itens: [], pastas: ["/a"], subpastas: true, cortado: true },
+    ],
+    [
+      "odd items rebuilt, non-records dropped",
+      { tipo: "ficheiros", itens: [{ nome: "x", ePasta: 1, bytes: "9" }, null, 4] },
+      {
+        tipo: "ficheiros",
+        itens: [
+          {
+            caminho: "",
+            nome: "x",
+            pasta: "",
+            extensao: "",
+            ePasta: false,
+            bytes: null,
+            modificado: null,
+            criado: null,
+          },
+        ],
+      },
+    ],
+    ["a listing without items", { tipo: "ficheiros" }, { tipo: "ficheiros", itens: [] }],
+    [
+      "a file",
+      { tipo: "ficheiro", caminho: "/a.csv", nome: "a.csv" },
+      { tipo: "ficheiro", caminho: "/a.csv", nome: "a.csv" },
+    ],
+    [
+      "a clipboard entry with nulls",
+      { tipo: "clipboard", html: null, texto: "a", ficheiros: null },
+      { tipo: "clipboard", texto: "a" },
+    ],
+    [
+      "a clipboard entry with files",
+      { tipo: "clipboard", html: "<table>", texto: "", ficheiros: [item] },
+      { tipo: "clipboard", html: "<table>", texto: "", ficheiros: [item] },
+    ],
+    ["a notice", { tipo: "nada", motivo: "Nada." }, { tipo: "nada", motivo: "Nada." }],
+    ["a notice without its reason", { tipo: "nada" }, { tipo: "nada", motivo: "" }],
+    ["an unknown kind", { tipo: "desconhecido" }, { tipo: "clipboard" }],
+    ["no record at all", "x", { tipo: "clipboard" }],
+  ])("%s", async (_, fio, entrada) => {
+    const { lerEntrada } = await import("./ponte");
+    expect(lerEntrada(fio)).toEqual(entrada);
+  });
+
+  it("well-formed items are taken as they are, without a copy", async () => {
+    const { lerEntrada } = await import("./ponte");
+    const e = lerEntrada({ tipo: "ficheiros", itens: [item] });
+    expect(e.tipo === "ficheiros" && e.itens[0]).toBe(item);
+  });
+
+  it("events and the pending entry reach the receiver already read", async () => {
+    const host = hostFalso({ entrada_inicial: async () => ({ tipo: "nada", motivo: null }) });
+    const ponte = await carregar(host);
+    const vistas: unknown[] = [];
+    ponte.ouvirEntradas((e) => vistas.push(e));
+    await vi.waitFor(() => expect(vistas).toEqual([{ tipo: "nada", motivo: "" }]));
+    host.emitir("ravoqt:entrada", { tipo: "outro" });
+    expect(vistas[1]).toEqual({ tipo: "clipboard" });
+  });
+});

@@ -27,23 +27,102 @@ declare global {
   }
 }
 
-/** The entry the host hands to the page, tagged by `tipo`. */
+/**
+ * The entry the host hands to the page, tagged by `tipo`, as the page holds it once the bridge
+ * has read it (`lerEntrada`): fields the wire sends as null are absent here.
+ */
 export type Entrada =
   | {
       tipo: "ficheiros";
       itens: ItemFicheiro[];
-      pastas?: string[] | null;
-      subpastas?: boolean | null;
-      cortado?: boolean | null;
+      pastas?: string[];
+      subpastas?: boolean;
+      cortado?: boolean;
     }
   | { tipo: "ficheiro"; caminho: string; nome: string }
-  | {
-      tipo: "clipboard";
-      html?: string | null;
-      texto?: string | null;
-      ficheiros?: ItemFicheiro[] | null;
-    }
+  | { tipo: "clipboard"; html?: string; texto?: string; ficheiros?: ItemFicheiro[] }
   | { tipo: "nada"; motivo: string };
+
+type Registo = { [chave: string]: unknown };
+
+function eRegisto(v: unknown): v is Registo {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+const textoOuVazio = (v: unknown): string => (typeof v === "string" ? v : "");
+const numeroOuNulo = (v: unknown): number | null =>
+  typeof v === "number" && Number.isFinite(v) ? v : null;
+
+function itemValido(v: Registo): boolean {
+  const opcional = (x: unknown) => x == null || (typeof x === "number" && Number.isFinite(x));
+  return (
+    typeof v.caminho === "string" &&
+    typeof v.nome === "string" &&
+    typeof v.pasta === "string" &&
+    typeof v.extensao === "string" &&
+    typeof v.ePasta === "boolean" &&
+    opcional(v.bytes) &&
+    opcional(v.modificado) &&
+    opcional(v.criado)
+  );
+}
+
+// Items as the host sends them are taken as they are (a listing holds up to 20 000 of them);
+// only an odd one is rebuilt, and anything that is not a record is dropped.
+function lerItens(v: unknown): ItemFicheiro[] {
+  if (!Array.isArray(v)) return [];
+  const itens: ItemFicheiro[] = [];
+  for (const x of v) {
+    if (!eRegisto(x)) continue;
+    if (itemValido(x)) itens.push(x as unknown as ItemFicheiro);
+    else {
+      itens.push({
+        caminho: textoOuVazio(x.caminho),
+        nome: textoOuVazio(x.nome),
+        pasta: textoOuVazio(x.pasta),
+        extensao: textoOuVazio(x.extensao),
+        ePasta: x.ePasta === true,
+        bytes: numeroOuNulo(x.bytes),
+        modificado: numeroOuNulo(x.modificado),
+        criado: numeroOuNulo(x.criado),
+      });
+    }
+  }
+  return itens;
+}
+
+/**
+ * Reads an entry off the wire; the rest of the page trusts what this gives. Missing or odd
+ * fields read leniently (no text, no items, false); an entry that is no record, or of a `tipo`
+ * the page does not know, reads as a clipboard entry with nothing usable.
+ */
+export function lerEntrada(v: unknown): Entrada {
+  if (!eRegisto(v)) return { tipo: "clipboard" };
+  switch (v.tipo) {
+    case "ficheiros": {
+      const e: Entrada = { tipo: "ficheiros", itens: lerItens(v.itens) };
+      if (Array.isArray(v.pastas)) {
+        e.pastas = v.pastas.filter((p): p is string => typeof p === "string");
+      }
+      if (v.subpastas === true) e.subpastas = true;
+      if (v.cortado === true) e.cortado = true;
+      return e;
+    }
+    case "ficheiro":
+      return { tipo: "ficheiro", caminho: textoOuVazio(v.caminho), nome: textoOuVazio(v.nome) };
+    case "clipboard": {
+      const e: Entrada = { tipo: "clipboard" };
+      if (typeof v.html === "string") e.html = v.html;
+      if (typeof v.texto === "string") e.texto = v.texto;
+      if (Array.isArray(v.ficheiros)) e.ficheiros = lerItens(v.ficheiros);
+      return e;
+    }
+    case "nada":
+      return { tipo: "nada", motivo: textoOuVazio(v.motivo) };
+    default:
+      return { tipo: "clipboard" };
+  }
+}
 
 function ponte(): PonteRavoqt | undefined {
   if (typeof window === "undefined") return undefined;
@@ -54,11 +133,12 @@ function ponte(): PonteRavoqt | undefined {
 /** Whether the page runs inside the host window; decided once, when the page loads. */
 export const dentroDaJanela: boolean = ponte() !== undefined;
 
-// The host rejects with its error text; a shell that wraps it in an Error still yields the text.
-function textoDaRejeicao(e: unknown): string {
-  if (typeof e === "string") return e;
-  if (e instanceof Error) return e.message;
-  return String(e);
+/**
+ * A failure as the user reads it. A host command rejects with the host's own text (`invocar`
+ * makes sure of that); any other failure reads as its kind and message ("Error: zip").
+ */
+export function textoDaFalha(e: unknown): string {
+  return typeof e === "string" ? e : String(e);
 }
 
 /** Invokes a host command; a failure of the command rejects with the host's error text. */
@@ -71,17 +151,18 @@ export async function invocar<T = unknown>(nome: string, args?: ArgumentosPonte)
   try {
     return (await p.invocar(nome, args ?? {})) as T;
   } catch (e) {
-    throw textoDaRejeicao(e);
+    // A shell that wraps the host's text in an Error still yields the bare text.
+    throw e instanceof Error ? e.message : textoDaFalha(e);
   }
 }
 
 // Subscribe first, then ask: an entry or label delivered while the page was loading is kept
 // by the host and answered by the command, so nothing is lost between the two steps. The
 // subscription may complete later than the call (some shells subscribe asynchronously).
-function subscreverEPerguntar<T>(
+function subscreverEPerguntar(
   evento: string,
   comando: string,
-  receptor: (valor: T) => void,
+  receptor: (valor: unknown) => void,
   aceitar: (resposta: unknown) => boolean,
 ): () => void {
   const p = ponte();
@@ -91,7 +172,7 @@ function subscreverEPerguntar<T>(
   void (async () => {
     try {
       const desfazer = await p.ouvir(evento, (payload) => {
-        if (ativo) receptor(payload as T);
+        if (ativo) receptor(payload);
       });
       if (!ativo) {
         desfazer();
@@ -99,7 +180,7 @@ function subscreverEPerguntar<T>(
       }
       largar = desfazer;
       const resposta = await invocar(comando);
-      if (ativo && aceitar(resposta)) receptor(resposta as T);
+      if (ativo && aceitar(resposta)) receptor(resposta);
     } catch {
       // A failed subscription or question leaves the page as it was.
     }
@@ -120,17 +201,22 @@ function subscreverEPerguntar<T>(
 
 /** Entries from the host: each "ravoqt:entrada" event, then the pending one, if any. */
 export function ouvirEntradas(receptor: (entrada: Entrada) => void): () => void {
-  return subscreverEPerguntar<Entrada>(
+  return subscreverEPerguntar(
     "ravoqt:entrada",
     "entrada_inicial",
-    receptor,
+    (valor) => receptor(lerEntrada(valor)),
     (r) => r !== null && r !== undefined,
   );
 }
 
 /** The active shortcut's label: each "ravoqt:atalho" event, then the current one. */
 export function ouvirAtalho(receptor: (rotulo: string) => void): () => void {
-  return subscreverEPerguntar<string>("ravoqt:atalho", "atalho_ativo", receptor, () => true);
+  return subscreverEPerguntar(
+    "ravoqt:atalho",
+    "atalho_ativo",
+    (r) => receptor(r as string),
+    () => true,
+  );
 }
 
 /** The whole content of a file, as bytes. */
@@ -143,8 +229,8 @@ export async function pedirFicheiro(caminho: string): Promise<Uint8Array> {
 }
 
 /** Lists the given paths again, with or without subfolders. */
-export function pedirListagem(caminhos: string[], subpastas: boolean): Promise<Entrada> {
-  return invocar<Entrada>("listar", { caminhos, subpastas });
+export async function pedirListagem(caminhos: string[], subpastas: boolean): Promise<Entrada> {
+  return lerEntrada(await invocar("listar", { caminhos, subpastas }));
 }
 
 /** Hides the window; the answer is not awaited and a failure goes unreported. */

@@ -1,13 +1,13 @@
 // Every word the page shows, in Portuguese and English. Nothing is loaded at run time.
 
-import type { TextosFicheiros } from "../core/construcao";
+import type { Caixa, Forma, Separador, TextosFicheiros } from "../core";
 
 export type { TextosFicheiros };
 
 /** The copy shapes, separators and letter cases, as the copy options name them. */
-export type ChaveForma = "tal" | "transposta" | "linha" | "coluna";
-export type ChaveSeparador = "virgula" | "pontoVirgula" | "espaco" | "tab" | "aspas";
-export type ChaveCaixa = "original" | "maiusculas" | "minusculas";
+export type ChaveForma = Forma;
+export type ChaveSeparador = Separador;
+export type ChaveCaixa = Caixa;
 
 /** One language's record of the main table. */
 export interface Textos {

@@ -1,0 +1,107 @@
+// The grid view's toolbar: the three actions, the copy options and the application's extras.
+// It only draws; every choice goes back to the view.
+
+import type { ReactNode } from "react";
+import type { Caixa, Forma, Opcoes, Separador } from "../core";
+import type { Textos } from "./textos";
+
+const formas: Forma[] = ["tal", "transposta", "linha", "coluna"];
+const separadores: Separador[] = ["virgula", "pontoVirgula", "espaco", "tab", "aspas"];
+const caixas: { valor: Caixa; face: string }[] = [
+  { valor: "original", face: "Aa" },
+  { valor: "maiusculas", face: "AA" },
+  { valor: "minusculas", face: "aa" },
+];
+
+export interface PropsBarraGrelha {
+  textos: Textos;
+  opcoes: Opcoes;
+  /** Cells selected; 0 when there is no selection. */
+  contagem: number;
+  temLinhas: boolean;
+  aoCopiarSelecao: () => void;
+  aoCopiarTudo: () => void;
+  aoExportar: () => void;
+  aoMudar: (mudanca: Partial<Opcoes>) => void;
+  extra?: ReactNode;
+}
+
+export function BarraGrelha(props: PropsBarraGrelha) {
+  const { textos: t, opcoes, contagem, temLinhas, aoMudar } = props;
+  const temSelecao = contagem > 0;
+  return (
+    <div className="grelha-ferramentas">
+      <button
+        type="button"
+        className="acao acao-selecao"
+        disabled={!temSelecao}
+        onClick={props.aoCopiarSelecao}
+      >
+        {temSelecao ? `${t.copiarSelecao} (${contagem})` : t.copiarSelecao}
+      </button>
+      <button type="button" className="acao" disabled={!temLinhas} onClick={props.aoCopiarTudo}>
+        {t.copiarTudo}
+      </button>
+      <button
+        type="button"
+        className="acao acao-exportar"
+        disabled={!temLinhas}
+        onClick={props.aoExportar}
+      >
+        {temSelecao ? t.exportarSelecao : t.exportarTudo}
+      </button>
+      <span className="divisor" aria-hidden="true" />
+      <select
+        className="lista"
+        aria-label={t.formaAria}
+        value={opcoes.forma}
+        onChange={(e) => aoMudar({ forma: e.target.value as Forma })}
+      >
+        {formas.map((f) => (
+          <option key={f} value={f}>
+            {t.forma[f]}
+          </option>
+        ))}
+      </select>
+      {opcoes.forma === "linha" ? (
+        <select
+          className="lista"
+          aria-label={t.separadorAria}
+          value={opcoes.separador}
+          onChange={(e) => aoMudar({ separador: e.target.value as Separador })}
+        >
+          {separadores.map((s) => (
+            <option key={s} value={s}>
+              {t.separador[s]}
+            </option>
+          ))}
+        </select>
+      ) : null}
+      <div className="caixa" role="group" aria-label={t.caixaAria}>
+        {caixas.map(({ valor, face }) => (
+          <button
+            key={valor}
+            type="button"
+            title={t.caixa[valor]}
+            aria-label={t.caixa[valor]}
+            aria-pressed={opcoes.caixa === valor}
+            onClick={() => aoMudar({ caixa: valor })}
+          >
+            {face}
+          </button>
+        ))}
+      </div>
+      {opcoes.forma === "tal" || opcoes.forma === "transposta" ? (
+        <button
+          type="button"
+          className="pilula"
+          aria-pressed={opcoes.titulos === true}
+          onClick={() => aoMudar({ titulos: !opcoes.titulos })}
+        >
+          {t.comTitulos}
+        </button>
+      ) : null}
+      {props.extra}
+    </div>
+  );
+}
