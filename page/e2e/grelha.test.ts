@@ -35,6 +35,27 @@ const celula = (p: Page, i: number, j: number) =>
 const estado = (p: Page) => p.getByRole("status").first().innerText();
 const botaoSelecao = (p: Page) => p.getByRole("button", { name: /^Copiar seleção/ });
 
+// Header colours as drawn: accent glass with accent ink while highlighted, the page grey with
+// muted text otherwise. Read with the pointer away, since hovering changes them.
+const realce = { fundo: "rgb(250, 246, 238)", texto: "rgb(122, 95, 49)" };
+const simples = { fundo: "rgb(244, 244, 245)", texto: "rgb(107, 100, 94)" };
+async function coresCabecalhos(p: Page) {
+  await p.mouse.move(1, 1);
+  return p.evaluate(() => {
+    const cor = (th: Element) => ({
+      fundo: getComputedStyle(th).backgroundColor,
+      texto: getComputedStyle(th.querySelector("button")!).color,
+    });
+    return {
+      canto: getComputedStyle(document.querySelector("thead th.canto")!).backgroundColor,
+      colunas: Array.from(document.querySelectorAll("thead th[scope=col]:not(.canto)"), cor),
+      linhas: Array.from(document.querySelectorAll("tbody th[scope=row]"), cor),
+    };
+  });
+}
+const cores = (n: number, realcadas: (i: number) => boolean) =>
+  Array.from({ length: n }, (_, i) => (realcadas(i) ? realce : simples));
+
 async function arrastar(p: Page, de: [number, number], ate: [number, number], tecla?: string) {
   const a = await celula(p, ...de).boundingBox();
   const b = await celula(p, ...ate).boundingBox();
@@ -135,13 +156,20 @@ describe("headers, keys and the selection", () => {
     await cabecalho.click();
     await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 8 linhas × 1 \(Como está\)/);
     expect((await lerClipboard(pagina)).texto).toBe(linhas.map((l) => l[2]).join("\n"));
-    expect(await pagina.locator("thead th.cheia").count()).toBe(1);
+    expect(await coresCabecalhos(pagina)).toEqual({
+      canto: simples.fundo,
+      colunas: cores(6, (j) => j === 2),
+      linhas: cores(8, () => false),
+    });
 
     await limparClipboard(pagina);
     await pagina.keyboard.press("Control+a");
     expect(await botaoSelecao(pagina).innerText()).toBe("Copiar seleção (48)");
-    expect(await pagina.locator("thead th.titulo.cheia").count()).toBe(6);
-    expect(await pagina.locator("tbody th.numero.cheia").count()).toBe(8);
+    expect(await coresCabecalhos(pagina)).toEqual({
+      canto: simples.fundo,
+      colunas: cores(6, () => true),
+      linhas: cores(8, () => true),
+    });
     expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
     expect(await pagina.evaluate(() => String(window.getSelection()))).toBe("");
 
@@ -172,7 +200,11 @@ describe("headers, keys and the selection", () => {
         texto: linhas[4].join("\t"),
         html: expect.stringContaining("<td>r4c0</td>"),
       });
-    expect(await pagina.locator("tbody th.numero.cheia").innerText()).toBe("5");
+    expect(await coresCabecalhos(pagina)).toEqual({
+      canto: simples.fundo,
+      colunas: cores(6, () => false),
+      linhas: cores(8, (i) => i === 4),
+    });
     await contexto.close();
   });
 

@@ -54,7 +54,11 @@ describe("windowed grid", () => {
     expect(await pagina.getByRole("rowheader").count()).toBe(60);
     expect(await pagina.getByRole("row").count()).toBe(61);
     await pagina.keyboard.press("Control+a");
-    expect(await pagina.locator("tbody th.numero.cheia").count()).toBe(60);
+    await pagina.mouse.move(1, 1);
+    const fundos = await pagina
+      .getByRole("rowheader")
+      .evaluateAll((ths) => ths.map((th) => getComputedStyle(th).backgroundColor));
+    expect(fundos).toEqual(Array(60).fill("rgb(250, 246, 238)"));
     await contexto.close();
   });
 
