@@ -1,5 +1,6 @@
 // Raw tables and file listings into grids with titled columns. The texts come in as an
 // argument (the page's language record), so the core does not depend on the interface.
+import { verificarCelulas } from "./limites";
 import type { Coluna, Grelha, TabelaBruta } from "./tipos";
 
 /** One file or folder, as the host sends it. Times are milliseconds since 1970 UTC. */
@@ -56,6 +57,7 @@ export const colunasFicheiros = [
  * A raw table as a grid. Titles come from the table's own `titulos`, or from its first row
  * when `primeiraTitulos` is on (the table's own titles win); an empty or missing title falls
  * back to the numbered default, or to `texto` for a lone column with no header at all.
+ * A table that would pad out past the cell bound is refused (`ErroLimite`) before padding.
  */
 export function criarGrelha(
   tabela: TabelaBruta,
@@ -75,6 +77,8 @@ export function criarGrelha(
   const cabecalho: readonly string[] | undefined =
     titulos ?? (usarPrimeira && linhasBrutas.length > 0 ? linhasBrutas[0] : undefined);
   const dados = usarPrimeira ? linhasBrutas.slice(1) : linhasBrutas;
+  // The titles alone make a row of the grid's width, so a table of titles only counts as one.
+  verificarCelulas(Math.max(dados.length, 1), largura);
 
   const colunas: Coluna[] = [];
   for (let n = 0; n < largura; n++) {

@@ -1,6 +1,7 @@
 // The first table of an HTML fragment (as spreadsheets, word processors and browsers put on
 // the clipboard) into a raw table. Parsing is the engine's own HTML parser, so implied tbody
 // and tr elements, content moved out of tables and letter case all follow the HTML standard.
+import { ErroLimite, limites } from "./limites";
 import type { TabelaBruta } from "./tipos";
 import { acertarLinhas, lerTexto } from "./texto";
 
@@ -45,24 +46,62 @@ export function lerColspan(valor: string | null | undefined): number {
   return n > colspanMaximo ? colspanMaximo : n;
 }
 
-function tabelaMaisProxima(el: Element): Element | null {
-  for (let p = el.parentElement; p; p = p.parentElement) if (eHtml(p, "table")) return p;
-  return null;
+// Start and end tags of tables, as the HTML parser would see most of them.
+const ETIQUETA_TABELA = /<(\/?)table(?=[\s/>])/gi;
+
+/**
+ * Refuses HTML whose tables nest deeper than the bound, before the engine parses it: its
+ * parser takes time with the square of that depth. Tags are counted as text, so a table
+ * tag inside a comment or a script counts too; real tables stay far below the bound.
+ */
+function verificarTabelasAninhadas(html: string): void {
+  let profundidade = 0;
+  for (const m of html.matchAll(ETIQUETA_TABELA)) {
+    if (m[1] !== "") {
+      if (profundidade > 0) profundidade--;
+    } else if (++profundidade > limites.tabelasHtml)
+      throw new ErroLimite("tabelasHtml", limites.tabelasHtml);
+  }
+}
+
+/**
+ * The rows of a table, in document order: every `tr` below it whose nearest enclosing table
+ * is this one. One walk over the table's elements that does not enter the tables inside it,
+ * so the work stays in proportion to the markup however deep tables are nested.
+ */
+function filasDaTabela(tabela: Element): Element[] {
+  const filas: Element[] = [];
+  let el: Element | null = tabela.firstElementChild;
+  while (el !== null) {
+    if (eHtml(el, "tr")) filas.push(el);
+    const filho = eHtml(el, "table") ? null : el.firstElementChild;
+    if (filho !== null) {
+      el = filho;
+      continue;
+    }
+    while (el !== null && el !== tabela && el.nextElementSibling === null) el = el.parentElement;
+    el = el === null || el === tabela ? null : el.nextElementSibling;
+  }
+  return filas;
 }
 
 /**
  * The first table of the HTML as a raw table, with `titulos` when its first row is made only
  * of header cells. Without a table, the plain text that came with the HTML is read instead
- * (when given, even if empty), else the text of the body. Never fails.
+ * (when given, even if empty), else the text of the body. HTML with tables nested past
+ * the bound, and a table whose cells, spans counted, go past the cell bound, are refused
+ * with `ErroLimite`; nothing else fails.
  */
 export function lerTabelaHtml(
   html: string,
   texto?: string | null,
   analisador: AnalisadorHtml | undefined = analisadorDoMotor(),
 ): TabelaBruta {
+  const fonte = String(html ?? "");
+  verificarTabelasAninhadas(fonte);
   let doc: Document | undefined;
   try {
-    doc = analisador?.(String(html ?? ""));
+    doc = analisador?.(fonte);
   } catch {
     doc = undefined;
   }
@@ -72,19 +111,19 @@ export function lerTabelaHtml(
     return lerTexto(doc?.body?.textContent ?? "");
   }
 
-  const filas: Element[] = [];
-  const todas = tabela.getElementsByTagName("tr");
-  for (let k = 0; k < todas.length; k++) {
-    const tr = todas[k];
-    if (eHtml(tr, "tr") && tabelaMaisProxima(tr) === tabela) filas.push(tr);
-  }
+  const filas = filasDaTabela(tabela);
 
+  // Spans are counted as they widen rows, so a few wide cells cannot build a huge table.
+  let celulas = 0;
   const linhas: string[][] = filas.map((tr) => {
     const linha: string[] = [];
     for (let el = tr.firstElementChild; el; el = el.nextElementSibling) {
       if (!eHtml(el, "td") && !eHtml(el, "th")) continue;
+      const span = lerColspan(el.getAttribute("colspan"));
+      celulas += span;
+      if (celulas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
       linha.push(textoDaCelula(el.textContent ?? ""));
-      for (let s = lerColspan(el.getAttribute("colspan")); s > 1; s--) linha.push("");
+      for (let s = span; s > 1; s--) linha.push("");
     }
     return linha;
   });

@@ -1,9 +1,16 @@
 // Opening files: .xlsx workbooks are read here (the stored values of the first sheet, as
 // texts); every other file goes to the text reader.
 import type { BytesEntrada } from "./bytes";
+import { ErroLimite, limites, verificarCelulas } from "./limites";
 import { acertarLinhas, lerFicheiroTexto } from "./texto";
 import type { TabelaBruta } from "./tipos";
-import { leitorXmlVarrimento, type CelulaXml, type LeitorXml, type LinhaXml } from "./xml";
+import {
+  leitorXmlVarrimento,
+  type Alimentacao,
+  type CelulaXml,
+  type LeitorXml,
+  type LinhaXml,
+} from "./xml";
 import { lerZip, type ExtracaoZip } from "./zip";
 
 /** The zero-based column of a cell reference: A1 → 0, AA10 → 26, XFD1048576 → 16383. */
@@ -19,11 +26,44 @@ export function indiceColuna(referencia: string): number {
 const MAXIMO_LINHAS = 1048576;
 const MAXIMO_COLUNAS = 16384;
 
-const descodificador = new TextDecoder("utf-8");
-
+/** A small part's text, read whole; a part too large to be one is refused, not decoded. */
 async function lerTextoMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<string> {
   const extrair = membros.get(nome);
-  return extrair ? descodificador.decode(await extrair()) : "";
+  if (!extrair) return "";
+  const partes: string[] = [];
+  let tamanho = 0;
+  const descodificadorParte = new TextDecoder("utf-8");
+  for await (const parte of extrair.partes()) {
+    tamanho += parte.length;
+    if (tamanho > limites.elementoXml) throw new ErroLimite("elementoXml", limites.elementoXml);
+    partes.push(descodificadorParte.decode(parte, { stream: true }));
+  }
+  partes.push(descodificadorParte.decode());
+  return partes.join("");
+}
+
+/** Feeds a part to a streaming reading as it inflates, until the reading has what it needs. */
+async function alimentarMembro(extrair: ExtracaoZip, alimentacao: Alimentacao): Promise<void> {
+  const descodificadorParte = new TextDecoder("utf-8");
+  for await (const parte of extrair.partes()) {
+    alimentacao.alimentar(descodificadorParte.decode(parte, { stream: true }));
+    if (alimentacao.terminado) break;
+  }
+  alimentacao.alimentar(descodificadorParte.decode());
+  alimentacao.acabar();
+}
+
+/** The shared strings, streamed when the reading allows it (the part may be large). */
+async function lerPartilhadas(
+  membros: Map<string, ExtracaoZip>,
+  leitor: LeitorXml,
+): Promise<string[]> {
+  const extrair = membros.get("xl/sharedStrings.xml");
+  if (!extrair || !leitor.partilhadasPorPartes)
+    return leitor.partilhadas(await lerTextoMembro(membros, "xl/sharedStrings.xml"));
+  const alimentacao = leitor.partilhadasPorPartes();
+  await alimentarMembro(extrair, alimentacao);
+  return alimentacao.resultado();
 }
 
 /** The row index of an `r` attribute, or -1 when it is not a row number. */
@@ -77,49 +117,67 @@ export async function lerXlsx(
   leitor: LeitorXml = leitorXmlVarrimento,
 ): Promise<TabelaBruta> {
   const membros = lerZip(bytes);
-  const [textoPartilhadas, textoLivro, textoRelacoes] = await Promise.all([
-    lerTextoMembro(membros, "xl/sharedStrings.xml"),
+  const [partilhadas, textoLivro, textoRelacoes] = await Promise.all([
+    lerPartilhadas(membros, leitor),
     lerTextoMembro(membros, "xl/workbook.xml"),
     lerTextoMembro(membros, "xl/_rels/workbook.xml.rels"),
   ]);
   const id = leitor.idPrimeiraFolha(textoLivro);
   const alvo =
     (id === null ? null : leitor.alvoRelacao(textoRelacoes, id)) ?? "worksheets/sheet1.xml";
-  const partilhadas = leitor.partilhadas(textoPartilhadas);
 
-  const linhas: string[][] = [];
+  // Rows by index, as the sheet gives them; the table is laid out once its size is known.
+  const porIndice = new Map<number, string[]>();
   let maior = -1;
+  // Cells held so far, gaps filled included: a few cells far to the right must not fill
+  // memory with empty ones before the table's size is checked.
+  let guardadas = 0;
+  const colunas: number[] = [];
+  const textos: string[] = [];
   const aoLer = (linha: LinhaXml) => {
     let indice = indiceLinha(linha.r);
     if (indice < 0) indice = maior + 1;
     if (indice >= MAXIMO_LINHAS) return;
-    const valores: string[] = [];
+    colunas.length = 0;
+    textos.length = 0;
     let anterior = -1;
+    let largura = 0;
     for (const celula of linha.celulas) {
       // A cell without a usable reference follows the previous one of its row.
       let coluna = colunaCelula(celula.r);
       if (coluna < 0) coluna = anterior + 1;
       if (coluna >= MAXIMO_COLUNAS) continue;
-      valores[coluna] = valorCelula(celula, partilhadas);
+      colunas.push(coluna);
+      textos.push(valorCelula(celula, partilhadas));
+      if (coluna >= largura) largura = coluna + 1;
       anterior = coluna;
     }
-    for (let c = 0; c < valores.length; c++) if (valores[c] === undefined) valores[c] = "";
-    linhas[indice] = valores;
+    guardadas += largura;
+    if (guardadas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
+    // A later cell at the same column replaces an earlier one.
+    const valores = new Array<string>(largura).fill("");
+    for (let k = 0; k < colunas.length; k++) valores[colunas[k]] = textos[k];
+    porIndice.set(indice, valores);
     if (indice > maior) maior = indice;
   };
   const folha = membros.get(membroDoAlvo(alvo));
   if (folha && leitor.linhasPorPartes) {
     // The sheet is the one large part: it is decoded and scanned as it inflates.
-    const alimentacao = leitor.linhasPorPartes(aoLer);
-    const descodificadorFolha = new TextDecoder("utf-8");
-    for await (const parte of folha.partes())
-      alimentacao.alimentar(descodificadorFolha.decode(parte, { stream: true }));
-    alimentacao.alimentar(descodificadorFolha.decode());
-    alimentacao.acabar();
+    await alimentarMembro(folha, leitor.linhasPorPartes(aoLer));
   } else {
-    leitor.linhas(folha ? descodificador.decode(await folha()) : "", aoLer);
+    leitor.linhas(folha ? await lerTextoMembro(membros, membroDoAlvo(alvo)) : "", aoLer);
   }
-  for (let i = 0; i < linhas.length; i++) if (linhas[i] === undefined) linhas[i] = [];
+  // The table ends at its last row with text; only up to there do rows count for its size,
+  // which is checked before the rows missing from the sheet are made.
+  let altura = 0;
+  let largura = 0;
+  for (const [indice, valores] of porIndice)
+    if (indice >= altura && valores.some((v) => v !== "")) altura = indice + 1;
+  for (const [indice, valores] of porIndice)
+    if (indice < altura && valores.length > largura) largura = valores.length;
+  verificarCelulas(altura, largura);
+  const linhas: string[][] = new Array(altura);
+  for (let i = 0; i < altura; i++) linhas[i] = porIndice.get(i) ?? [];
   return { linhas: acertarLinhas(linhas), nome };
 }
 

@@ -8,3 +8,4 @@ export * from "./construcao";
 export * from "./zip";
 export * from "./exportacao";
 export * from "./importacao";
+export * from "./limites";

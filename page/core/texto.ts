@@ -2,6 +2,7 @@
 // delimiters, CR, LF) is ASCII, so the parser scans UTF-16 code units; it jumps ahead with
 // indexOf to the next character that matters instead of looking at every one.
 import { comoUint8Array, type BytesEntrada } from "./bytes";
+import { ErroLimite, limites, verificarCelulas } from "./limites";
 import type { TabelaBruta } from "./tipos";
 
 /** The delimiters that detection tries, in order: tab, semicolon, comma, vertical bar. */
@@ -14,6 +15,7 @@ const CR = 13;
 /**
  * Drops trailing rows that hold no text and pads every row with empty texts to the widest.
  * The input is left untouched; a missing cell (a hole or null) reads as the empty text.
+ * Rows that would pad out past the cell bound are refused (`ErroLimite`) before any padding.
  */
 export function acertarLinhas(linhas: readonly (readonly string[])[]): string[][] {
   const copia: string[][] = [];
@@ -30,6 +32,7 @@ function acertarNoLugar(linhas: string[][]): string[][] {
   while (linhas.length > 0 && linhaVazia(linhas[linhas.length - 1])) linhas.pop();
   let largura = 0;
   for (const linha of linhas) if (linha.length > largura) largura = linha.length;
+  verificarCelulas(linhas.length, largura);
   for (const linha of linhas) while (linha.length < largura) linha.push("");
   return linhas;
 }
@@ -171,6 +174,7 @@ export function detetarSeparador(texto: string): string | undefined {
 /** Clipboard text: delimited when a delimiter is detected, else one cell per line, as is. */
 export function lerTexto(texto: string): TabelaBruta {
   const t = String(texto ?? "");
+  if (t.length > limites.texto) throw new ErroLimite("texto", limites.texto);
   const sep = detetarSeparador(t);
   if (sep !== undefined) return { linhas: lerDelimitado(t, sep) };
   const linhas = t.split("\n").map((l, k, todas) => {
@@ -237,10 +241,13 @@ export function decodificarTexto(bytes: BytesEntrada): string {
 
 /**
  * A CSV, TSV or TXT file: decoded, then always read as delimited text (so quoted fields may
- * span lines even in one column), with the comma when no delimiter is detected.
+ * span lines even in one column), with the comma when no delimiter is detected. A file over
+ * the text bound is refused before it is decoded.
  */
 export function lerFicheiroTexto(bytes: BytesEntrada, nome: string): TabelaBruta {
-  const texto = decodificarTexto(bytes);
+  const b = comoUint8Array(bytes);
+  if (b.length > limites.texto) throw new ErroLimite("texto", limites.texto);
+  const texto = decodificarTexto(b);
   const sep = detetarSeparador(texto) ?? ",";
   return { linhas: lerDelimitado(texto, sep), nome };
 }

@@ -84,8 +84,8 @@ const feitosAMao: [string, string][] = [
     `<Relationships><Relationship Target="a>b" Id="rId1"/><Relationship Id='rId2' Target='c"d'/></Relationships>`,
   ],
   [
-    "nested rows and cells",
-    `<d><row r="1"><c r="A1"><v>1</v><c r="B1"><v>2</v><v>3</v></c><is><t>i</t><t>j</t></is></c><row><c><v>in</v></c></row><c r="C1"><v>z</v></c></row><row r="9"/></d>`,
+    "a value and texts inside a cell's value and inline string",
+    `<d><row r="1"><c r="A1"><v>1<t>x</t></v><v>2</v><is><t>i</t><r><t>j</t></r></is></c><c r="B1"><is><t>k<v>3</v></t></is></c></row><row r="9"/></d>`,
   ],
   [
     "prefixed elements",

@@ -1,9 +1,15 @@
 // A small streaming XML scanner for the parts of a workbook. It yields what a document
 // tree would: elements by their qualified name as written (no namespace processing),
 // attributes by qualified name, text content with entities resolved and line ends
-// normalised. It never throws: at the first fault it stops, and whatever was read so
-// far stands, as it does in a browser's tree after a parse error. A sheet of a hundred
-// thousand rows goes through it without building a tree.
+// normalised. A fault does not fail it: at the first one it stops, and whatever was read
+// so far stands, as it does in a browser's tree after a parse error. Nesting that the
+// workbook format never has (a row in a row, a cell in a cell, a shared string in a shared
+// string, a text in a text) counts as such a fault, since reading it as a tree would
+// multiply the work with every level. A sheet of a hundred thousand rows goes through it
+// without building a tree. It fails only on input beyond the bounds (`ErroLimite`):
+// elements nested too deep, one tag or text too long, too many cells in a row or too many
+// shared strings.
+import { ErroLimite, limites } from "./limites";
 
 /** One `c` element as the workbook reader needs it. */
 export interface CelulaXml {
@@ -35,6 +41,8 @@ export interface LeitorXml {
   linhas(xml: string, aoLer: (linha: LinhaXml) => void): void;
   /** The same reading fed piece by piece, so a large sheet never sits whole in memory. */
   linhasPorPartes?(aoLer: (linha: LinhaXml) => void): Alimentacao;
+  /** The shared strings fed piece by piece. */
+  partilhadasPorPartes?(): AlimentacaoPartilhadas;
 }
 
 /** The scanner's side of one document: elements opening and closing, and text. */
@@ -143,42 +151,77 @@ const etiqueta = new Etiqueta();
 /**
  * Scans a document handed in pieces, telling the listener. At the first fault, or once
  * the root element closes, it stops; every element still open then is closed.
+ *
+ * What a scan leaves unfinished at the end of the input so far (a tag, a text run) is kept
+ * and scanned again with what follows. So that a long unfinished piece is not scanned over
+ * and over, it is scanned again only once the input held has doubled since: the work stays
+ * in proportion to the input.
  */
 class Varredor {
   private readonly pilha: string[] = [];
+  /** The unfinished piece the last scan ended on, line ends already normalised. */
   private resto = "";
+  /** Pieces handed in since, normalised, not yet scanned. */
+  private pendentes: string[] = [];
+  private tamanhoPendente = 0;
+  /** The length held at which the next scan is worth it. */
+  private proxima = 0;
+  /** A carriage return ended the last piece; it waits for the line feed that may follow. */
+  private cr = false;
   private parado = false;
 
   constructor(private readonly ouvinte: Ouvinte) {}
 
+  get terminado(): boolean {
+    return this.parado;
+  }
+
   alimentar(pedaco: string): void {
-    if (!this.parado) this.correr(this.resto + pedaco, false);
+    if (this.parado || pedaco === "") return;
+    // Line ends are normalised before parsing, as XML prescribes.
+    let texto = this.cr ? "\r" + pedaco : pedaco;
+    this.cr = texto.endsWith("\r");
+    if (this.cr) texto = texto.slice(0, -1);
+    if (texto.includes("\r")) texto = texto.replace(/\r\n?/g, "\n");
+    this.pendentes.push(texto);
+    this.tamanhoPendente += texto.length;
+    const tamanho = this.resto.length + this.tamanhoPendente;
+    if (tamanho >= this.proxima || tamanho > limites.elementoXml) this.correr(false);
   }
 
   acabar(): void {
-    if (!this.parado) this.correr(this.resto, true);
+    if (!this.parado) {
+      if (this.cr) this.pendentes.push("\n");
+      this.correr(true);
+    }
     this.parar();
   }
 
   private parar(): void {
     this.parado = true;
     this.resto = "";
+    this.pendentes = [];
+    this.tamanhoPendente = 0;
     for (let n = this.pilha.length; n > 0; n--) this.ouvinte.fechar(n);
     this.pilha.length = 0;
   }
 
-  private correr(bruto: string, final: boolean): void {
-    // Line ends are normalised before parsing, as XML prescribes; a carriage return at
-    // the end of a piece waits for the line feed that may follow it.
-    const guardado = !final && bruto.endsWith("\r") ? "\r" : "";
-    let xml = guardado ? bruto.slice(0, -1) : bruto;
-    if (xml.includes("\r")) xml = xml.replace(/\r\n?/g, "\n");
+  private correr(final: boolean): void {
+    const xml = this.pendentes.length === 0 ? this.resto : this.resto + this.pendentes.join("");
+    this.pendentes = [];
+    this.tamanhoPendente = 0;
+    this.resto = "";
     let fim = -1;
     try {
       fim = percorrer(xml, this.pilha, this.ouvinte, final);
+      if (fim >= 0 && xml.length - fim > limites.elementoXml)
+        throw new ErroLimite("elementoXml", limites.elementoXml);
     } finally {
       if (fim < 0) this.parar();
-      else this.resto = xml.slice(fim) + guardado;
+      else {
+        this.resto = xml.slice(fim);
+        this.proxima = 2 * this.resto.length;
+      }
     }
   }
 }
@@ -199,7 +242,9 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
   let i = 0;
   while (i < n) {
     const menor = xml.indexOf("<", i);
-    if (menor < 0 && !final) return i;
+    // A text run may go on in the next piece: it waits for it when its text is wanted (or
+    // must be checked, outside the root), and is passed over at once otherwise.
+    if (menor < 0 && !final && (pilha.length === 0 || ouvinte.querTexto())) return i;
     const fimTexto = menor < 0 ? n : menor;
     if (fimTexto > i) {
       if (pilha.length === 0) {
@@ -276,6 +321,8 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
       etiqueta.xml = xml;
       etiqueta.inicio = j;
       etiqueta.fim = k;
+      if (pilha.length >= limites.profundidade)
+        throw new ErroLimite("profundidade", limites.profundidade);
       pilha.push(nome);
       if (ouvinte.abrir(nome, etiqueta, pilha.length)) return -1;
       i = k + (vazio ? 2 : 1);
@@ -328,15 +375,12 @@ class Capturas {
   }
 
   texto(texto: string): void {
-    const abertas = this.abertas;
-    if (abertas.length === 1) abertas[0].texto += texto;
-    else for (const captura of abertas) captura.texto += texto;
+    for (const captura of this.abertas) {
+      captura.texto += texto;
+      if (captura.texto.length > limites.elementoXml)
+        throw new ErroLimite("elementoXml", limites.elementoXml);
+    }
   }
-}
-
-/** Drops from an open-element stack every entry at or below the closing depth. */
-function fecharAte<T extends { profundidade: number }>(pilha: T[], profundidade: number): void {
-  while (pilha.length > 0 && pilha[pilha.length - 1].profundidade >= profundidade) pilha.pop();
 }
 
 interface SiAberto {
@@ -359,30 +403,48 @@ interface LinhaAberta {
 }
 
 function partilhadas(xml: string): string[] {
+  const alimentacao = partilhadasPorPartes();
+  alimentacao.alimentar(xml);
+  alimentacao.acabar();
+  return alimentacao.resultado();
+}
+
+function partilhadasPorPartes(): AlimentacaoPartilhadas {
   const capturas = new Capturas();
   const todos: SiAberto[] = [];
-  const abertos: SiAberto[] = [];
-  varrer(xml, {
+  // A shared string or a text inside another is not in the format: the reading stops there.
+  let aberto: SiAberto | null = null;
+  const varredor = new Varredor({
     abrir(nome, _e, profundidade) {
       if (nome === "si") {
-        const si = { partes: [], profundidade };
-        todos.push(si);
-        abertos.push(si);
-      } else if (nome === "t" && abertos.length > 0) {
-        const captura = capturas.nova(profundidade);
-        for (const si of abertos) si.partes.push(captura);
+        if (aberto !== null) return true;
+        if (todos.length >= limites.partilhadas)
+          throw new ErroLimite("partilhadas", limites.partilhadas);
+        aberto = { partes: [], profundidade };
+        todos.push(aberto);
+      } else if (nome === "t" && aberto !== null) {
+        if (capturas.abertas.length > 0) return true;
+        aberto.partes.push(capturas.nova(profundidade));
       }
     },
     fechar(profundidade) {
       capturas.fechar(profundidade);
-      fecharAte(abertos, profundidade);
+      if (aberto !== null && aberto.profundidade >= profundidade) aberto = null;
     },
     querTexto: () => capturas.abertas.length > 0,
     texto: (texto) => capturas.texto(texto),
   });
-  return todos.map((si) =>
-    si.partes.length === 1 ? si.partes[0].texto : si.partes.map((p) => p.texto).join(""),
-  );
+  return {
+    alimentar: (pedaco) => varredor.alimentar(pedaco),
+    acabar: () => varredor.acabar(),
+    get terminado() {
+      return varredor.terminado;
+    },
+    resultado: () =>
+      todos.map((si) =>
+        si.partes.length === 1 ? si.partes[0].texto : si.partes.map((p) => p.texto).join(""),
+      ),
+  };
 }
 
 function primeiroAtributo(
@@ -409,6 +471,13 @@ function primeiroAtributo(
 export interface Alimentacao {
   alimentar(pedaco: string): void;
   acabar(): void;
+  /** True once the scan has stopped (the root closed, or a fault): more input changes nothing. */
+  readonly terminado?: boolean;
+}
+
+/** The shared strings fed piece by piece; `resultado` once it is fed whole. */
+export interface AlimentacaoPartilhadas extends Alimentacao {
+  resultado(): string[];
 }
 
 function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
@@ -419,58 +488,57 @@ function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
 
 function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
   const capturas = new Capturas();
-  const linhasAbertas: LinhaAberta[] = [];
-  const celulasAbertas: CelulaAberta[] = [];
-  // Rows in the order they opened; nested rows wait for the outermost to close.
-  let pendentes: LinhaAberta[] = [];
-  const entregar = () => {
-    for (const linha of pendentes) {
-      const celulas: CelulaXml[] = new Array(linha.celulas.length);
-      for (let i = 0; i < celulas.length; i++) {
-        const c = linha.celulas[i];
-        const textos = c.textos === null ? "" : c.textos.map((p) => p.texto).join("");
-        celulas[i] = { r: c.r, t: c.t, v: c.v === null ? "" : c.v.texto, textos };
-      }
-      aoLer({ r: linha.r, celulas });
+  // A row in a row, a cell in a cell, a value in a value or a text in a text is not in the
+  // format: the reading stops there. So at most one of each is open at a time.
+  let linha: LinhaAberta | null = null;
+  let celula: CelulaAberta | null = null;
+  // Depth of the value and of the text open inside the cell; 0 when none is.
+  let valorAberto = 0;
+  let textoAberto = 0;
+  const entregar = (aberta: LinhaAberta) => {
+    const celulas: CelulaXml[] = new Array(aberta.celulas.length);
+    for (let i = 0; i < celulas.length; i++) {
+      const c = aberta.celulas[i];
+      const textos = c.textos === null ? "" : c.textos.map((p) => p.texto).join("");
+      celulas[i] = { r: c.r, t: c.t, v: c.v === null ? "" : c.v.texto, textos };
     }
-    pendentes = [];
+    aoLer({ r: aberta.r, celulas });
   };
   const varredor = new Varredor({
     abrir(nome, e, profundidade) {
       if (nome === "c") {
-        if (linhasAbertas.length === 0) return;
-        const celula = {
-          r: e.atributo("r"),
-          t: e.atributo("t"),
-          v: null,
-          textos: null,
-          profundidade,
-        };
-        if (linhasAbertas.length === 1) linhasAbertas[0].celulas.push(celula);
-        else for (const linha of linhasAbertas) linha.celulas.push(celula);
-        celulasAbertas.push(celula);
+        if (linha === null) return;
+        if (celula !== null) return true;
+        if (linha.celulas.length >= limites.celulasLinha)
+          throw new ErroLimite("celulasLinha", limites.celulasLinha);
+        celula = { r: e.atributo("r"), t: e.atributo("t"), v: null, textos: null, profundidade };
+        linha.celulas.push(celula);
       } else if (nome === "v") {
-        let captura: Captura | null = null;
-        for (const celula of celulasAbertas) {
-          if (celula.v) continue;
-          captura ??= capturas.nova(profundidade);
-          celula.v = captura;
-        }
-      } else if (nome === "row") {
-        const linha = { r: e.atributo("r"), celulas: [], profundidade };
-        linhasAbertas.push(linha);
-        pendentes.push(linha);
-      } else if (nome === "t" && celulasAbertas.length > 0) {
+        if (celula === null) return;
+        if (valorAberto > 0) return true;
+        valorAberto = profundidade;
+        // Only the first value of a cell counts; a later one is read past.
         const captura = capturas.nova(profundidade);
-        for (const celula of celulasAbertas) (celula.textos ??= []).push(captura);
+        if (celula.v === null) celula.v = captura;
+      } else if (nome === "row") {
+        if (linha !== null) return true;
+        linha = { r: e.atributo("r"), celulas: [], profundidade };
+      } else if (nome === "t") {
+        if (celula === null) return;
+        if (textoAberto > 0) return true;
+        textoAberto = profundidade;
+        (celula.textos ??= []).push(capturas.nova(profundidade));
       }
     },
     fechar(profundidade) {
       if (capturas.abertas.length > 0) capturas.fechar(profundidade);
-      if (celulasAbertas.length > 0) fecharAte(celulasAbertas, profundidade);
-      if (linhasAbertas.length > 0) {
-        fecharAte(linhasAbertas, profundidade);
-        if (linhasAbertas.length === 0) entregar();
+      if (valorAberto >= profundidade) valorAberto = 0;
+      if (textoAberto >= profundidade) textoAberto = 0;
+      if (celula !== null && celula.profundidade >= profundidade) celula = null;
+      if (linha !== null && linha.profundidade >= profundidade) {
+        const fechada: LinhaAberta = linha;
+        linha = null;
+        entregar(fechada);
       }
     },
     querTexto: () => capturas.abertas.length > 0,
@@ -478,9 +546,9 @@ function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
   });
   return {
     alimentar: (pedaco) => varredor.alimentar(pedaco),
-    acabar() {
-      varredor.acabar();
-      entregar();
+    acabar: () => varredor.acabar(),
+    get terminado() {
+      return varredor.terminado;
     },
   };
 }
@@ -493,4 +561,5 @@ export const leitorXmlVarrimento: LeitorXml = {
     primeiroAtributo(xml, "Relationship", "Target", (e) => e.atributo("Id") === id),
   linhas,
   linhasPorPartes,
+  partilhadasPorPartes,
 };

@@ -1,6 +1,7 @@
 // A small ZIP container: a writer that stores members uncompressed, and a reader
 // that lists the members from the central directory and extracts one only when asked.
 import { comoUint8Array, type BytesEntrada } from "./bytes";
+import { ErroLimite, limites } from "./limites";
 
 /** One member handed to the writer. */
 export interface MembroZip {
@@ -148,21 +149,59 @@ function foraDosLimites(): never {
   throw new RangeError("Offset is outside the bounds of the DataView");
 }
 
-/** Inflates raw DEFLATE data with the engine's own decompressor, piece by piece. */
-async function* inflarPorPartes(dados: Uint8Array): AsyncGenerator<Uint8Array> {
+/** Inflated bytes so far, shared by every extraction from one archive. */
+interface Contagem {
+  total: number;
+}
+
+/**
+ * Counts a piece out of a member against the bounds: the member's own size, the archive's
+ * total, and the ratio to the member's compressed size once the member is large.
+ */
+function contar(contagem: Contagem, membro: number, comprimido: number): void {
+  if (membro > limites.bytesMembro || contagem.total > limites.bytesArquivo)
+    throw new ErroLimite("descompactado", limites.bytesArquivo);
+  if (membro > limites.razaoDesde && membro > limites.razao * comprimido)
+    throw new ErroLimite("descompactado", limites.bytesArquivo);
+}
+
+/** Compressed input handed to the decompressor at a time: a bound on what one step inflates. */
+const PEDACO_COMPRIMIDO = 16 * 1024;
+
+/**
+ * Inflates raw DEFLATE data with the engine's own decompressor, piece by piece, counting
+ * against the bounds as it goes. The compressed data goes in in small pieces, each only
+ * once the previous output was taken, so a bomb is stopped after a few megabytes of output
+ * rather than after the engine inflated all of it.
+ */
+async function* inflarPorPartes(dados: Uint8Array, contagem: Contagem): AsyncGenerator<Uint8Array> {
   const fluxo = new DecompressionStream("deflate-raw");
   const escritor = fluxo.writable.getWriter();
-  // Errors surface on the readable side; these only keep them from going unhandled.
-  escritor.write(dados as Uint8Array<ArrayBuffer>).catch(() => undefined);
-  escritor.close().catch(() => undefined);
   const leitor = fluxo.readable.getReader();
+  let parado = false;
+  // Errors surface on the readable side; the feeding only stops when the reading does.
+  void (async () => {
+    for (let p = 0; p < dados.length; p += PEDACO_COMPRIMIDO) {
+      await escritor.ready;
+      if (parado) return;
+      escritor
+        .write(dados.subarray(p, p + PEDACO_COMPRIMIDO) as Uint8Array<ArrayBuffer>)
+        .catch(() => undefined);
+    }
+    await escritor.close();
+  })().catch(() => undefined);
+  let membro = 0;
   try {
     for (;;) {
       const { done, value } = await leitor.read();
       if (done) return;
+      membro += value.length;
+      contagem.total += value.length;
+      contar(contagem, membro, dados.length);
       yield value;
     }
   } finally {
+    parado = true;
     leitor.cancel().catch(() => undefined);
   }
 }
@@ -187,7 +226,9 @@ async function juntar(partes: AsyncGenerator<Uint8Array>): Promise<Uint8Array> {
 
 /**
  * Lists an archive's members: a map from member name to its deferred extraction.
- * Fails with "zip" when there is no end of central directory record.
+ * Fails with "zip" when there is no end of central directory record, and with `ErroLimite`
+ * for more members than the bound; an extraction fails with `ErroLimite` once what it
+ * inflates, alone or with the archive's other extractions, goes past the bounds.
  */
 export function lerZip(entrada: BytesEntrada): MembrosZip {
   const bytes = comoUint8Array(entrada);
@@ -202,8 +243,10 @@ export function lerZip(entrada: BytesEntrada): MembrosZip {
   }
   if (fim < 0) throw new Error("zip");
   const total = vista.getUint16(fim + 10, true);
+  if (total > limites.membros) throw new ErroLimite("membros", limites.membros);
   let p = vista.getUint32(fim + 16, true);
   const membros = new Map<string, ExtracaoZip>() as MembrosZip;
+  const contagem: Contagem = { total: 0 };
   for (let i = 0; i < total; i++) {
     if (p + CENTRAL > bytes.length) foraDosLimites();
     const metodo = vista.getUint16(p + 10, true);
@@ -214,7 +257,7 @@ export function lerZip(entrada: BytesEntrada): MembrosZip {
     const local = vista.getUint32(p + 42, true);
     if (p + CENTRAL + tamanhoNome > bytes.length) foraDosLimites();
     const nome = descodificador.decode(bytes.subarray(p + CENTRAL, p + CENTRAL + tamanhoNome));
-    membros.set(nome, extracao(bytes, vista, local, comprimido, metodo));
+    membros.set(nome, extracao(bytes, vista, local, comprimido, metodo, contagem));
     p += CENTRAL + tamanhoNome + tamanhoExtra + tamanhoComentario;
   }
   // Each member is also reachable as a property of the map (`membros["xl/workbook.xml"]`),
@@ -249,11 +292,12 @@ function extracao(
   local: number,
   comprimido: number,
   metodo: number,
+  contagem: Contagem,
 ): ExtracaoZip {
   async function* partes(): AsyncGenerator<Uint8Array> {
     const dados = dadosDoMembro(bytes, vista, local, comprimido);
     if (metodo !== 0) {
-      yield* inflarPorPartes(dados);
+      yield* inflarPorPartes(dados, contagem);
       return;
     }
     for (let p = 0; p < dados.length; p += PEDACO_GUARDADO)
@@ -261,7 +305,7 @@ function extracao(
   }
   const extrair = async () => {
     const dados = dadosDoMembro(bytes, vista, local, comprimido);
-    return metodo === 0 ? dados : juntar(inflarPorPartes(dados));
+    return metodo === 0 ? dados : juntar(inflarPorPartes(dados, contagem));
   };
   return Object.assign(extrair, { partes });
 }
