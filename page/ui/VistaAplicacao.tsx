@@ -2,16 +2,15 @@
 // Content arrives as host entries (events and the pending one), pastes and dropped files.
 
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { abrirFicheiro, criarGrelha, grelhaDeFicheiros } from "../core";
+import { abrirFicheiro, criarGrelha, eErroLimite, grelhaDeFicheiros, type Grelha } from "../core";
 import { EcraEspera } from "./EcraEspera";
-import { estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
+import { avisoDaFalha, estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
 import {
   dentroDaJanela,
   esconderJanela,
   ouvirEntradas,
   pedirFicheiro,
   pedirListagem,
-  textoDaFalha,
   type Entrada,
 } from "./ponte";
 import { escolherTextos } from "./textos";
@@ -37,11 +36,11 @@ export function VistaAplicacao() {
       if (proximo instanceof Promise) {
         proximo.then(
           (s) => setEstado(s),
-          (falha) => setEstado({ k: "espera", aviso: textoDaFalha(falha) }),
+          (falha) => setEstado({ k: "espera", aviso: avisoDaFalha(falha, textos) }),
         );
       } else setEstado(proximo);
     } catch (falha) {
-      setEstado({ k: "espera", aviso: textoDaFalha(falha) });
+      setEstado({ k: "espera", aviso: avisoDaFalha(falha, textos) });
     }
   }, []);
 
@@ -57,7 +56,8 @@ export function VistaAplicacao() {
     };
   }, [aplicarEntrada]);
 
-  // Pastes and drops anywhere on the page. A file that cannot be read changes nothing.
+  // Pastes and drops anywhere on the page. A file that cannot be read changes nothing; one
+  // refused for its size says so.
   useEffect(() => {
     let ativo = true;
     const abrir = (f: File) => {
@@ -65,7 +65,10 @@ export function VistaAplicacao() {
         (b) => {
           if (ativo) setEstado({ k: "bruta", b });
         },
-        () => {},
+        (falha) => {
+          if (ativo && eErroLimite(falha))
+            setEstado({ k: "espera", aviso: avisoDaFalha(falha, textos) });
+        },
       );
     };
     const colar = (e: ClipboardEvent) => {
@@ -102,14 +105,22 @@ export function VistaAplicacao() {
     };
   }, [aplicarEntrada]);
 
-  const grelha = useMemo(() => {
-    if (estado.k === "ficheiros") return grelhaDeFicheiros(estado.itens, textos);
-    if (estado.k === "bruta") return criarGrelha(estado.b, textos, primeiraLinhaTitulos);
+  const grelha = useMemo((): Grelha | string | null => {
+    try {
+      if (estado.k === "ficheiros") return grelhaDeFicheiros(estado.itens, textos);
+      if (estado.k === "bruta") return criarGrelha(estado.b, textos, primeiraLinhaTitulos);
+    } catch (falha) {
+      // A table too large to lay out is refused like one too large to read.
+      if (eErroLimite(falha)) return avisoDaFalha(falha, textos);
+      throw falha;
+    }
     return null;
   }, [estado, primeiraLinhaTitulos]);
 
-  if (estado.k === "espera" || grelha === null) {
-    return <EcraEspera aviso={estado.k === "espera" ? estado.aviso : undefined} textos={textos} />;
+  if (estado.k === "espera" || grelha === null || typeof grelha === "string") {
+    const aviso =
+      typeof grelha === "string" ? grelha : estado.k === "espera" ? estado.aviso : undefined;
+    return <EcraEspera aviso={aviso} textos={textos} />;
   }
 
   const fecharGrelha = () => {

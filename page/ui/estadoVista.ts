@@ -7,7 +7,9 @@ import {
   type ItemFicheiro,
   type TabelaBruta,
 } from "../core";
-import type { Entrada } from "./ponte";
+import { eErroLimite } from "../core/limites";
+import { textoDaFalha, type Entrada } from "./ponte";
+import type { Textos } from "./textos";
 
 /** What the window shows: waiting, a file listing, or a table read from somewhere. */
 export type EstadoVista =
@@ -20,6 +22,15 @@ export type EstadoVista =
       cortado: boolean;
     }
   | { k: "bruta"; b: TabelaBruta };
+
+/**
+ * The failure as the warning box shows it: for an input refused for its size, the sentence
+ * that says why; otherwise as `textoDaFalha` reads it.
+ */
+export function avisoDaFalha(e: unknown, textos: Pick<Textos, "limites">): string {
+  if (eErroLimite(e)) return textos.limites[e.tipo] ?? textoDaFalha(e);
+  return textoDaFalha(e);
+}
 
 /**
  * The state an entry leads to. Only a "ficheiro" entry needs the host (for the bytes) and

@@ -1,6 +1,7 @@
 // Every word the page shows, in Portuguese and English. Nothing is loaded at run time.
 
 import type { Caixa, Forma, Separador, TextosFicheiros } from "../core";
+import { limites, type TipoLimite } from "../core/limites";
 
 export type { TextosFicheiros };
 
@@ -45,6 +46,8 @@ export interface Textos {
   separador: Record<ChaveSeparador, string>;
   caixa: Record<ChaveCaixa, string>;
   ficheiros: TextosFicheiros;
+  /** Why an input was refused for its size, one sentence per kind of bound. */
+  limites: Record<TipoLimite, string>;
 }
 
 /** One language's record of the update notice. */
@@ -76,6 +79,12 @@ function contagem(n: number): string {
 function rotuloForma(forma: string, tabela: Record<ChaveForma, string>): string {
   return Object.prototype.hasOwnProperty.call(tabela, forma) ? tabela[forma as ChaveForma] : forma;
 }
+
+// The bounds are fixed numbers, written grouped for reading: 10 000 000 in Portuguese (an
+// ordinary space), 10,000,000 in English; sizes in MB of 1024 × 1024 bytes.
+const agrupadoPt = (n: number) => String(n).replace(/\B(?=(\d{3})+$)/g, " ");
+const agrupadoEn = (n: number) => String(n).replace(/\B(?=(\d{3})+$)/g, ",");
+const mb = (bytes: number) => String(Math.round(bytes / (1024 * 1024)));
 
 const formaPt: Record<ChaveForma, string> = {
   tal: "Como está",
@@ -147,6 +156,17 @@ const pt: Textos = {
     ePasta: "Pasta",
     eFicheiro: "Ficheiro",
   },
+  limites: {
+    celulas: `Esta tabela é grande demais para mostrar: passa de ${agrupadoPt(limites.celulas)} células (linhas × colunas).`,
+    texto: `Este texto é grande demais para ler: passa de ${mb(limites.texto)} MB.`,
+    descompactado: "Este livro está danificado ou descompacta para um tamanho grande demais.",
+    membros: `Este livro está danificado: tem mais de ${agrupadoPt(limites.membros)} partes.`,
+    partilhadas: `Este livro é grande demais: tem mais de ${agrupadoPt(limites.partilhadas)} textos diferentes.`,
+    profundidade: `Este livro está danificado: tem elementos encaixados mais de ${agrupadoPt(limites.profundidade)} níveis.`,
+    celulasLinha: `Este livro está danificado: uma linha tem mais de ${agrupadoPt(limites.celulasLinha)} células.`,
+    elementoXml: `Este livro está danificado: um elemento passa de ${mb(limites.elementoXml)} MB.`,
+    tabelasHtml: `Esta tabela tem tabelas encaixadas mais de ${agrupadoPt(limites.tabelasHtml)} níveis e não pode ser lida.`,
+  },
 };
 
 const en: Textos = {
@@ -204,6 +224,17 @@ const en: Textos = {
     tipo: "Type",
     ePasta: "Folder",
     eFicheiro: "File",
+  },
+  limites: {
+    celulas: `This table is too large to show: over ${agrupadoEn(limites.celulas)} cells (rows × columns).`,
+    texto: `This text is too large to read: over ${mb(limites.texto)} MB.`,
+    descompactado: "This workbook is damaged or unpacks to an excessive size.",
+    membros: `This workbook is damaged: it has more than ${agrupadoEn(limites.membros)} parts.`,
+    partilhadas: `This workbook is too large: it has more than ${agrupadoEn(limites.partilhadas)} distinct texts.`,
+    profundidade: `This workbook is damaged: its elements are nested more than ${agrupadoEn(limites.profundidade)} levels deep.`,
+    celulasLinha: `This workbook is damaged: a row has more than ${agrupadoEn(limites.celulasLinha)} cells.`,
+    elementoXml: `This workbook is damaged: one element is over ${mb(limites.elementoXml)} MB.`,
+    tabelasHtml: `This table has tables nested more than ${agrupadoEn(limites.tabelasHtml)} levels deep and cannot be read.`,
   },
 };
 
