@@ -8,8 +8,6 @@ list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
 target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
 
-target_include_directories(ravoqt_linux PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
-
 # The page's build (page/dist), Brotli-compressed into a generated source at build time. The glob
 # is re-checked on every build, so a new page build is embedded again.
 pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -24,7 +22,7 @@ add_custom_command(
   COMMENT "A embutir a página (${RAVOQT_PAGINA})"
   VERBATIM)
 add_library(ravoqt_pagina STATIC ${CMAKE_CURRENT_BINARY_DIR}/pagina_embutida.cpp)
-target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+target_include_directories(ravoqt_pagina PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 
 # The program: `ravoqt` is a small launcher that hands a later start over to the running instance
 # without loading GTK; the first start becomes `ravoqt-janela`, the full program, through exec.
@@ -35,8 +33,7 @@ target_link_libraries(ravoqt_janela PRIVATE ravoqt_linux ravoqt_pagina)
 add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
-target_include_directories(ravoqt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                          ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+target_include_directories(ravoqt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ravoqt PRIVATE RAVOQT_VERSAO="${PROJECT_VERSION}")
 add_dependencies(ravoqt ravoqt_janela)
 install(TARGETS ravoqt RUNTIME DESTINATION bin)

@@ -9,6 +9,7 @@
 #include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/bandeja.hpp"
+#include "plataforma/integracao.hpp"
 #include "plataforma/janela.hpp"
 #include "plataforma/relogio.hpp"
 #include "plataforma/teclado.hpp"
@@ -16,22 +17,20 @@
 
 namespace ravoqt {
 
-class Integracao;
-
 // The application handle of the host services (shortcut, capture, tray, file-manager
 // integration): everything they reach, wired once by the platform's main. It must outlive every
 // thread the services start (in the program it lives until the process ends).
 struct Aplicacao {
     Estado& estado;
-    plataforma::Shell& shell;
+    Shell& shell;
     ServicoAtalhos& atalhos;
     ServicoBandeja& bandeja;
     AreaTransferencia& clipboard;
     Teclado& teclado;
     Integracao& integracao;
-    plataforma::Relogio& relogio;
+    Relogio& relogio;
     // Starts a detached thread (tests pass one they can join).
-    plataforma::LancarFio lancar_fio;
+    LancarFio lancar_fio;
     // One line to the host's log (escrever_log in the program).
     std::function<void(std::string_view)> registar_log;
     // The native handle of the window "main" (HWND, X window id), comparable with the clipboard

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bandeja.hpp"
+
 namespace ravoqt {
 
 std::string dica_bandeja(std::string_view rotulo) { return "ravoQT — " + std::string(rotulo); }
@@ -39,31 +41,37 @@ std::string registar_atalho(Aplicacao& app) {
 
 namespace {
 
-void marcar_win_z_obtido(Aplicacao& app, const std::string& id_winz) {
-    (void)app.bandeja.mudar_texto(id_winz, std::string(texto_winz_obtido));
-    (void)app.bandeja.ativar(id_winz, false);
+void marcar_win_z_obtido(Aplicacao& app) {
+    const std::string winz = id_de(EntradaBandeja::winz);
+    (void)app.bandeja.mudar_texto(winz, std::string(texto_winz_obtido));
+    (void)app.bandeja.ativar(winz, false);
 }
 
 }  // namespace
 
-void tentar_win_z(Aplicacao& app, const std::string& id_winz) {
+void tentar_win_z(Aplicacao& app) {
     for (int tentativa = 0; tentativa < tentativas_win_z; ++tentativa) {
         app.relogio.dormir(pausa_tentativa_win_z);
         if (registar_atalho(app) == atalho_win_z) {
-            marcar_win_z_obtido(app, id_winz);
+            marcar_win_z_obtido(app);
             return;
         }
     }
     app.registar_log(mensagem_win_z_preso);
 }
 
-void vigiar_win_z(Aplicacao& app, const std::string& id_winz) {
+void vigiar_win_z(Aplicacao& app) {
     for (;;) {
         app.relogio.dormir(pausa_vigia_win_z);
         if (app.estado.atalho.ler() == atalho_win_z) break;
         if (registar_atalho(app) == atalho_win_z) break;
     }
-    marcar_win_z_obtido(app, id_winz);
+    marcar_win_z_obtido(app);
+}
+
+void reiniciar_explorador(Aplicacao& app) {
+    app.integracao.reiniciar_gestor_ficheiros();
+    app.lancar_fio([&app] { tentar_win_z(app); });
 }
 
 }  // namespace ravoqt

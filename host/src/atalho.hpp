@@ -33,10 +33,15 @@ std::string dica_bandeja(std::string_view rotulo);
 // next call of the retrying task puts right.
 std::string registar_atalho(Aplicacao& app);
 
-// After a file-manager restart: up to 10 attempts, one second apart, to get Win+Z.
-void tentar_win_z(Aplicacao& app, const std::string& id_winz);
+// After a file-manager restart: up to 10 attempts, one second apart, to get Win+Z; once held, the
+// tray's `winz` entry says so.
+void tentar_win_z(Aplicacao& app);
 
 // While the fallback is active: every 30 seconds, until Win+Z is held.
-void vigiar_win_z(Aplicacao& app, const std::string& id_winz);
+void vigiar_win_z(Aplicacao& app);
+
+// The tray's `winz` action: restart the file manager (on the caller's thread), then try for
+// Win+Z on a thread of its own (tentar_win_z).
+void reiniciar_explorador(Aplicacao& app);
 
 }  // namespace ravoqt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,14 @@
 
 namespace ravoqt {
 
+// The menu's entries, in their order, and the ids the tray service knows them by.
+enum class EntradaBandeja { abrir, registo, winz, sair };
 inline constexpr std::string_view id_abrir = "abrir";
 inline constexpr std::string_view id_registo = "registo";
 inline constexpr std::string_view id_winz = "winz";
 inline constexpr std::string_view id_sair = "sair";
+std::string id_de(EntradaBandeja entrada);
+std::optional<EntradaBandeja> entrada_de(std::string_view id);
 inline constexpr std::string_view texto_abrir = "Abrir o ravoQT";
 inline constexpr std::string_view texto_remover = "Remover do botão direito e do arranque";
 inline constexpr std::string_view texto_instalar =
@@ -26,13 +31,12 @@ std::string_view texto_registo(bool registado);
 // The four entries, in order, for the active shortcut's label and the integration's state.
 std::vector<EntradaMenu> entradas_bandeja(std::string_view rotulo, bool registado);
 
-// Builds the tray icon with its menu; yields the `winz` entry's id. A failure fails the start.
-Resultado<std::string> montar_bandeja(Aplicacao& app, std::string_view rotulo);
+// Builds the tray icon with its menu; the icon's own click stands for `abrir`. A failure fails
+// the start.
+Resultado<> montar_bandeja(Aplicacao& app, std::string_view rotulo);
 
-// A menu choice, on the event-loop thread. Every failure is ignored.
+// A menu choice (or the icon's click), on the event-loop thread. Every failure is ignored;
+// an unknown id does nothing.
 void ao_menu(Aplicacao& app, std::string_view id);
-
-// An event on the icon: a completed left click shows and focuses the window.
-void ao_icone(Aplicacao& app, const EventoIcone& evento);
 
 }  // namespace ravoqt

@@ -18,6 +18,8 @@ inline constexpr std::string_view fabricante = "Tinlex";
 inline constexpr std::string_view descricao_produto =
     "ravoQT — copiar, transformar e exportar o que estiver selecionado";
 std::string_view versao_produto();
+// The file-manager entry on folders, folder backgrounds and files.
+inline constexpr std::string_view texto_menu = "Abrir no ravoQT";
 
 // The one window. Everything not listed keeps the window shell's defaults (resizable,
 // maximisable, minimisable, closable, framed, in the taskbar, takes focus when created).

@@ -1,41 +1,17 @@
 #include "registo_log.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#include "plataforma/sistema.hpp"
+
 namespace ravoqt {
 
-namespace {
-
-std::optional<std::string> variavel(const char* nome) {
-    const char* valor = std::getenv(nome);  // NOLINT(concurrency-mt-unsafe): read-only use
-    if (valor == nullptr) return std::nullopt;
-    return std::string(valor);
-}
-
-std::filesystem::path de_utf8(const std::string& texto) {
-    return std::filesystem::path(std::u8string(texto.begin(), texto.end()));
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> caminho_do_log() {
-#ifdef _WIN32
-    const auto base = variavel("LOCALAPPDATA");
+    const auto base = pasta_de_estado();
     if (!base) return std::nullopt;
-    return de_utf8(*base) / "ravoQT" / "ravoqt.log";
-#else
-    // The state folder of the XDG base directories; a relative value is invalid there and ignored.
-    auto base = variavel("XDG_STATE_HOME");
-    if (!base || base->empty() || base->front() != '/') {
-        const auto casa = variavel("HOME");
-        if (!casa || casa->empty()) return std::nullopt;
-        return de_utf8(*casa) / ".local" / "state" / "ravoQT" / "ravoqt.log";
-    }
-    return de_utf8(*base) / "ravoQT" / "ravoqt.log";
-#endif
+    return *base / "ravoQT" / "ravoqt.log";
 }
 
 void escrever_log_em(const std::filesystem::path& ficheiro, std::string_view mensagem,

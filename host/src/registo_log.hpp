@@ -13,9 +13,8 @@ namespace ravoqt {
 // lock; lines written at the same moment by two threads may interleave.
 void escrever_log(std::string_view mensagem);
 
-// Where the log lives: on Windows %LOCALAPPDATA%\ravoQT\ravoqt.log; elsewhere
-// $XDG_STATE_HOME/ravoQT/ravoqt.log, with ~/.local/state when XDG_STATE_HOME is unset. Nothing
-// when the variables it needs are unset.
+// Where the log lives: ravoQT/ravoqt.log in the platform's state folder (pasta_de_estado);
+// nothing when the platform has none.
 std::optional<std::filesystem::path> caminho_do_log();
 
 // The log is replaced when it has grown beyond this many bytes.

@@ -103,7 +103,7 @@ TEST(TentarWinZ, GivesUpAfterTenSecondsAndLogs) {
     ASSERT_TRUE(montar_bandeja(a.app, registar_atalho(a.app)).ok());
     a.shell.eventos.clear();
 
-    tentar_win_z(a.app, "winz");
+    tentar_win_z(a.app);
     EXPECT_EQ(a.relogio.sonos,
               std::vector<std::chrono::milliseconds>(10, std::chrono::milliseconds(1000)));
     EXPECT_EQ(a.shell.payloads("ravoqt:atalho"), std::vector<std::string>(10, reserva_json));
@@ -122,7 +122,7 @@ TEST(TentarWinZ, StopsAtTheFirstSuccessAndDisablesTheEntry) {
     a.relogio.ao_dormir = [&](auto) {
         if (a.relogio.sonos.size() == 3) a.atalhos.largar_por_outro(acorde_win_z);
     };
-    tentar_win_z(a.app, "winz");
+    tentar_win_z(a.app);
     EXPECT_EQ(a.relogio.sonos.size(), 3U);
     EXPECT_EQ(a.bandeja.entradas["winz"].texto, "Atalho: Win+Z");
     EXPECT_FALSE(a.bandeja.entradas["winz"].ativa);
@@ -137,7 +137,7 @@ TEST(VigiarWinZ, WaitsInThirtySecondStepsUntilWinZIsHeld) {
         if (a.relogio.sonos.size() == 5) a.atalhos.largar_por_outro(acorde_win_z);
     };
     a.bandeja.falha_nas_entradas = false;
-    vigiar_win_z(a.app, "winz");
+    vigiar_win_z(a.app);
     EXPECT_EQ(a.relogio.sonos,
               std::vector<std::chrono::milliseconds>(5, std::chrono::milliseconds(30000)));
     EXPECT_EQ(a.estado.atalho.ler(), "Win+Z");
@@ -153,7 +153,7 @@ TEST(VigiarWinZ, EndsWithoutRegisteringWhenAnotherTaskGotWinZ) {
     a.relogio.ao_dormir = [&](auto) { a.estado.atalho.por("Win+Z"); };
     a.atalhos.registos.clear();
     a.bandeja.falha_nas_entradas = true;  // failures to change the entry are ignored
-    vigiar_win_z(a.app, "winz");
+    vigiar_win_z(a.app);
     EXPECT_EQ(a.relogio.sonos.size(), 1U);
     EXPECT_TRUE(a.atalhos.registos.empty());
 }

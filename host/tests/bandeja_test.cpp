@@ -48,14 +48,12 @@ TEST(MontarBandeja, FourStartSituations) {
         if (!caso.win_z_livre) a.atalhos.tomar_por_outro(acorde_win_z);
         if (caso.instalado) ASSERT_TRUE(a.integracao.instalar_integracao().ok());
         const std::string rotulo = registar_atalho(a.app);
-        const auto winz = montar_bandeja(a.app, rotulo);
-        ASSERT_TRUE(winz.ok());
-        EXPECT_EQ(winz.valor(), "winz");
+        ASSERT_TRUE(montar_bandeja(a.app, rotulo).ok());
         ASSERT_TRUE(a.bandeja.icone.has_value());
         const DescricaoIcone& icone = *a.bandeja.icone;
         EXPECT_EQ(icone.id, "ravoqt");
         EXPECT_EQ(icone.dica, caso.dica);
-        EXPECT_FALSE(icone.menu_no_clique_esquerdo);
+        EXPECT_EQ(icone.entrada_do_clique, "abrir");
         EXPECT_EQ(linhas(icone.entradas), (std::vector<Linha>{
                                               {"abrir", "Abrir o ravoQT", true},
                                               {"registo", caso.registo, true},
@@ -126,22 +124,10 @@ TEST(AoMenu, OpenWinZQuitAndUnknown) {
     ao_menu(sem_janela.app, "abrir");  // nothing to show, nothing fails
 }
 
-TEST(AoIcone, OnlyACompletedLeftClickShowsTheWindow) {
-    using T = EventoIcone::Tipo;
-    const EventoIcone nada[] = {
-        {T::clique, BotaoRato::esquerdo, EstadoBotao::premido},
-        {T::clique, BotaoRato::direito, EstadoBotao::largado},
-        {T::clique, BotaoRato::meio, EstadoBotao::largado},
-        {T::duplo_clique, BotaoRato::esquerdo, EstadoBotao::largado},
-        {T::entrar, BotaoRato::esquerdo, EstadoBotao::largado},
-        {T::mover, BotaoRato::esquerdo, EstadoBotao::largado},
-        {T::sair, BotaoRato::esquerdo, EstadoBotao::largado},
-    };
+TEST(AoMenu, TheIconsClickOpensTheWindow) {
     Ambiente a;
     ASSERT_TRUE(montar_bandeja(a.app, "Win+Z").ok());
-    for (const auto& e : nada) a.bandeja.icone->ao_icone(e);
-    EXPECT_TRUE(a.shell.principal.passos.empty());
-    a.bandeja.icone->ao_icone({T::clique, BotaoRato::esquerdo, EstadoBotao::largado});
+    a.bandeja.icone->ao_menu(a.bandeja.icone->entrada_do_clique);
     EXPECT_EQ(a.shell.principal.passos, (std::vector<std::string>{"mostrar", "focar"}));
 }
 

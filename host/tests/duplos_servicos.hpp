@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "aplicacao.hpp"
-#include "integracao.hpp"
 #include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/bandeja.hpp"
@@ -26,13 +25,14 @@
 #include "plataforma/registo.hpp"
 #include "plataforma/relogio.hpp"
 #include "plataforma/teclado.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
 #include "ponte.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt::duplos {
 
 // Sleeps only move a fake clock forward; every sleep is remembered.
-class RelogioFalso final : public plataforma::Relogio {
+class RelogioFalso final : public Relogio {
   public:
     void dormir(std::chrono::milliseconds duracao) override {
         sonos.push_back(duracao);
@@ -54,7 +54,7 @@ class RelogioFalso final : public plataforma::Relogio {
     std::chrono::system_clock::time_point agora_{};
 };
 
-class JanelaFalsa final : public plataforma::Janela {
+class JanelaFalsa final : public Janela {
   public:
     void mostrar() override { passos.emplace_back("mostrar"); }
     void restaurar() override { passos.emplace_back("restaurar"); }
@@ -64,9 +64,9 @@ class JanelaFalsa final : public plataforma::Janela {
     std::vector<std::string> passos;
 };
 
-class ShellFalso final : public plataforma::Shell {
+class ShellFalso final : public Shell {
   public:
-    plataforma::Janela* janela(std::string_view rotulo) override {
+    Janela* janela(std::string_view rotulo) override {
         return tem_janela && rotulo == "main" ? &principal : nullptr;
     }
     void emitir(std::string_view evento, std::string payload_json) override {
@@ -358,7 +358,7 @@ class ProcessosFalsos final : public Processos {
 // Threads started by the services are kept and run when the test says so.
 struct Fios {
     std::vector<std::function<void()>> pendentes;
-    plataforma::LancarFio lancador() {
+    LancarFio lancador() {
         return [this](std::function<void()> tarefa) { pendentes.push_back(std::move(tarefa)); };
     }
     void correr_todos() {

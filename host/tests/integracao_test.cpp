@@ -1,8 +1,8 @@
-#include "integracao.hpp"
-
 #include <gtest/gtest.h>
 
+#include "atalho.hpp"
 #include "duplos_servicos.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
 
 namespace ravoqt {
 namespace {
@@ -211,7 +211,7 @@ TEST(ReiniciarExplorador, StartsExplorerOnlyWhenItDidNotComeBack) {
     for (const auto& caso : casos) {
         Ambiente a;
         a.processos.saida_tasklist = caso.tasklist;
-        reiniciar_explorador(a.app, "winz");
+        reiniciar_explorador(a.app);
         std::vector<std::string> esperadas = {
             "executar taskkill [/f] [/im] [explorer.exe]",
             "capturar tasklist [/fi] [imagename eq explorer.exe] [/nh]"};

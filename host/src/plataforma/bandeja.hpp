@@ -15,30 +15,21 @@ struct EntradaMenu {
     bool ativa = true;
 };
 
-enum class BotaoRato { esquerdo, direito, meio };
-enum class EstadoBotao { premido, largado };
-
-// What happened on the tray icon. Services report what they can; only a completed left click
-// (button released) matters to the program.
-struct EventoIcone {
-    enum class Tipo { clique, duplo_clique, entrar, mover, sair };
-    Tipo tipo = Tipo::clique;
-    BotaoRato botao = BotaoRato::esquerdo;
-    EstadoBotao estado = EstadoBotao::largado;
-};
-
 // Everything the tray icon is created with, in one go.
 struct DescricaoIcone {
     std::string id;
     std::string dica;  // the tooltip (the indicator's title where tooltips do not exist)
     std::vector<EntradaMenu> entradas;
-    bool menu_no_clique_esquerdo = false;
+    // The entry that the icon's own activation stands for: the completed left click on Windows,
+    // the one click an indicator passes on (middle click, secondary activation) on Linux. The
+    // menu itself opens on the platform's menu gesture (the right click) only.
+    std::string entrada_do_clique;
     std::function<void(const std::string& id_entrada)> ao_menu;
-    std::function<void(const EventoIcone&)> ao_icone;
 };
 
-// The notification-area service. Handlers run on the event-loop thread; the change calls may
-// come from any thread (implementations apply them on the event-loop thread).
+// The notification-area service. `ao_menu` runs on the event-loop thread, for a menu choice and
+// for the icon's activation (with `entrada_do_clique`); the change calls may come from any thread
+// (implementations apply them on the event-loop thread).
 class ServicoBandeja {
   public:
     ServicoBandeja() = default;

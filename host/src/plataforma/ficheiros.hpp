@@ -39,7 +39,4 @@ struct ErroSistema {
 std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
     const std::string& caminho);
 
-// These interfaces were first published under ravoqt::plataforma; both spellings stay valid.
-namespace plataforma = ::ravoqt;
-
 }  // namespace ravoqt

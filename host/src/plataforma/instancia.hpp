@@ -29,7 +29,4 @@ class InstanciaUnica {
                        const std::string& pasta_de_trabalho, AoSegundoArranque ao_segundo) = 0;
 };
 
-// These interfaces were first published under ravoqt::plataforma; both spellings stay valid.
-namespace plataforma = ::ravoqt;
-
 }  // namespace ravoqt

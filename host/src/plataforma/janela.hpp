@@ -53,7 +53,4 @@ class Shell {
 
 inline constexpr std::string_view rotulo_janela_principal = "main";
 
-// These interfaces were first published under ravoqt::plataforma; both spellings stay valid.
-namespace plataforma = ::ravoqt;
-
 }  // namespace ravoqt

@@ -29,7 +29,4 @@ Relogio& relogio_do_sistema();
 using LancarFio = std::function<void(std::function<void()> tarefa)>;
 LancarFio lancar_fio_solto();
 
-// These interfaces were first published under ravoqt::plataforma; both spellings stay valid.
-namespace plataforma = ::ravoqt;
-
 }  // namespace ravoqt

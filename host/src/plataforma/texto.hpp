@@ -10,7 +10,4 @@ namespace ravoqt {
 // linguistic lower-casing on Windows).
 std::string minusculas(std::string_view texto);
 
-// These interfaces were first published under ravoqt::plataforma; both spellings stay valid.
-namespace plataforma = ::ravoqt;
-
 }  // namespace ravoqt

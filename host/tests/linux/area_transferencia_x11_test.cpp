@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 namespace {
 
 struct CasoUris {
@@ -44,4 +44,4 @@ TEST(HtmlEmUtf8, AceitaUtf16DosNavegadores) {
 }
 
 }  // namespace
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

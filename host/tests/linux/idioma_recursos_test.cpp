@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "idioma.hpp"
-#include "recursos.hpp"
+#include "plataforma/linux/idioma.hpp"
+#include "plataforma/linux/recursos.hpp"
 
 namespace ravoqt {
 namespace {

@@ -1,4 +1,4 @@
-#include "instancia_unica.hpp"
+#include "plataforma/linux/instancia_unica.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -11,7 +11,7 @@
 
 #include "plataforma/linux/ciclo_principal.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 namespace {
 
@@ -363,4 +363,4 @@ std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::millisec
     return leitura->conteudo;
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

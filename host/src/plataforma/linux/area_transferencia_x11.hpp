@@ -11,7 +11,7 @@
 
 #include "plataforma/area_transferencia.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 // Paths named by a "text/uri-list" or "x-special/gnome-copied-files" target (the latter starts
 // with a "copy" or "cut" line). Empty when any entry is not a local file.
@@ -49,4 +49,4 @@ class AreaTransferenciaX11 final : public AreaTransferencia {
     std::shared_ptr<Leitura> em_curso_;
 };
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

@@ -11,7 +11,7 @@
 
 #include "plataforma/linux/ciclo_principal.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 namespace {
 
 // Modifier mask that carries a keysym (Num_Lock, Super_L…), or 0 when no modifier does.
@@ -242,4 +242,4 @@ void AtalhosX11::filtrar(const void* evento_x) {
     }
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

@@ -7,7 +7,7 @@
 
 #include "plataforma/atalhos.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 // Global shortcuts as passive key grabs on the root window, on GDK's own X connection. A chord is
 // grabbed four times, with and without NumLock and CapsLock, so that it works whatever their
@@ -44,4 +44,4 @@ class AtalhosX11 final : public ServicoAtalhos {
     Receptor receptor_;
 };
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

@@ -5,7 +5,7 @@
 
 #include "plataforma/linux/ciclo_principal.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 namespace {
 
@@ -83,7 +83,7 @@ Resultado<> BandejaIndicador::criar_no_ciclo(const DescricaoIcone& descricao) {
     estado->menu = gtk_menu_new();
     g_object_ref_sink(estado->menu);
     std::map<std::string, GtkWidget*, std::less<>> entradas;
-    GtkWidget* entrada_abrir = nullptr;
+    GtkWidget* entrada_do_clique = nullptr;
     for (const EntradaMenu& entrada : descricao.entradas) {
         GtkWidget* item = gtk_menu_item_new_with_label(entrada.texto.c_str());
         if (item == nullptr) {
@@ -110,8 +110,8 @@ Resultado<> BandejaIndicador::criar_no_ciclo(const DescricaoIcone& descricao) {
             GConnectFlags{});
         gtk_menu_shell_append(GTK_MENU_SHELL(estado->menu), item);
         entradas.emplace(entrada.id, item);
-        if (entrada.id == "abrir") {
-            entrada_abrir = item;
+        if (entrada.id == descricao.entrada_do_clique) {
+            entrada_do_clique = item;
         }
     }
     gtk_widget_show_all(estado->menu);
@@ -126,10 +126,10 @@ Resultado<> BandejaIndicador::criar_no_ciclo(const DescricaoIcone& descricao) {
     }
     app_indicator_set_title(estado->indicador, descricao.dica.c_str());
     app_indicator_set_menu(estado->indicador, GTK_MENU(estado->menu));
-    if (entrada_abrir != nullptr) {
+    if (entrada_do_clique != nullptr) {
         // The one click an indicator passes on (middle click, or a host's secondary activation)
         // counts as a click on the icon.
-        app_indicator_set_secondary_activate_target(estado->indicador, entrada_abrir);
+        app_indicator_set_secondary_activate_target(estado->indicador, entrada_do_clique);
     }
     app_indicator_set_status(estado->indicador, APP_INDICATOR_STATUS_ACTIVE);
 
@@ -188,4 +188,4 @@ Resultado<> BandejaIndicador::na_entrada(const std::string& id_entrada,
     return {};
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

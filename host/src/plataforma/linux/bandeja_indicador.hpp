@@ -10,14 +10,14 @@
 
 #include "plataforma/bandeja.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 // The tray as a StatusNotifierItem through libayatana-appindicator (an XEmbed icon where no
 // StatusNotifier host runs). AppIndicator has no tooltip: the tooltip text becomes the
 // indicator's title. Its only click the program can see is the secondary activation (middle
-// click), reported as a completed left click. The image is the application's default window
-// icon, written once as a PNG into a private folder, because indicators take icons by file.
-// Created and used on the main loop; the change calls may come from any thread.
+// click), which chooses the description's `entrada_do_clique`. The image is the application's
+// default window icon, written once as a PNG into a private folder, because indicators take icons
+// by file. Created and used on the main loop; the change calls may come from any thread.
 class BandejaIndicador final : public ServicoBandeja {
   public:
     BandejaIndicador();
@@ -43,4 +43,4 @@ class BandejaIndicador final : public ServicoBandeja {
     std::shared_ptr<Estado> estado_;
 };
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

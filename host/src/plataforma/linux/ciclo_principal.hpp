@@ -1,7 +1,5 @@
 #pragma once
 
-#include <glib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -10,30 +8,25 @@
 #include <optional>
 #include <utility>
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
-// Whether the calling thread is the GTK main loop's.
-inline bool no_ciclo_principal() { return g_main_context_is_owner(g_main_context_default()) != 0; }
+// The GTK main loop runs on the process's main thread: GTK is initialised there and every GTK
+// call is made there, before the loop runs, while it runs and after it stops. These two calls
+// are the one way the Linux layer asks "am I on the loop?" and "queue this on the loop".
 
-// Queues a task to the GTK main loop; it runs later, in the order queued.
-inline void agendar_no_ciclo(std::function<void()> tarefa) {
-    auto* caixa = new std::function<void()>(std::move(tarefa));  // NOLINT: handed to GLib
-    g_main_context_invoke_full(
-        g_main_context_default(), G_PRIORITY_DEFAULT,
-        [](gpointer dados) -> gboolean {
-            (*static_cast<std::function<void()>*>(dados))();
-            return G_SOURCE_REMOVE;
-        },
-        caixa,
-        [](gpointer dados) {
-            delete static_cast<std::function<void()>*>(dados);  // NOLINT: GLib hands it back
-        });
-}
+// Whether the calling thread is the main loop's (the process's main thread), whether or not the
+// loop is running at the moment.
+bool no_ciclo_principal();
 
-// Runs `tarefa` on the main loop and hands its result back. Called on the main loop itself it
-// runs at once. From another thread it waits for the loop; a loop that is not running (the app
-// shutting down) would leave the caller waiting, so the wait is bounded by `limite`, and nothing
-// is returned when it runs out.
+// Queues a task to the main loop from any thread. It never runs on the caller's thread, not
+// even when the loop is not running: it runs on the main thread once the loop runs, in the
+// order queued (a task queued after the loop stopped for good never runs).
+void agendar_no_ciclo(std::function<void()> tarefa);
+
+// Runs `tarefa` on the main loop and hands its result back. Called on the main thread it runs
+// at once. From another thread it waits for the loop; a loop that is not running (not started
+// yet, or the app shutting down) would leave the caller waiting, so the wait is bounded by
+// `limite`, and nothing is returned when it runs out (the task may still run later).
 template <class T>
 std::optional<T> no_ciclo_e_esperar(std::function<T()> tarefa,
                                     std::chrono::milliseconds limite = std::chrono::seconds(5)) {
@@ -59,4 +52,4 @@ std::optional<T> no_ciclo_e_esperar(std::function<T()> tarefa,
     return std::move(partilha->valor);
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

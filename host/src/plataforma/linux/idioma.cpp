@@ -1,4 +1,4 @@
-#include "idioma.hpp"
+#include "plataforma/linux/idioma.hpp"
 
 #include <cstdlib>
 

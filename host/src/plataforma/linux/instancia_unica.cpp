@@ -1,4 +1,4 @@
-#include "instancia_unica.hpp"
+#include "plataforma/linux/instancia_unica.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -157,7 +157,7 @@ void InstanciaUnicaLinux::ao_id_arranque(std::function<void(std::string)> tratad
 
 bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
                                 const std::string& pasta_de_trabalho,
-                                plataforma::AoSegundoArranque ao_segundo) {
+                                AoSegundoArranque ao_segundo) {
     if (!reservar(argumentos, pasta_de_trabalho)) return false;
     ao_segundo_ = std::move(ao_segundo);
     fio_ = std::thread([this] { escutar(); });
@@ -173,8 +173,7 @@ std::optional<InstanciaUnicaLinux::Descritores> InstanciaUnicaLinux::passar() {
     return Descritores{trinco_.soltar(), escuta_.soltar()};
 }
 
-bool InstanciaUnicaLinux::adotar(Descritores descritores,
-                                 plataforma::AoSegundoArranque ao_segundo) {
+bool InstanciaUnicaLinux::adotar(Descritores descritores, AoSegundoArranque ao_segundo) {
     erro_.reset();
     Descritor trinco(descritores.trinco);
     Descritor escuta(descritores.escuta);

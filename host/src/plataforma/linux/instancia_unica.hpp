@@ -59,7 +59,7 @@ std::variant<std::filesystem::path, std::string> pasta_da_instancia();
 // process holds the lock for its whole life and listens on a thread of its own; a later start
 // connects, sends its arguments and working folder, waits for the one status byte and is told to
 // end. Connections from another user are refused (SO_PEERCRED).
-class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
+class InstanciaUnicaLinux final : public InstanciaUnica {
   public:
     // `no_ciclo` queues a task to the event loop (the shell's no_ciclo); `pasta` holds the socket
     // and the lock.
@@ -72,7 +72,7 @@ class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
     InstanciaUnicaLinux& operator=(InstanciaUnicaLinux&&) = delete;
 
     bool tomar(const std::vector<std::string>& argumentos, const std::string& pasta_de_trabalho,
-               plataforma::AoSegundoArranque ao_segundo) override;
+               AoSegundoArranque ao_segundo) override;
 
     // The two halves of `tomar`, for a small launcher that hands the instance over to the full
     // program through exec: `reservar` is `tomar` without listening yet (true: this process is
@@ -85,7 +85,7 @@ class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
     };
     std::optional<Descritores> passar();
     // False (with `erro`) when the descriptors are not a held lock and a listening socket.
-    bool adotar(Descritores descritores, plataforma::AoSegundoArranque ao_segundo);
+    bool adotar(Descritores descritores, AoSegundoArranque ao_segundo);
 
     // Called on the event loop just before `ao_segundo`, with the later start's startup id, so
     // the window can take the foreground and end the launcher's busy cursor. Set it before
@@ -103,7 +103,7 @@ class InstanciaUnicaLinux final : public plataforma::InstanciaUnica {
 
     std::function<void(std::function<void()>)> no_ciclo_;
     std::filesystem::path pasta_;
-    plataforma::AoSegundoArranque ao_segundo_;
+    AoSegundoArranque ao_segundo_;
     std::function<void(std::string)> ao_id_arranque_;
     std::optional<std::string> erro_;
     Descritor trinco_;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "integracao.hpp"
+#include "plataforma/integracao.hpp"
 
 namespace ravoqt {
 

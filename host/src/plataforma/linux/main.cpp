@@ -14,10 +14,12 @@
 
 #include "arranque.hpp"
 #include "definicoes.hpp"
-#include "instancia_unica.hpp"
-#include "integracao_xdg.hpp"
-#include "servicos_x11.hpp"
-#include "shell_gtk.hpp"
+#include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/instancia_unica.hpp"
+#include "plataforma/linux/integracao_xdg.hpp"
+#include "plataforma/linux/servicos_x11.hpp"
+#include "plataforma/linux/shell_gtk.hpp"
+#include "plataforma/nula/integracao_ausente.hpp"
 
 namespace {
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::optional<InstanciaUnicaLinux> instancia;
-    instancia.emplace(enfileirar_no_ciclo, std::get<std::filesystem::path>(pasta));
+    instancia.emplace(agendar_no_ciclo, std::get<std::filesystem::path>(pasta));
 
     Estado estado;
     std::optional<ShellGtk> shell;
@@ -71,9 +73,9 @@ int main(int argc, char** argv) {
     if (auto pastas = PastasXdg::do_ambiente()) {
         integracao = std::make_unique<IntegracaoXdg>(programa_das_entradas(), std::move(*pastas));
     } else {
-        integracao = std::make_unique<x11::IntegracaoAusente>();
+        integracao = std::make_unique<IntegracaoAusente>();
     }
-    std::optional<x11::ServicosX11> servicos;
+    std::optional<ServicosX11> servicos;
     bool reiniciar = false;
 
     PassosArranque passos;

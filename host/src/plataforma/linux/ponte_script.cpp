@@ -1,4 +1,4 @@
-#include "ponte_script.hpp"
+#include "plataforma/linux/ponte_script.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "recursos.hpp"
+#include "plataforma/linux/recursos.hpp"
 
 #include <brotli/decode.h>
 

@@ -10,12 +10,11 @@
 #include "atalho.hpp"
 #include "bandeja.hpp"
 #include "captura.hpp"
-#include "integracao.hpp"
 #include "listagem.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "registo_log.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 namespace {
 
@@ -130,10 +129,9 @@ ServicosArranque ServicosX11::servicos_arranque() {
         if (!montada) {
             return montada.falha().texto;
         }
-        id_winz_ = montada.valor();
         return std::nullopt;
     };
-    servicos.vigiar_win_z = [this] { vigiar_win_z(app_, id_winz_); };
+    servicos.vigiar_win_z = [this] { vigiar_win_z(app_); };
     servicos.instalar_integracao = [this]() -> std::optional<std::string> {
         // The log's folder comes with the installation: without it nothing is ever logged.
         if (const auto log = caminho_do_log()) {
@@ -150,4 +148,4 @@ ServicosArranque ServicosX11::servicos_arranque() {
     return servicos;
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

@@ -9,24 +9,14 @@
 
 #include "aplicacao.hpp"
 #include "arranque.hpp"
-#include "integracao.hpp"
+#include "plataforma/integracao.hpp"
 #include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/atalhos_x11.hpp"
 #include "plataforma/linux/bandeja_indicador.hpp"
 #include "plataforma/linux/teclado_xtest.hpp"
 #include "plataforma/relogio.hpp"
 
-namespace ravoqt::x11 {
-
-// Where the user has no folders for it (no HOME): nothing is installed, and installing says so.
-class IntegracaoAusente final : public Integracao {
-  public:
-    bool esta_registado() override { return false; }
-    Resultado<> instalar_integracao() override { return Falha{"integração indisponível"}; }
-    void remover_integracao() override {}
-    Resultado<> tirar_win_z() override { return {}; }
-    void reiniciar_gestor_ficheiros() override {}
-};
+namespace ravoqt {
 
 // The system clock, except that a test may shorten the Win+Z watcher's 30-second pause with the
 // environment variable RAVOQT_TESTE_VIGIA_MS (off unless set).
@@ -66,7 +56,6 @@ class ServicosX11 {
     RelogioX11 relogio_;
     Aplicacao app_;
     std::string rotulo_inicial_{atalho_reserva};
-    std::string id_winz_;
 };
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

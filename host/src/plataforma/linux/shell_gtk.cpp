@@ -1,4 +1,4 @@
-#include "shell_gtk.hpp"
+#include "plataforma/linux/shell_gtk.hpp"
 
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
@@ -6,13 +6,13 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <utility>
 
-#include "idioma.hpp"
-#include "ponte_script.hpp"
-#include "recursos.hpp"
-#include "sonda.hpp"
+#include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/idioma.hpp"
+#include "plataforma/linux/ponte_script.hpp"
+#include "plataforma/linux/recursos.hpp"
+#include "plataforma/linux/sonda.hpp"
 
 namespace ravoqt {
 namespace {
@@ -22,11 +22,6 @@ constexpr std::string_view prefixo_pagina = "ravoqt://localhost/";
 constexpr std::string_view prefixo_ipc = "ipc://localhost/";
 // A command's arguments are small JSON objects; anything larger is refused unread.
 constexpr gsize maximo_corpo = 64U << 20U;
-
-// The thread that created the shell and runs the GTK main loop.
-std::thread::id fio_principal;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-
-bool no_ciclo_principal() { return std::this_thread::get_id() == fio_principal; }
 
 // A response whose body is `corpo`, taken over without a copy.
 template <class Contentor>
@@ -101,18 +96,6 @@ int estado_http(const Resposta& r) {
 
 }  // namespace
 
-void enfileirar_no_ciclo(std::function<void()> tarefa) {
-    auto caixa = std::make_unique<std::function<void()>>(std::move(tarefa));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer dados) -> gboolean {
-            (*static_cast<std::function<void()>*>(dados))();
-            return G_SOURCE_REMOVE;
-        },
-        caixa.release(),  // owned by the source from here on
-        [](gpointer dados) { delete static_cast<std::function<void()>*>(dados); });  // NOLINT
-}
-
 // ---- JanelaGtk ----
 
 JanelaGtk::JanelaGtk(ShellGtk& shell, GtkWidget* janela) : shell_(shell), janela_(janela) {
@@ -176,9 +159,7 @@ gboolean JanelaGtk::ao_fechar(GtkWidget* janela, GdkEvent* /*evento*/, gpointer 
 
 // ---- ShellGtk ----
 
-ShellGtk::ShellGtk(Estado& estado) : estado_(estado), ciclo_(g_main_loop_new(nullptr, FALSE)) {
-    fio_principal = std::this_thread::get_id();
-}
+ShellGtk::ShellGtk(Estado& estado) : estado_(estado), ciclo_(g_main_loop_new(nullptr, FALSE)) {}
 
 ShellGtk::~ShellGtk() {
     janela_.reset();
@@ -247,7 +228,7 @@ int ShellGtk::correr() {
     return codigo_saida_;
 }
 
-plataforma::Janela* ShellGtk::janela(std::string_view rotulo) {
+Janela* ShellGtk::janela(std::string_view rotulo) {
     return rotulo == rotulo_ ? janela_.get() : nullptr;
 }
 
@@ -267,7 +248,7 @@ void ShellGtk::emitir(std::string_view evento, std::string payload_json) {
     }
 }
 
-void ShellGtk::no_ciclo(std::function<void()> tarefa) { enfileirar_no_ciclo(std::move(tarefa)); }
+void ShellGtk::no_ciclo(std::function<void()> tarefa) { agendar_no_ciclo(std::move(tarefa)); }
 
 void ShellGtk::sair(int codigo) {
     auto tarefa = [this, codigo] {

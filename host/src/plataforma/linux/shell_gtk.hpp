@@ -18,13 +18,9 @@ namespace ravoqt {
 
 class ShellGtk;
 
-// Queue a task on the GTK main loop from any thread; it runs later, in the order queued (also
-// before the loop starts: it then waits for it).
-void enfileirar_no_ciclo(std::function<void()> tarefa);
-
 // The window "main": a GtkWindow holding the web view. Calls from worker threads are queued to
 // the GTK main loop.
-class JanelaGtk final : public plataforma::Janela {
+class JanelaGtk final : public Janela {
   public:
     JanelaGtk(ShellGtk& shell, GtkWidget* janela);
 
@@ -58,7 +54,7 @@ using OperacaoShell =
 // ravoqt://localhost/, the command channel ipc://localhost/<command> and events delivered through
 // the bridge's receiver. Create it on the main thread after gtk_init; it lives until the program
 // ends.
-class ShellGtk final : public plataforma::Shell {
+class ShellGtk final : public Shell {
   public:
     explicit ShellGtk(Estado& estado);
     ~ShellGtk() override;
@@ -77,7 +73,7 @@ class ShellGtk final : public plataforma::Shell {
     // Run the main loop until `sair`; yields the exit code.
     int correr();
 
-    plataforma::Janela* janela(std::string_view rotulo) override;
+    Janela* janela(std::string_view rotulo) override;
     void emitir(std::string_view evento, std::string payload_json) override;
     void no_ciclo(std::function<void()> tarefa) override;
     void sair(int codigo) override;

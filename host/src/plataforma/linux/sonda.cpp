@@ -1,4 +1,4 @@
-#include "sonda.hpp"
+#include "plataforma/linux/sonda.hpp"
 
 #include <chrono>
 #include <cstdlib>

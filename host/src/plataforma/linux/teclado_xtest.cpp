@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 namespace {
 
 struct FecharLigacao {
@@ -105,4 +105,4 @@ bool TecladoXTest::enviar(std::span<const EventoTecla> eventos) {
     return true;
 }
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

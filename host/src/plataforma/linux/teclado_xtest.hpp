@@ -4,7 +4,7 @@
 
 #include "plataforma/teclado.hpp"
 
-namespace ravoqt::x11 {
+namespace ravoqt {
 
 // Keystrokes through the XTest extension, on a connection of its own per batch (so any thread
 // may send). Before the batch every modifier still held and the Z key are let go: while the
@@ -20,4 +20,4 @@ class TecladoXTest final : public Teclado {
     std::string ecra_;
 };
 
-}  // namespace ravoqt::x11
+}  // namespace ravoqt

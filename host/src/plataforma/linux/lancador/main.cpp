@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "instancia_unica.hpp"
+#include "plataforma/linux/instancia_unica.hpp"
 
 namespace {
 

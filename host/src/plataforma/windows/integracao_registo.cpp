@@ -1,17 +1,12 @@
-#include "integracao.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "atalho.hpp"
+#include "definicoes.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {
-
-void reiniciar_explorador(Aplicacao& app, const std::string& id_winz) {
-    app.integracao.reiniciar_gestor_ficheiros();
-    app.lancar_fio([&app, id_winz] { tentar_win_z(app, id_winz); });
-}
 
 std::optional<std::string> texto_de_valor(const ValorRegisto& valor) {
     if (valor.tipo != TipoValor::sz && valor.tipo != TipoValor::expand_sz &&
