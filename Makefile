@@ -3,24 +3,53 @@ SHELL := /bin/bash
 BUILD := build
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all preparar page host build run test bench lint format install clean
+# Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
+# running needs the `run` set; the suites, linters, benchmarks and the Windows build need the
+# `test` set too. Override with `make ... PACKAGES=test`.
+ifneq ($(filter test bench lint windows,$(MAKECMDGOALS)),)
+PACKAGES ?= test
+else
+PACKAGES ?= run
+endif
+
+# The page is built again only when a file it is built from changes: every file of page/ that
+# git tracks or would track, but for tests, end-to-end tests, benchmarks and test samples.
+PAGE_STAMP := $(BUILD)/page.stamp
+PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2>/dev/null \
+  | grep -vE '\.test\.tsx?$$|^page/(e2e|bench)/|/amostras/'))
+HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
+
+.PHONY: all preparar page page-missing host program build run test bench lint format install clean
 
 all: build
 
 preparar:
-	@ferramentas/preparar.sh
+	@ferramentas/preparar.sh $(PACKAGES)
 
-page: preparar
+# A page/dist removed by hand is built again too.
+$(PAGE_STAMP): $(PAGE_SOURCES) $(if $(wildcard page/dist/index.html),,page-missing) | preparar
 	@cd page && npx tsc -p . --noEmit && npx vite build --logLevel warn
+	@mkdir -p $(@D) && touch $@
 
-host: preparar page
+page: $(PAGE_STAMP)
+
+# Configured once; later builds re-run CMake themselves when its files change.
+$(HOST_CONFIGURED): | preparar
 	@cmake -S host -B $(BUILD)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Everything: the program, the test programs and the benchmarks.
+host: page $(HOST_CONFIGURED)
 	@cmake --build $(BUILD)/host -j $(JOBS)
+
+# Only the program (the launcher and the window it starts).
+program: page $(HOST_CONFIGURED)
+	@cmake --build $(BUILD)/host -j $(JOBS) --target ravoqt
 
 build: page host
 
-run: build
+run: program
 	@ferramentas/executar.sh
 
 test: build
@@ -29,11 +58,15 @@ test: build
 bench: build
 	@ferramentas/medir.sh
 
+# clang-format, clang-tidy (with the build's compile commands), tsc, eslint and prettier.
+lint: $(HOST_CONFIGURED) | preparar
+	@ferramentas/lint.sh
+
 format: preparar
 	@git ls-files -co --exclude-standard 'host/*.cpp' 'host/*.hpp' | xargs clang-format -i
 	@cd page && npx prettier --write . >/dev/null
 
-install: build
+install: program
 	@cmake --install $(BUILD)/host --prefix $(PREFIX)
 
 clean:
