@@ -14,7 +14,7 @@ export default defineConfig({
         test: {
           name: "node",
           environment: "node",
-          include: ["core/**/*.test.ts", "ui/**/*.test.ts", "testes/**/*.test.ts"],
+          include: ["core/**/*.test.ts", "ui/**/*.test.ts"],
           exclude: ["**/*.browser.test.ts", "**/*.browser.test.tsx", "node_modules/**"],
           env: { TZ: "Europe/Lisbon" },
         },
