@@ -7,9 +7,9 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 programa="$raiz/build/host/ravoqt"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  echo "ravoQT: a arrancar ($programa). Com a janela aberta, experimente: $programa <pasta ou ficheiro.csv>"
+  echo "ravoQT: starting $programa. With the window open, try: $programa <folder or file.csv>"
   exec "$programa" "$@"
 fi
-echo "ravoQT: não há ecrã gráfico (DISPLAY nem WAYLAND_DISPLAY), por isso a janela não abre." >&2
-echo "ravoQT: a página fica em http://127.0.0.1:4173 (colar e largar ficheiros funcionam no browser)." >&2
+echo "ravoQT: no graphical display (neither DISPLAY nor WAYLAND_DISPLAY), so the window cannot open." >&2
+echo "ravoQT: the page is served at http://127.0.0.1:4173 instead (paste and file drop work in a browser)." >&2
 cd "$raiz/page" && exec npx vite preview --host 127.0.0.1 --port 4173 --strictPort

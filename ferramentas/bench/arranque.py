@@ -48,17 +48,17 @@ def entregas():
 
 def linha(nome, tempos, objetivo):
     mediana = statistics.median(tempos)
-    estado = "cumprido" if mediana <= objetivo else "NÃO cumprido"
-    print(f"{nome:<38} mediana {mediana * 1000:7.1f} ms  mín {min(tempos) * 1000:7.1f} ms  "
-          f"máx {max(tempos) * 1000:7.1f} ms  objetivo ≤ {objetivo * 1000:.0f} ms: {estado}")
+    estado = "met" if mediana <= objetivo else "NOT met"
+    print(f"{nome:<38} median {mediana * 1000:7.1f} ms  min {min(tempos) * 1000:7.1f} ms  "
+          f"max {max(tempos) * 1000:7.1f} ms  goal ≤ {objetivo * 1000:.0f} ms: {estado}")
 
 
 def main():
-    print(f"programa: {EXECUTAVEL}; carga do sistema: {os.getloadavg()[0]:.1f} em {os.cpu_count()} núcleos")
-    linha("arranque → página carregada", carga(), 1.2)
+    print(f"program: {EXECUTAVEL}; system load: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    linha("start → page loaded", carga(), 1.2)
     tempos, pasta = entregas()
-    linha("segundo arranque entregue (--fundo)", tempos, 0.1)
-    print(f"{'segundo arranque com pasta → entrada':<38} {pasta * 1000:7.1f} ms (inclui a espera de 350 ms do lote)")
+    linha("second start handed over (--fundo)", tempos, 0.1)
+    print(f"{'second start with a folder → entry':<38} {pasta * 1000:7.1f} ms (includes the batch's 350 ms wait)")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 After a warm-up round that loads the page, each of 20 rounds puts a new marked text in the GTK test program, brings it to the front, presses
 Super+Z and takes the time from just before the press to the frame after the page's table first
 shows the mark (two animation frames: the one with the table has been painted). Prints the
-median, the spread and whether the goal is met; exit status 0 either way.
+median, the spread and whether the goal is met; exit status 0 either way, 1 when the run broke
+off or measured nothing.
 """
 
 import json
@@ -36,6 +37,7 @@ return tem() ? Date.now() : null;
 def main():
     c = captura.Cenario()
     tempos = []
+    interrompido = False
     try:
         c.arrancar_app("--fundo")
         programa = c.programa("texto", "a\tb", stdin=subprocess.PIPE)
@@ -62,23 +64,25 @@ def main():
             linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
             desenhada = json.loads(linha[2])
             if desenhada is None:
-                print(f"volta {volta}: a grelha não mostrou {marca}")
+                print(f"round {volta}: the grid did not show {marca}")
                 continue
             tempos.append(desenhada - inicio)
     except (captura.Falhou, AssertionError) as erro:
-        print(f"atalho: interrompido ({erro})")
+        interrompido = True
+        print(f"atalho: broke off ({erro})")
         for linha in c.registos()[-6:]:
-            print("  sonda:", "\t".join(linha)[:200])
+            print("  probe:", "\t".join(linha)[:200])
     finally:
         c.fechar()
     if not tempos:
-        print("atalho → grelha: sem medidas")
-        return
+        print("shortcut → grid: no measurements")
+        return 1
     mediana = statistics.median(tempos)
-    print(f"atalho → grelha desenhada, {len(tempos)} voltas: mediana {mediana:.0f} ms "
-          f"(mín {min(tempos):.0f}, máx {max(tempos):.0f}); meta ≤ {META_MS} ms: "
-          f"{'cumprida' if mediana <= META_MS else 'FALHADA'}")
+    print(f"shortcut → grid drawn, {len(tempos)} rounds: median {mediana:.0f} ms "
+          f"(min {min(tempos):.0f}, max {max(tempos):.0f}); goal ≤ {META_MS} ms: "
+          f"{'met' if mediana <= META_MS else 'MISSED'}")
+    return 1 if interrompido else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

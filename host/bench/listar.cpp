@@ -1,5 +1,6 @@
 // Listing a folder of 20 001 files against `find` on the same folder, and the JSON of the
-// resulting 20 000-item entry. Prints a report; exits 0 even when a goal is missed.
+// resulting 20 000-item entry. Prints a report; exits 0 even when a goal is missed, 1 when it
+// cannot run.
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +38,7 @@ int main() {
     std::string modelo = (fs::temp_directory_path() / "ravoqt-bench-XXXXXX").string();
     if (::mkdtemp(modelo.data()) == nullptr) {
         std::perror("mkdtemp");
-        return 0;
+        return 1;
     }
     const fs::path pasta = modelo;
     constexpr int total = 20001;
@@ -49,7 +50,7 @@ int main() {
         "find '" + pasta.string() + "' -maxdepth 1 -printf '%p %s %T@\\n' > /dev/null";
     constexpr int vezes = 7;
     // One warm-up run of each, so that both read from the same warm caches.
-    if (std::system(comando.c_str()) != 0) std::puts("find falhou");
+    if (std::system(comando.c_str()) != 0) std::puts("find failed");
     ravoqt::EntradaFicheiros entrada = ravoqt::listar({pasta.string()}, false);
 
     const double ms_find = mediana_ms(vezes, [&] { (void)std::system(comando.c_str()); });
@@ -61,14 +62,14 @@ int main() {
         mediana_ms(vezes, [&] { tamanho_json = ravoqt::texto_json(embrulhada).size(); });
 
     const double razao = ms_listar / ms_find;
-    std::printf("listar: pasta com %d ficheiros -> %zu itens, cortado=%s\n", total,
-                entrada.itens.size(), entrada.cortado ? "sim" : "não");
-    std::printf("  find -maxdepth 1 -printf   %8.1f ms (mediana de %d)\n", ms_find, vezes);
-    std::printf("  listar                     %8.1f ms  = %.2f× find (objetivo ≤ 1.3×: %s)\n",
-                ms_listar, razao, razao <= 1.3 ? "cumprido" : "FALHADO");
-    std::printf("  JSON da entrada (%zu itens) %7.1f ms, %.1f MB (objetivo < 50 ms: %s)\n",
+    std::printf("listar: folder of %d files -> %zu items, cut=%s\n", total, entrada.itens.size(),
+                entrada.cortado ? "yes" : "no");
+    std::printf("  find -maxdepth 1 -printf   %8.1f ms (median of %d)\n", ms_find, vezes);
+    std::printf("  listar                     %8.1f ms  = %.2f× find (goal ≤ 1.3×: %s)\n",
+                ms_listar, razao, razao <= 1.3 ? "met" : "MISSED");
+    std::printf("  JSON of the entry (%zu items) %5.1f ms, %.1f MB (goal < 50 ms: %s)\n",
                 entrada.itens.size(), ms_json, static_cast<double>(tamanho_json) / 1e6,
-                ms_json < 50 ? "cumprido" : "FALHADO");
+                ms_json < 50 ? "met" : "MISSED");
 
     std::error_code erro;
     fs::remove_all(pasta, erro);

@@ -124,4 +124,5 @@ async function principal(): Promise<void> {
 
 principal().catch((e: unknown) => {
   console.log(`html benchmark could not run: ${e instanceof Error ? e.message : String(e)}`);
+  process.exitCode = 1;
 });

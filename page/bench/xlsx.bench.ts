@@ -51,7 +51,7 @@ function linhasExportacao(): string[][] {
 function garantirLivro(): void {
   if (existsSync(livroOpenpyxl)) return;
   mkdirSync(cache, { recursive: true });
-  console.log(`a gerar ${livroOpenpyxl} com openpyxl (uma vez)…`);
+  console.log(`writing ${livroOpenpyxl} with openpyxl (once)…`);
   execFileSync(
     "/usr/bin/python3",
     [
@@ -92,7 +92,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
         conferencia = `${escreverXlsx(linhas, "Dados").length} bytes`;
         break;
       case "escrever-sheetjs": {
-        if (!XLSX) throw new Error("SheetJS em falta");
+        if (!XLSX) throw new Error("SheetJS missing");
         const livro = XLSX.utils.book_new();
         XLSX.utils.book_append_sheet(livro, XLSX.utils.aoa_to_sheet(linhas), "Dados");
         conferencia = `${(XLSX.write(livro, { type: "array", bookType: "xlsx" }) as ArrayBuffer).byteLength} bytes`;
@@ -104,7 +104,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
         break;
       }
       case "ler-sheetjs": {
-        if (!XLSX) throw new Error("SheetJS em falta");
+        if (!XLSX) throw new Error("SheetJS missing");
         const livro = XLSX.read(bytes, { type: "array" });
         const linhasLidas = XLSX.utils.sheet_to_json<string[]>(livro.Sheets[livro.SheetNames[0]], {
           header: 1,
@@ -133,7 +133,7 @@ function emFilho(tarefa: Tarefa): Medida {
       maxBuffer: 1 << 20,
     },
   );
-  if (resultado.status !== 0) throw new Error(`${tarefa} falhou: ${resultado.stderr}`);
+  if (resultado.status !== 0) throw new Error(`${tarefa} failed: ${resultado.stderr}`);
   return JSON.parse(resultado.stdout.trim().split("\n").pop()!) as Medida;
 }
 
@@ -142,38 +142,38 @@ const mb = (bytes: number) => `${(bytes / 1048576).toFixed(0)} MiB`;
 function linha(nome: string, m: Medida): string {
   return (
     `  ${nome.padEnd(9)} ${m.segundos.toFixed(3).padStart(7)} s  ${(m.mbEntrada / m.segundos).toFixed(1).padStart(7)} MB/s` +
-    `  pico ${mb(m.picoBytes).padStart(8)} (+${mb(m.picoBytes - m.antesBytes)} sobre a entrada carregada)  ${m.conferencia}`
+    `  peak ${mb(m.picoBytes).padStart(8)} (+${mb(m.picoBytes - m.antesBytes)} over the loaded input)  ${m.conferencia}`
   );
 }
 
 async function principal(): Promise<void> {
   garantirLivro();
   console.log(
-    `Livros de ${LINHAS} linhas × ${COLUNAS} colunas; melhor de ${REPETICOES} tempos; memória = RSS máximo do processo`,
+    `Workbooks of ${LINHAS} rows × ${COLUNAS} columns; best of ${REPETICOES} times; memory = the process's peak RSS`,
   );
 
   const escNosso = emFilho("escrever-nosso");
   const escSheet = emFilho("escrever-sheetjs");
-  console.log(`escreverXlsx (MB/s de texto das células):`);
+  console.log(`escreverXlsx (MB/s of cell text):`);
   console.log(linha("ravoQT", escNosso));
   console.log(linha("SheetJS", escSheet));
   const razaoEscrita = escSheet.segundos / escNosso.segundos;
   console.log(
-    `  ${razaoEscrita.toFixed(1)}× mais rápido que SheetJS (meta ≥ 5×): ${razaoEscrita >= 5 ? "cumprida" : "NÃO cumprida"}`,
+    `  ${razaoEscrita.toFixed(1)}× faster than SheetJS (goal ≥ 5×): ${razaoEscrita >= 5 ? "met" : "NOT met"}`,
   );
 
   const lerNosso = emFilho("ler-nosso");
   const lerSheet = emFilho("ler-sheetjs");
   console.log(
-    `lerXlsx de ${livroOpenpyxl} (${(statSync(livroOpenpyxl).size / 1e6).toFixed(1)} MB, MB/s do ficheiro):`,
+    `lerXlsx of ${livroOpenpyxl} (${(statSync(livroOpenpyxl).size / 1e6).toFixed(1)} MB, MB/s of the file):`,
   );
   console.log(linha("ravoQT", lerNosso));
   console.log(linha("SheetJS", lerSheet));
   const razaoLeitura = lerSheet.segundos / lerNosso.segundos;
   const razaoMemoria = lerNosso.picoBytes / lerSheet.picoBytes;
   console.log(
-    `  ${razaoLeitura.toFixed(1)}× mais rápido (meta ≥ 3×): ${razaoLeitura >= 3 ? "cumprida" : "NÃO cumprida"}; ` +
-      `pico ${(razaoMemoria * 100).toFixed(0)}% do de SheetJS (meta ≤ 50%): ${razaoMemoria <= 0.5 ? "cumprida" : "NÃO cumprida"}`,
+    `  ${razaoLeitura.toFixed(1)}× faster (goal ≥ 3×): ${razaoLeitura >= 3 ? "met" : "NOT met"}; ` +
+      `peak ${(razaoMemoria * 100).toFixed(0)}% of SheetJS's (goal ≤ 50%): ${razaoMemoria <= 0.5 ? "met" : "NOT met"}`,
   );
 }
 

@@ -56,7 +56,7 @@ export async function servirPagina(): Promise<PaginaServida> {
   });
   await new Promise<void>((pronto) => servidor.listen(0, "127.0.0.1", pronto));
   const endereco = servidor.address();
-  if (!endereco || typeof endereco === "string") throw new Error("sem porta");
+  if (!endereco || typeof endereco === "string") throw new Error("no port");
   return {
     endereco: `http://127.0.0.1:${endereco.port}/`,
     fechar: async () => {
