@@ -26,6 +26,11 @@ lista() {
 }
 escolhidos=$(lista)
 mapfile -t pacotes <<<"$escolhidos"
+# One query for all of them: the packages dpkg knows as installed.
+declare -A instalado=()
+while read -r nome estado; do
+  [ "$estado" = "install ok installed" ] && instalado[${nome%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${pacotes[@]}" 2>/dev/null)
 em_falta=()
 for p in "${pacotes[@]}"; do
   [ -n "$p" ] || continue
@@ -34,7 +39,7 @@ for p in "${pacotes[@]}"; do
     nodejs) command -v node >/dev/null && continue ;;
     npm) command -v npm >/dev/null && continue ;;
   esac
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || em_falta+=("$p")
+  [ -n "${instalado[$p]:-}" ] || em_falta+=("$p")
 done
 
 if ((${#em_falta[@]})); then
