@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints its report: page benchmarks (page/bench/*.bench.ts,
 # run with tsx), host benchmarks (build/host/bench_*), and desktop ones (ferramentas/bench/*.sh).
+# A missed goal is only reported; a benchmark that cannot run fails the whole run.
 set -uo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
-falhas=0
+falhas=()
 shopt -s nullglob
 for b in page/bench/*.bench.ts; do
   echo "== $b"
-  (cd page && npx tsx "${b#page/}") || falhas=$((falhas + 1))
+  (cd page && npx tsx "${b#page/}") || falhas+=("$b")
 done
 for b in build/host/bench_*; do
   [ -x "$b" ] || continue
   echo "== $b"
-  "$b" || falhas=$((falhas + 1))
+  "$b" || falhas+=("$b")
 done
 for b in ferramentas/bench/*.sh; do
   echo "== $b"
-  bash "$b" || falhas=$((falhas + 1))
+  bash "$b" || falhas+=("$b")
 done
-[ "$falhas" -eq 0 ]
+if ((${#falhas[@]})); then
+  echo "bench: ${#falhas[@]} could not run: ${falhas[*]}"
+  exit 1
+fi
