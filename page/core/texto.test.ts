@@ -252,6 +252,91 @@ function escreverCsv(linhas: string[][], sep: string, quebra: string): string {
   return linhas.map((l) => l.map((c) => `"${c.replaceAll('"', '""')}"`).join(sep)).join(quebra);
 }
 
+// The delimited-text rules applied one character at a time, as plainly as they read: the
+// model the fast reader is checked against.
+function lerDelimitadoModelo(texto: string, sep: string): string[][] {
+  const linhas: string[][] = [];
+  let linha: string[] = [];
+  let campo = "";
+  let aspas = false;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto[i];
+    if (aspas) {
+      if (c === '"' && texto[i + 1] === '"') {
+        campo += '"';
+        i++;
+      } else if (c === '"') aspas = false;
+      else campo += c;
+    } else if (c === '"' && campo === "") aspas = true;
+    else if (sep !== "" && c === sep[0]) {
+      linha.push(campo);
+      campo = "";
+    } else if (c === "\n" || c === "\r") {
+      linha.push(campo);
+      linhas.push(linha);
+      linha = [];
+      campo = "";
+      if (c === "\r" && texto[i + 1] === "\n") i++;
+    } else campo += c;
+  }
+  if (campo !== "" || linha.length > 0) {
+    linha.push(campo);
+    linhas.push(linha);
+  }
+  return acertarLinhas(linhas);
+}
+
+describe("lerDelimitado against the plain model", () => {
+  it.each([
+    // Values of the same length that share their first, middle and last characters.
+    ["values alike but for one character", "abcdef,abXdef\nabXdef,abcdef\nabcdef,abcdef"],
+    ["one-character values", "a,b\nb,a\na,a\n,a\nb,"],
+    ["quoted and bare forms of one value", 'x,"x"\n"x",x\n"x""y",x"y'],
+    ["doubled quotes repeated", '"a""b","a""b"\n"a""c","a""b"'],
+    ["quoted values alike but for one character", '"ab""cdef","aX""cdef"\n"aX""cdef","ab""cdef"'],
+    ["a long value repeated", `${"z".repeat(70)},${"z".repeat(70)}\n${"z".repeat(69)}y`],
+    ["CR LF, lone CR, LF mixed", "a,b\r\nc,d\re,f\ng,h\r\n"],
+    ["quote closing at the very end", 'a,"b"'],
+    ["quote closing right before CR LF at the end", 'a,"b"\r\n'],
+    ["quote closing right before a lone CR at the end", 'a,"b"\r'],
+    ["text after the closing quote, then the end", 'a,"b"c'],
+    ["trailing empty fields", "a,,\n,,\n,"],
+    ["a byte-order mark is an ordinary character here", "\ufeffa,b\n\ufeffa,b"],
+    ["quote right after a line break inside quotes", '"a\n""",b\n"",""'],
+  ])("%s", (_, texto) => {
+    expect(lerDelimitado(texto, ",")).toEqual(lerDelimitadoModelo(texto, ","));
+  });
+
+  it("agrees on any text made of the characters that matter", () => {
+    const pedaco = fc.constantFrom(
+      '"',
+      '""',
+      ",",
+      ";",
+      "\r",
+      "\n",
+      "\r\n",
+      "a",
+      "b",
+      "ab",
+      "abcdef",
+      "abXdef",
+      "\ufeff",
+      "😀",
+    );
+    fc.assert(
+      fc.property(
+        fc.array(pedaco, { maxLength: 40 }).map((p) => p.join("")),
+        fc.constantFrom(",", ";", ""),
+        (texto, sep) => {
+          expect(lerDelimitado(texto, sep)).toEqual(lerDelimitadoModelo(texto, sep));
+        },
+      ),
+      { numRuns: 2000 },
+    );
+  });
+});
+
 describe("properties", () => {
   const celula = fc.string({
     unit: fc.constantFrom("a", "é", "€", '"', ",", ";", "\t", "|", "\r", "\n", " ", "😀"),

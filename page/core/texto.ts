@@ -53,12 +53,58 @@ export function lerDelimitado(texto: string, separador: string): string[][] {
   return acertarNoLugar(analisarDelimitado(String(texto ?? ""), String(separador ?? "")));
 }
 
+// Cells of a table repeat (a status, a city, a date). Handing out one string per distinct
+// short value instead of a fresh one per cell keeps the parsed table small, and spares the
+// collector from copying thousands of equal strings that all stay alive. The cache is a small
+// table indexed by a hash of a few characters; a hit is confirmed against the text itself, so
+// a miss or a collision costs no more than the slice it would have made anyway.
+const BITS_CACHE = 12;
+const MAX_PARTILHADO = 64;
+
+function novoCache(): string[] {
+  return new Array<string>(1 << BITS_CACHE).fill("");
+}
+
+function indiceCache(texto: string, i: number, fim: number): number {
+  const n = fim - i;
+  // Characters just outside a very short value are mixed in too: the hit check makes that safe.
+  return (
+    (Math.imul(texto.charCodeAt(i) ^ (n << 8), 0x9e3779b1) ^
+      Math.imul(texto.charCodeAt(fim - 1), 0x85ebca6b) ^
+      Math.imul(texto.charCodeAt(i + (n >> 1)), 0xc2b2ae35) ^
+      Math.imul(texto.charCodeAt(fim - 2), 0x27d4eb2f)) >>>
+    (32 - BITS_CACHE)
+  );
+}
+
+/** texto.slice(i, fim), the same string as last time when the same short value repeats. */
+function trecho(texto: string, i: number, fim: number, cache: string[]): string {
+  const n = fim - i;
+  if (n > MAX_PARTILHADO || n === 0) return texto.slice(i, fim);
+  const h = indiceCache(texto, i, fim);
+  const visto = cache[h];
+  if (visto.length === n && texto.startsWith(visto, i)) return visto;
+  return (cache[h] = texto.slice(i, fim));
+}
+
+/** The same string as last time for a short value built apart from the text (a quoted one). */
+function partilhado(valor: string, cache: string[]): string {
+  const n = valor.length;
+  if (n > MAX_PARTILHADO || n === 0) return valor;
+  const h = indiceCache(valor, 0, n);
+  const visto = cache[h];
+  if (visto === valor) return visto;
+  return (cache[h] = valor);
+}
+
 function analisarDelimitado(texto: string, separador: string): string[][] {
   const n = texto.length;
   // Only the first code unit delimits; with no delimiter at all, fields end only at line breaks.
   const sep = separador.length > 0 ? separador.charAt(0) : "";
   const codSep = sep === "" ? -1 : sep.charCodeAt(0);
   const linhas: string[][] = [];
+  const cache = novoCache();
+  const cacheAspas = novoCache();
   // Each row starts out as wide as the one before: rows of a table mostly are, and an array
   // of the right size from the start is much cheaper than one grown cell by cell.
   let linha: string[] = [];
@@ -79,8 +125,10 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
         dobradas = true;
         q = texto.indexOf('"', q + 2);
       }
-      campo = texto.slice(i + 1, q < 0 ? n : q);
-      if (dobradas) campo = campo.replaceAll('""', '"');
+      const fimAspas = q < 0 ? n : q;
+      campo = dobradas
+        ? partilhado(texto.slice(i + 1, fimAspas).replaceAll('""', '"'), cacheAspas)
+        : trecho(texto, i + 1, fimAspas, cache);
       i = q < 0 ? n : q + 1;
     } else campo = "";
 
@@ -102,7 +150,7 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
       }
       let fim = pSep < pLf ? pSep : pLf;
       if (pCr < fim) fim = pCr;
-      campo = campo === "" ? texto.slice(i, fim) : campo + texto.slice(i, fim);
+      campo = campo === "" ? trecho(texto, i, fim, cache) : campo + texto.slice(i, fim);
       i = fim;
     }
     linha[k++] = campo;
