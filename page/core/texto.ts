@@ -77,24 +77,42 @@ function indiceCache(texto: string, i: number, fim: number): number {
   );
 }
 
+function mesmoTrecho(visto: string, texto: string, i: number, n: number): boolean {
+  if (visto.length !== n) return false;
+  // A plain loop: far cheaper here than a call to startsWith on such short texts.
+  let j = 0;
+  while (j < n && visto.charCodeAt(j) === texto.charCodeAt(i + j)) j++;
+  return j === n;
+}
+
 /** texto.slice(i, fim), the same string as last time when the same short value repeats. */
 function trecho(texto: string, i: number, fim: number, cache: string[]): string {
   const n = fim - i;
   if (n > MAX_PARTILHADO || n === 0) return texto.slice(i, fim);
   const h = indiceCache(texto, i, fim);
   const visto = cache[h];
-  if (visto.length === n && texto.startsWith(visto, i)) return visto;
+  if (mesmoTrecho(visto, texto, i, n)) return visto;
   return (cache[h] = texto.slice(i, fim));
 }
 
-/** The same string as last time for a short value built apart from the text (a quoted one). */
-function partilhado(valor: string, cache: string[]): string {
-  const n = valor.length;
-  if (n > MAX_PARTILHADO || n === 0) return valor;
-  const h = indiceCache(valor, 0, n);
-  const visto = cache[h];
-  if (visto === valor) return visto;
-  return (cache[h] = valor);
+/**
+ * The inside of a quoted section with doubled quotes (texto from i to fim) with each pair
+ * made one quote; a repeated one is recognised by its raw text and answered from the cache.
+ */
+function semAspasDobradas(
+  texto: string,
+  i: number,
+  fim: number,
+  brutos: string[],
+  valores: string[],
+): string {
+  const n = fim - i;
+  if (n > MAX_PARTILHADO) return texto.slice(i, fim).replaceAll('""', '"');
+  const h = indiceCache(texto, i, fim);
+  if (mesmoTrecho(brutos[h], texto, i, n)) return valores[h];
+  const bruto = texto.slice(i, fim);
+  brutos[h] = bruto;
+  return (valores[h] = bruto.replaceAll('""', '"'));
 }
 
 function analisarDelimitado(texto: string, separador: string): string[][] {
@@ -104,7 +122,8 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
   const codSep = sep === "" ? -1 : sep.charCodeAt(0);
   const linhas: string[][] = [];
   const cache = novoCache();
-  const cacheAspas = novoCache();
+  const brutosAspas = novoCache();
+  const valoresAspas = novoCache();
   // Each row starts out as wide as the one before: rows of a table mostly are, and an array
   // of the right size from the start is much cheaper than one grown cell by cell.
   let linha: string[] = [];
@@ -127,7 +146,7 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
       }
       const fimAspas = q < 0 ? n : q;
       campo = dobradas
-        ? partilhado(texto.slice(i + 1, fimAspas).replaceAll('""', '"'), cacheAspas)
+        ? semAspasDobradas(texto, i + 1, fimAspas, brutosAspas, valoresAspas)
         : trecho(texto, i + 1, fimAspas, cache);
       i = q < 0 ? n : q + 1;
     } else campo = "";
