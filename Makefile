@@ -6,9 +6,9 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 # Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
-# running needs the `run` set; the suites, linters, benchmarks and the Windows build need the
-# `test` set too. Override with `make ... PACKAGES=test`.
-ifneq ($(filter test bench lint windows,$(MAKECMDGOALS)),)
+# running needs the `run` set; the suites, linters, formatters, benchmarks and the Windows build
+# need the `test` set too. Override with `make ... PACKAGES=test`.
+ifneq ($(filter test bench lint format windows,$(MAKECMDGOALS)),)
 PACKAGES ?= test
 else
 PACKAGES ?= run
