@@ -6,9 +6,9 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 # Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
-# running needs the `run` set; the suites, linters, formatters, benchmarks and the Windows build
+# running needs the `run` set; the suites, linters, formatters, benchmarks, fuzzing and the Windows build
 # need the `test` set too. Override with `make ... PACKAGES=test`.
-ifneq ($(filter test bench lint format windows,$(MAKECMDGOALS)),)
+ifneq ($(filter test bench fuzz lint format windows,$(MAKECMDGOALS)),)
 PACKAGES ?= test
 else
 PACKAGES ?= run
@@ -21,7 +21,7 @@ PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2
   | grep -vE '\.test\.tsx?$$|^page/(e2e|bench)/|/amostras/'))
 HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
 
-.PHONY: all preparar page page-missing host program build run test bench lint format install clean
+.PHONY: all preparar page page-missing host program build run test bench fuzz lint format install clean
 
 all: build
 
@@ -61,6 +61,10 @@ bench: build
 # clang-format, clang-tidy (with the build's compile commands), tsc, eslint and prettier.
 lint: $(HOST_CONFIGURED) | preparar
 	@ferramentas/lint.sh
+
+# Fuzzing of every reader, SECONDS per target (default 60): `make fuzz SECONDS=300`.
+fuzz: build
+	@ferramentas/fuzz.sh $(or $(SECONDS),60)
 
 format: preparar
 	@git ls-files -co --exclude-standard 'host/*.cpp' 'host/*.hpp' | xargs clang-format -i

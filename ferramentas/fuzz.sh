@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Fuzzes every reader for as long as asked: `ferramentas/fuzz.sh [seconds per target]`
+# (`make fuzz SECONDS=N`). Each part prints one line per target, "fuzz <target>: N runs in
+# S s, no finding" or where the finding's reproducer was kept; the script ends with one
+# summary line and fails when any target found something or could not run.
+set -uo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+cd "$raiz"
+segundos=${1:-60}
+saida="$raiz/build/fuzz"
+mkdir -p "$saida"
+falhas=0
+
+# Page part: property-based targets over the page readers (fast-check), in Node (text,
+# archive, workbook, XML scanner, grid building) and in Chromium (HTML). Findings are kept
+# under page/core/fuzz/reproducers/ and replayed by every later test run.
+parte_pagina() {
+  echo "== page: $segundos s per target"
+  (cd page && VITE_RAVOQT_FUZZ_SEGUNDOS=$segundos npx vitest run --project node \
+    --project chromium core/fuzz) >"$saida/page.log" 2>&1
+  local estado=$?
+  grep -aoE 'fuzz [a-z]+: .*' "$saida/page.log" | tee "$saida/page.txt"
+  if [ "$estado" -ne 0 ]; then
+    echo "page fuzzing failed (log: build/fuzz/page.log)"
+    tail -n 40 "$saida/page.log"
+    falhas=$((falhas + 1))
+  fi
+}
+
+# Host part: the libFuzzer targets of the host's parsers go here, one function per part,
+# printing the same "fuzz <target>: ..." lines and counting into `falhas`.
+
+parte_pagina
+
+echo "fuzz: $(cat "$saida"/*.txt 2>/dev/null | wc -l) targets run, $falhas parts failed"
+[ "$falhas" -eq 0 ]

@@ -1,0 +1,131 @@
+// The page readers' fuzz targets in Node: each replays the kept reproducers, then runs for a
+// short budget (a few seconds in the test run; `make fuzz SECONDS=N` sets it per target).
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { deflateRawSync } from "node:zlib";
+import { beforeAll, describe, expect, it } from "vitest";
+import { escreverXlsx } from "../exportacao";
+import { lerXlsx } from "../importacao";
+import { lerFicheiroTexto } from "../texto";
+import type { TabelaBruta } from "../tipos";
+import { escreverZip, lerZip } from "../zip";
+import {
+  alvoGrelha,
+  alvoTexto,
+  alvoXlsx,
+  alvoXml,
+  alvoZip,
+  correr,
+  linhaRelatorio,
+  type Alvo,
+  type PartesLivro,
+} from "./alvos";
+
+const aqui = __dirname;
+const reproducers = join(aqui, "reproducers");
+const segundos =
+  Number(import.meta.env.VITE_RAVOQT_FUZZ_SEGUNDOS ?? process.env.VITE_RAVOQT_FUZZ_SEGUNDOS) || 2;
+const utf8 = (t: string) => new TextEncoder().encode(t);
+
+const ficheiros = (pasta: string) =>
+  readdirSync(pasta)
+    .sort()
+    .map((n) => join(pasta, n));
+const sementesTexto = ficheiros(join(aqui, "sementes", "texto")).map(
+  (f) => new Uint8Array(readFileSync(f)),
+);
+const livrosAmostra = ["libreoffice.xlsx", "retocado.xlsx"].map(
+  (n) => new Uint8Array(readFileSync(join(aqui, "..", "amostras", n))),
+);
+
+/** Workbooks of every seed: the sample files, exports of the seed texts, a hand-made one. */
+const livros: Uint8Array[] = [
+  ...livrosAmostra,
+  ...sementesTexto.map((b) => escreverXlsx(lerFicheiroTexto(b, "s.csv").linhas, "Folha")),
+  escreverZip([
+    {
+      nome: "xl/workbook.xml",
+      dados: utf8(
+        '<workbook xmlns:r="r"><sheets><sheet name="F" r:id="rId1"/></sheets></workbook>',
+      ),
+    },
+    {
+      nome: "xl/_rels/workbook.xml.rels",
+      dados: utf8(
+        '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>',
+      ),
+    },
+    {
+      nome: "xl/sharedStrings.xml",
+      dados: utf8("<sst><si><t>a</t></si><si><r><t>b</t></r><r><t>c</t></r></si></sst>"),
+    },
+    {
+      nome: "xl/worksheets/sheet1.xml",
+      dados: utf8(
+        '<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>1</v></c><c r="C1" t="b"><v>1</v></c></row>' +
+          '<row r="3"><c r="B3" t="inlineStr"><is><t>x</t></is></c><c><v>2</v></c></row></sheetData></worksheet>',
+      ),
+    },
+  ]),
+];
+
+let partes: PartesLivro[] = [];
+let tabelas: TabelaBruta[] = [];
+
+beforeAll(async () => {
+  const dec = new TextDecoder();
+  partes = await Promise.all(
+    livros.map(async (b) => {
+      const lista: [string, string][] = [];
+      for (const [nome, extrair] of lerZip(b))
+        if (/\.(xml|rels)$/.test(nome)) lista.push([nome, dec.decode(await extrair())]);
+      return { partes: lista, deflacionar: [] };
+    }),
+  );
+  tabelas = [
+    ...sementesTexto.map((b) => lerFicheiroTexto(b, "s.csv")),
+    ...(await Promise.all(livrosAmostra.map((b) => lerXlsx(b, "a.xlsx")))),
+    { linhas: [["a"]], titulos: ["t", "u"] },
+  ];
+});
+
+/** Every node target, built once the seeds are loaded. */
+function alvos(): Alvo<never>[] {
+  const xmls = partes.flatMap((p) => p.partes.map(([, t]) => t));
+  return [
+    alvoTexto(sementesTexto),
+    alvoZip(livros),
+    alvoXlsx(partes, (d) => new Uint8Array(deflateRawSync(d))),
+    alvoXml(xmls),
+    alvoGrelha(tabelas),
+  ] as Alvo<never>[];
+}
+
+describe("fuzz targets in Node", () => {
+  it("kept reproducers read without a finding", async () => {
+    const porNome = new Map(alvos().map((a) => [a.nome, a]));
+    for (const f of ficheiros(reproducers)) {
+      const nome = f.slice(reproducers.length + 1);
+      const alvo = porNome.get(nome.split("-")[0]);
+      if (!alvo || !nome.endsWith(".bin")) continue;
+      await expect(
+        Promise.resolve().then(() => alvo.verificar(alvo.ler(new Uint8Array(readFileSync(f))))),
+        nome,
+      ).resolves.toBeUndefined();
+    }
+  }, 120_000);
+
+  it.each(["texto", "zip", "xlsx", "xml", "grelha"])(
+    "%s",
+    async (nome) => {
+      const alvo = alvos().find((a) => a.nome === nome)!;
+      const relatorio = await correr(alvo, segundos, (ficheiro, bytes) => {
+        mkdirSync(reproducers, { recursive: true });
+        writeFileSync(join(reproducers, ficheiro), bytes);
+      });
+      console.log(linhaRelatorio(relatorio));
+      expect(relatorio.achado?.mensagem).toBeUndefined();
+    },
+    segundos * 1000 + 120_000,
+  );
+});
