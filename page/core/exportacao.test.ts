@@ -153,7 +153,8 @@ describe("escreverXlsx", () => {
       ),
       { numRuns: 300 },
     );
-  });
+    // 300 workbooks written and read back: seconds on a busy machine.
+  }, 30_000);
 
   it.each([
     ["short texts", ["abc"], 8],
