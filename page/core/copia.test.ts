@@ -1,3 +1,4 @@
+import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import {
   aplicarCaixa,
@@ -9,6 +10,7 @@ import {
   separadores,
   transpor,
   type Caixa,
+  type Copia,
   type Opcoes,
 } from "./copia";
 import { extrairBloco } from "./grelha";
@@ -330,5 +332,98 @@ describe("linhasExportacao", () => {
 
   it("keeps an empty title row for a block without titles", () => {
     expect(linhasExportacao(bloco([["a"]]), "original")).toEqual([[], ["a"]]);
+  });
+});
+
+// The copy rules written out as plainly as they read: the model the fast formatter is
+// checked against.
+function formatarCopiaModelo(b: Bloco, o: Opcoes): Copia {
+  const caixa = (t: string) =>
+    o.caixa === "maiusculas"
+      ? t.toLocaleUpperCase("pt")
+      : o.caixa === "minusculas"
+        ? t.toLocaleLowerCase("pt")
+        : t;
+  const titulos = b.titulos.map(caixa);
+  const cabecalho = o.titulos && titulos.length > 0;
+  const linhas = b.linhas.map((l) => (l ? l.map(caixa) : []));
+  const valores = linhas.flat();
+  const resumo: Copia["resumo"] = {
+    linhas: b.linhas.filter((l) => l).length,
+    colunas: titulos.length,
+    valores: valores.length,
+  };
+  if (valores.length === 1) resumo.unico = valores[0];
+  if (valores.length === 1 && !cabecalho) return { texto: valores[0], resumo };
+  if (o.forma === "linha" || o.forma === "coluna") {
+    const cheios = valores.filter((v) => v !== "");
+    let texto: string;
+    if (o.forma === "coluna") texto = cheios.join("\n");
+    else if (o.separador === "aspas")
+      texto = cheios.map((v) => "'" + v.split("'").join("''") + "'").join(",");
+    else texto = cheios.join(separadores[o.separador]);
+    return { texto, resumo };
+  }
+  let tabela = cabecalho ? [titulos, ...linhas] : linhas;
+  let th = cabecalho;
+  if (o.forma === "transposta") {
+    tabela = transpor(tabela);
+    th = false;
+  }
+  const texto = tabela.map((l) => l.map((c) => c.replace(/[\t\r\n]+/g, " ")).join("\t")).join("\n");
+  const escapar = (c: string) =>
+    c.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  const html =
+    "<table>" +
+    tabela
+      .map((l, i) => {
+        const e = th && i === 0 ? "th" : "td";
+        return "<tr>" + l.map((c) => `<${e}>${escapar(c)}</${e}>`).join("") + "</tr>";
+      })
+      .join("") +
+    "</table>";
+  return { texto, html, resumo };
+}
+
+describe("formatarCopia against the plain model", () => {
+  const texto = fc.string({
+    unit: fc.constantFrom("a", "ß", "Ç", "'", "&", "<", ">", '"', "\t", "\r", "\n", " ", "😀"),
+    maxLength: 5,
+  });
+  const bloco = fc.record({
+    titulos: fc.array(texto, { maxLength: 4 }),
+    linhas: fc.array(fc.option(fc.array(texto, { maxLength: 4 }), { nil: undefined, freq: 6 }), {
+      maxLength: 6,
+    }),
+  });
+  const opcoes = fc.record({
+    caixa: fc.constantFrom("original", "maiusculas", "minusculas"),
+    forma: fc.constantFrom("tal", "transposta", "linha", "coluna"),
+    separador: fc.constantFrom("virgula", "pontoVirgula", "espaco", "tab", "aspas"),
+    titulos: fc.boolean(),
+  }) as fc.Arbitrary<Opcoes>;
+
+  it("agrees on any block and options", () => {
+    fc.assert(
+      fc.property(bloco, opcoes, (b, o) => {
+        expect(formatarCopia(b, o)).toEqual(formatarCopiaModelo(b, o));
+      }),
+      { numRuns: 3000 },
+    );
+  });
+
+  it("agrees on a copy of a whole grid cut out by extrairBloco", () => {
+    const grelha = fc.array(fc.array(texto, { minLength: 3, maxLength: 3 }), { maxLength: 8 });
+    fc.assert(
+      fc.property(grelha, opcoes, (linhas, o) => {
+        const g: Grelha = {
+          colunas: ["A", "B&", "c"].map((titulo, k) => ({ chave: String(k), titulo })),
+          linhas,
+        };
+        const b = extrairBloco(g, [{ r0: 0, r1: Math.max(0, linhas.length - 1), c0: 0, c1: 2 }]);
+        expect(formatarCopia(b, o)).toEqual(formatarCopiaModelo(b, o));
+      }),
+      { numRuns: 1000 },
+    );
   });
 });

@@ -123,30 +123,55 @@ function juntarLinha(valores: readonly string[], separador: Separador): string {
   return valores.join(juntarCom);
 }
 
-const TEM_QUEBRA_ALGURES = (linha: readonly string[]) => linha.some((t) => TEM_QUEBRA.test(t));
+// A cell that holds none of these goes out unchanged in both the text and the HTML table.
+const TEM_ESPECIAL_OU_QUEBRA = /[\t\r\n&<>"]/;
 
-// Each row is joined on its own and the rows are then joined once: few, flat, short-lived
-// strings, which keeps the collector's work small on large blocks.
-function tabelaTexto(linhas: readonly (readonly string[])[]): string {
-  const partes = new Array<string>(linhas.length);
-  for (let i = 0; i < linhas.length; i++) {
-    const linha = linhas[i];
-    partes[i] = (TEM_QUEBRA_ALGURES(linha) ? linha.map(semQuebras) : linha).join("\t");
-  }
-  return partes.join("\n");
-}
+const LINHA_TD = ["<tr><td>", "</td><td>", "</td></tr>"] as const;
+const LINHA_TH = ["<tr><th>", "</th><th>", "</th></tr>"] as const;
 
-function tabelaHtml(linhas: readonly (readonly string[])[], comCabecalho: boolean): string {
-  const partes = new Array<string>(linhas.length);
+/**
+ * The clipboard text and the HTML table of a table in one pass. A row whose cells need no
+ * change (nearly every row) is joined as it stands; only a row holding a line break or a
+ * character HTML escapes is rebuilt cell by cell. Both results are joined once from flat
+ * pieces, which keeps large copies fast and the collector's work small.
+ */
+function tabelas(
+  linhas: readonly (readonly string[])[],
+  comCabecalho: boolean,
+): { texto: string; html: string } {
+  const texto = new Array<string>(linhas.length);
+  const html = new Array<string>(linhas.length * 3 + 2);
+  let h = 0;
+  html[h++] = "<table>";
   for (let i = 0; i < linhas.length; i++) {
-    const linha = linhas[i];
-    const [abre, fecha] = comCabecalho && i === 0 ? ["<th>", "</th>"] : ["<td>", "</td>"];
-    partes[i] =
-      linha.length === 0
-        ? "<tr></tr>"
-        : "<tr>" + abre + linha.map(escaparHtml).join(fecha + abre) + fecha + "</tr>";
+    let linha = linhas[i];
+    if (linha.length === 0) {
+      texto[i] = "";
+      html[h++] = "<tr></tr>";
+      continue;
+    }
+    const [abre, entre, fecha] = comCabecalho && i === 0 ? LINHA_TH : LINHA_TD;
+    let limpa = true;
+    for (let k = 0; k < linha.length; k++) {
+      if (TEM_ESPECIAL_OU_QUEBRA.test(linha[k])) {
+        limpa = false;
+        break;
+      }
+    }
+    html[h++] = abre;
+    if (limpa) {
+      texto[i] = linha.join("\t");
+      html[h++] = linha.join(entre);
+    } else {
+      texto[i] = linha.map(semQuebras).join("\t");
+      linha = linha.map(escaparHtml);
+      html[h++] = linha.join(entre);
+    }
+    html[h++] = fecha;
   }
-  return "<table>" + partes.join("") + "</table>";
+  html[h++] = "</table>";
+  html.length = h;
+  return { texto: texto.join("\n"), html: html.join("") };
 }
 
 /** All cells of all present rows in reading order, empty ones dropped when asked. */
@@ -196,7 +221,8 @@ export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
     comCabecalho = false;
   }
 
-  return { texto: tabelaTexto(tabela), html: tabelaHtml(tabela, comCabecalho), resumo };
+  const { texto, html } = tabelas(tabela, comCabecalho);
+  return { texto, html, resumo };
 }
 
 /** Rows of an export: the title row first, then the block's rows, all in the chosen case. */

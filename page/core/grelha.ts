@@ -101,11 +101,6 @@ export function mesmaSequencia(a: readonly number[], b: readonly number[]): bool
   return true;
 }
 
-function lerCelula(g: Grelha, linha: number, coluna: number): string {
-  const valor = g?.linhas?.[linha]?.[coluna];
-  return typeof valor === "string" ? valor : "";
-}
-
 function lerTitulo(g: Grelha, coluna: number): string {
   const titulo = g?.colunas?.[coluna]?.titulo;
   return typeof titulo === "string" ? titulo : "";
@@ -113,7 +108,12 @@ function lerTitulo(g: Grelha, coluna: number): string {
 
 function lerLinha(g: Grelha, linha: number, colunas: readonly number[]): string[] {
   const resultado = new Array<string>(colunas.length);
-  for (let k = 0; k < colunas.length; k++) resultado[k] = lerCelula(g, linha, colunas[k]);
+  const fonte = Array.isArray(g?.linhas) ? g.linhas[linha] : undefined;
+  if (!Array.isArray(fonte)) return resultado.fill("");
+  for (let k = 0; k < colunas.length; k++) {
+    const valor = fonte[colunas[k]];
+    resultado[k] = typeof valor === "string" ? valor : "";
+  }
   return resultado;
 }
 
