@@ -22,12 +22,13 @@ TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
     for (const char* nome :
          {"entrada_inicial", "listar", "ler_ficheiro", "esconder", "atalho_ativo",
           "shell/atualizador/verificar", "shell/atualizador/descarregar_e_instalar",
-          "shell/processo/reiniciar"}) {
+          "shell/processo/reiniciar", "shell/area_transferencia/escrever"}) {
         EXPECT_TRUE(pagina_pode_invocar(nome)) << nome;
     }
     for (const char* nome :
          {"", "shell/processo/sair", "shell/janela/mostrar", "shell/atalho/registar",
-          "shell/atualizador/descarregar", "Listar", "listar ", "shell/atualizador/verificar/x"}) {
+          "shell/atualizador/descarregar", "Listar", "listar ", "shell/atualizador/verificar/x",
+          "shell/area_transferencia/ler"}) {
         EXPECT_FALSE(pagina_pode_invocar(nome)) << nome;
     }
 }

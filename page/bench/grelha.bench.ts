@@ -1,6 +1,7 @@
 // The grid in Chromium with a listing at the host's cut (20 000 items × 9 columns):
-// first paint from the entry's arrival, a copy of the whole grid (extract, format, clipboard
-// write) from the click, and the frame time while scrolling through it.
+// first paint from the entry's arrival, a copy of the whole grid from the click to its report
+// (inside the host window through the host command; in a plain browser through the copy event,
+// and the asynchronous clipboard beside it for comparison), and the frame time while scrolling.
 
 import type { Page } from "playwright-core";
 import { instalarHostFalso, lancarChromium } from "../e2e/hostFalso";
@@ -60,10 +61,19 @@ function medirPintura(p: Page, entrada: unknown): Promise<number> {
   );
 }
 
-async function medirCopia(p: Page): Promise<{ total: number; escrita: number }> {
-  await p.evaluate(() => {
-    const w = window as never as { __copia: { clique: number; chamada: number; fim: number } };
-    w.__copia = { clique: 0, chamada: 0, fim: 0 };
+type Caminho = "host" | "evento" | "assincrono";
+
+// Copy all, from the press on the button to the status line's report; `escrita` is the part
+// spent in the clipboard write itself: the host command (the fake host only serialises the
+// arguments, as the real bridge does before it sends them), the document's copy command with
+// the copy event's data, or the asynchronous clipboard.
+async function medirCopia(p: Page, caminho: Caminho): Promise<{ total: number; escrita: number }> {
+  await p.evaluate((c) => {
+    const w = window as never as {
+      __copia: { clique: number; escrita: number; fim: number };
+      __RAVOQT__?: { invocar: (n: string, a: unknown) => Promise<unknown> };
+    };
+    w.__copia = { clique: 0, escrita: 0, fim: 0 };
     document.addEventListener(
       "pointerdown",
       () => {
@@ -71,20 +81,73 @@ async function medirCopia(p: Page): Promise<{ total: number; escrita: number }> 
       },
       { capture: true, once: true },
     );
-    const escrever = navigator.clipboard.write.bind(navigator.clipboard);
-    navigator.clipboard.write = async (itens) => {
-      w.__copia.chamada = performance.now();
-      await escrever(itens);
-      w.__copia.fim = performance.now();
-    };
-  });
-  await p.locator(".acao").nth(1).click();
-  await p.waitForFunction(() => (window as never as { __copia: { fim: number } }).__copia.fim > 0);
+    const estado = document.querySelector(".grelha-estado")!;
+    const observador = new MutationObserver(() => {
+      if (estado.textContent?.startsWith("✓ Copiado")) {
+        w.__copia.fim = performance.now();
+        observador.disconnect();
+      }
+    });
+    observador.observe(estado, { childList: true, subtree: true, characterData: true });
+    const medir = <A extends unknown[], R>(f: (...a: A) => R) =>
+      function (this: unknown, ...a: A): R {
+        const t0 = performance.now();
+        const r = f.apply(this, a);
+        const fim = () => {
+          w.__copia.escrita += performance.now() - t0;
+        };
+        if (r instanceof Promise) void r.then(fim, fim);
+        else fim();
+        return r;
+      };
+    if (c === "host") {
+      const ponte = w.__RAVOQT__!;
+      const invocar = ponte.invocar.bind(ponte);
+      ponte.invocar = medir((nome: string, args: unknown) =>
+        nome === "shell/area_transferencia/escrever"
+          ? Promise.resolve(JSON.stringify(args)).then(() => null)
+          : invocar(nome, args),
+      );
+    } else if (c === "evento") {
+      document.execCommand = medir(document.execCommand.bind(document));
+    } else {
+      // The copy command refused: the page falls back to the asynchronous clipboard.
+      document.execCommand = () => false;
+      navigator.clipboard.write = medir(navigator.clipboard.write.bind(navigator.clipboard));
+    }
+  }, caminho);
+  await p.locator(".grelha-ferramentas").getByRole("button", { name: "Copiar tudo" }).click();
+  await p.waitForFunction(
+    () => (window as never as { __copia: { fim: number } }).__copia.fim > 0,
+    null,
+    {
+      timeout: 120_000,
+    },
+  );
   return p.evaluate(() => {
-    const c = (window as never as { __copia: { clique: number; chamada: number; fim: number } })
+    const c = (window as never as { __copia: { clique: number; escrita: number; fim: number } })
       .__copia;
-    return { total: c.fim - c.clique, escrita: c.fim - c.chamada };
+    return { total: c.fim - c.clique, escrita: c.escrita };
   });
+}
+
+// The same listing as tab-separated text, pasted into a plain browser page.
+function comoTexto(entrada: ReturnType<typeof listagem>): string {
+  return entrada.itens
+    .map((i) =>
+      [
+        i.nome,
+        i.extensao,
+        i.pasta,
+        i.caminho,
+        String(i.bytes ?? ""),
+        String(i.bytes ?? ""),
+        String(i.modificado),
+        String(i.criado),
+        i.ePasta ? "Pasta" : "Ficheiro",
+      ].join("\t"),
+    )
+    .join("\n");
 }
 
 // Scrolls through the grid in 40 steps, each a screen or more apart, and times each redraw.
@@ -103,49 +166,91 @@ function medirRolagem(p: Page): Promise<number[]> {
   });
 }
 
+async function abrir(
+  navegador: Awaited<ReturnType<typeof lancarChromium>>,
+  endereco: string,
+  comHost: boolean,
+) {
+  const contexto = await navegador.newContext({
+    locale: "pt-PT",
+    viewport: { width: 1100, height: 680 },
+  });
+  await contexto.grantPermissions(["clipboard-read", "clipboard-write"], {
+    origin: new URL(endereco).origin,
+  });
+  // Names kept by the TypeScript loader are helper calls the page does not have.
+  await contexto.addInitScript({ content: "window.__name = (f) => f;" });
+  if (comHost) await contexto.addInitScript(instalarHostFalso, { respostas: {} });
+  const p = await contexto.newPage();
+  await p.goto(endereco);
+  await p.locator(".espera").waitFor();
+  return { contexto, p };
+}
+
+async function colarTexto(p: Page, texto: string) {
+  await p.evaluate((t) => {
+    const dt = new DataTransfer();
+    dt.setData("text/plain", t);
+    document.body.dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }),
+    );
+  }, texto);
+  await p.locator("tbody tr[data-r]").first().waitFor({ timeout: 120_000 });
+}
+
 async function principal() {
   const servida = await servirPagina();
   const navegador = await lancarChromium();
   try {
     const entrada = listagem();
+    const texto = comoTexto(entrada);
     const pinturas: number[] = [];
-    const copias: number[] = [];
-    const escritas: number[] = [];
+    const copias: Record<Caminho, { total: number[]; escrita: number[] }> = {
+      host: { total: [], escrita: [] },
+      evento: { total: [], escrita: [] },
+      assincrono: { total: [], escrita: [] },
+    };
     let rolagem: number[] = [];
     for (let r = 0; r < repeticoes; r++) {
-      const contexto = await navegador.newContext({
-        locale: "pt-PT",
-        viewport: { width: 1100, height: 680 },
-      });
-      await contexto.grantPermissions(["clipboard-read", "clipboard-write"], {
-        origin: new URL(servida.endereco).origin,
-      });
-      // Names kept by the TypeScript loader are helper calls the page does not have.
-      await contexto.addInitScript({ content: "window.__name = (f) => f;" });
-      await contexto.addInitScript(instalarHostFalso, { respostas: {} });
-      const p = await contexto.newPage();
-      await p.goto(servida.endereco);
-      await p.locator(".espera").waitFor();
-      pinturas.push(await medirPintura(p, entrada));
-      const c = await medirCopia(p);
-      copias.push(c.total);
-      escritas.push(c.escrita);
-      if (r === 0) rolagem = await medirRolagem(p);
-      await contexto.close();
+      const comHost = await abrir(navegador, servida.endereco, true);
+      pinturas.push(await medirPintura(comHost.p, entrada));
+      const h = await medirCopia(comHost.p, "host");
+      copias.host.total.push(h.total);
+      copias.host.escrita.push(h.escrita);
+      if (r === 0) rolagem = await medirRolagem(comHost.p);
+      await comHost.contexto.close();
+
+      for (const caminho of ["evento", "assincrono"] as const) {
+        if (caminho === "assincrono" && r >= 2) continue; // slow, and only for comparison
+        const fora = await abrir(navegador, servida.endereco, false);
+        await colarTexto(fora.p, texto);
+        const c = await medirCopia(fora.p, caminho);
+        copias[caminho].total.push(c.total);
+        copias[caminho].escrita.push(c.escrita);
+        await fora.contexto.close();
+      }
     }
     const pintura = mediana(pinturas);
-    const copia = mediana(copias);
     console.log(`grid of ${itens} × 9 in Chromium, median of ${repeticoes} runs`);
     console.log(
       `  first paint   ${ms(pintura)}  (${pinturas.map((v) => v.toFixed(0)).join(", ")})  ${meta(pintura, metaPintura)}`,
     );
-    console.log(
-      `  copy all      ${ms(copia)}  (${copias.map((v) => v.toFixed(0)).join(", ")})  ${meta(copia, metaCopia)}`,
-    );
-    console.log(
-      `    of which the clipboard write (text + HTML table) ${ms(mediana(escritas))}; ` +
-        `extract and format ${ms(copia - mediana(escritas))}`,
-    );
+    const nomes: Record<Caminho, string> = {
+      host: "copy all, host window (host command, fake host)",
+      evento: "copy all, plain browser (copy event data)",
+      assincrono: "copy all, asynchronous clipboard (comparison only)",
+    };
+    for (const caminho of ["host", "evento", "assincrono"] as const) {
+      const { total, escrita } = copias[caminho];
+      const t = mediana(total);
+      const e = mediana(escrita);
+      const alvo = caminho === "assincrono" ? "" : `  ${meta(t, metaCopia)}`;
+      console.log(`  ${nomes[caminho]}`);
+      console.log(
+        `      ${ms(t)}  (${total.map((v) => v.toFixed(0)).join(", ")})${alvo}; ` +
+          `clipboard write ${ms(e)}, the rest (extract, format, draw) ${ms(t - e)}`,
+      );
+    }
     console.log(
       `  scroll redraw ${ms(mediana(rolagem))} median, ${ms(Math.max(...rolagem))} worst of ${rolagem.length} jumps`,
     );

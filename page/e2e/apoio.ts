@@ -53,10 +53,14 @@ export async function abrirPagina(b: Browser, o: OpcoesPagina = {}): Promise<Pag
   return { contexto, pagina, erros };
 }
 
-/** The clipboard's plain text and HTML flavours ("" when a flavour is absent). */
+/**
+ * The clipboard's plain text and HTML flavours ("" when a flavour is absent), the HTML as it
+ * stands on the clipboard (not cleaned up for reading).
+ */
 export function lerClipboard(p: Page): Promise<{ texto: string; html: string }> {
   return p.evaluate(async () => {
-    const itens = await navigator.clipboard.read();
+    const ler = navigator.clipboard.read as (o: unknown) => Promise<ClipboardItems>;
+    const itens = await ler.call(navigator.clipboard, { unsanitized: ["text/html"] });
     let texto = "";
     let html = "";
     for (const item of itens) {

@@ -4,7 +4,17 @@
 import { readFile } from "node:fs/promises";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { lerXlsx } from "../core";
+import {
+  criarGrelha,
+  extrairBloco,
+  formatarCopia,
+  intervaloTudo,
+  lerTexto,
+  lerXlsx,
+  opcoesPadrao,
+  type Opcoes,
+} from "../core";
+import { textos } from "../ui/textos";
 import { abrirPagina, colar, lancarChromium, lerClipboard, limparClipboard } from "./apoio";
 
 let navegador: Browser;
@@ -347,43 +357,108 @@ describe("export", () => {
 
 describe("messages in the order they were made", () => {
   it("an export made while a copy's write is still pending keeps its message", async () => {
+    // Inside the host window, whose clipboard command answers only when the test says so.
     const { pagina, contexto } = await comGrelha({
-      antes: () => {
-        // A slow clipboard: the write settles 400 ms after it was asked for.
-        const lento = Clipboard.prototype.writeText;
-        Object.defineProperty(Clipboard.prototype, "writeText", {
-          value(this: Clipboard, t: string) {
-            return new Promise((ok) => setTimeout(ok, 400)).then(() => lento.call(this, t));
-          },
-        });
-      },
+      host: { respostas: { "shell/area_transferencia/escrever": { pendente: true } } },
     });
+    await pagina.clock.install();
+    await pagina.clock.pauseAt(Date.now() + 1000);
     await celula(pagina, 0, 0).click();
     await Promise.all([
       pagina.waitForEvent("download"),
       pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).click(),
     ]);
-    await pagina.waitForTimeout(800);
     expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.");
-    expect((await lerClipboard(pagina)).texto).toBe("abc");
-    // The copy's clear timer still runs, from when its write settled.
-    await expect.poll(() => estado(pagina), { timeout: 6000 }).toMatch(/^Clique numa célula/);
+    await pagina.evaluate(() => {
+      const host = (
+        window as never as { __host: { pendentes: Record<string, { ok: (v: unknown) => void }[]> } }
+      ).__host;
+      host.pendentes["shell/area_transferencia/escrever"][0].ok(null);
+    });
+    // The copy's clear timer runs from when its write settled, and takes the export's message.
+    await pagina.clock.runFor(3990);
+    expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.");
+    await pagina.clock.runFor(20);
+    await expect.poll(() => estado(pagina)).toMatch(/^Clique numa célula/);
     await contexto.close();
   });
 });
 
-describe("clipboard failures", () => {
-  it("a refused clipboard falls back to the copy command", async () => {
+describe("the clipboard", () => {
+  // A 3 × 3 grid whose last row has two empty cells after "Pão de ló".
+  const tres = 'a\tb & c\t<d>\n"e"\tf\tg\nPão de ló\t\t';
+  const grelhaTres = criarGrelha(lerTexto(tres), textos.pt, false);
+
+  it.each([
+    ["as is", opcoesPadrao],
+    ["transposed with titles", { ...opcoesPadrao, forma: "transposta", titulos: true }],
+  ] as const)(
+    "Ctrl+A, Ctrl+C puts the formatter's text and HTML on the clipboard byte for byte (%s)",
+    async (_, opcoes) => {
+      const { pagina, contexto } = await abrirPagina(navegador);
+      // The view reads the stored options when it is shown.
+      await pagina.evaluate(
+        (o) => localStorage.setItem("ravoqt:opcoes", o),
+        JSON.stringify(opcoes),
+      );
+      await colar(pagina, { texto: tres });
+      await pagina.getByRole("dialog").waitFor();
+      await limparClipboard(pagina);
+      await pagina.keyboard.press("Control+a");
+      await pagina.keyboard.press("Control+c");
+      const esperado = formatarCopia(
+        extrairBloco(grelhaTres, [intervaloTudo(grelhaTres)]),
+        opcoes as Opcoes,
+      );
+      await expect
+        .poll(() => lerClipboard(pagina))
+        .toEqual({
+          texto: esperado.texto,
+          html: esperado.html,
+        });
+      if (opcoes.forma === "tal") {
+        expect(esperado.html).toContain("<tr><td>Pão de ló</td><td></td><td></td></tr>");
+      }
+      await contexto.close();
+    },
+  );
+
+  it("when the copy command is refused, the asynchronous clipboard writes", async () => {
+    const { pagina, contexto } = await comGrelha({
+      antes: () => {
+        document.execCommand = () => false;
+      },
+    });
+    await pagina.keyboard.press("Control+a");
+    await pagina.keyboard.press("Control+c");
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 8 linhas × 6/);
+    const lido = await lerClipboard(pagina);
+    expect(lido.texto).toBe(tsv);
+    // This path re-serialises the HTML: the cells are there, not necessarily the same bytes.
+    expect(lido.html).toContain("<td>abc</td><td></td><td>r0c2</td>");
+    await contexto.close();
+  });
+
+  it("when the copy event and the asynchronous clipboard fail, the hidden text area copies", async () => {
     const { pagina, contexto } = await comGrelha({
       antes: () => {
         const recusar = () => Promise.reject(new DOMException("não", "NotAllowedError"));
         Object.defineProperty(Clipboard.prototype, "write", { value: recusar });
         Object.defineProperty(Clipboard.prototype, "writeText", { value: recusar });
+        // Copy events carry no data to fill; pastes still do.
+        const dados = Object.getOwnPropertyDescriptor(ClipboardEvent.prototype, "clipboardData")!;
+        Object.defineProperty(ClipboardEvent.prototype, "clipboardData", {
+          get(this: ClipboardEvent) {
+            return this.type === "copy" ? null : dados.get!.call(this);
+          },
+        });
       },
     });
     await celula(pagina, 2, 2).click();
     await expect.poll(() => estado(pagina)).toBe("✓ Copiado: r2c2");
     expect(await pagina.evaluate(() => navigator.clipboard.readText())).toBe("r2c2");
+    // The text area is gone again.
+    expect(await pagina.locator("textarea").count()).toBe(0);
     await contexto.close();
   });
 

@@ -2,7 +2,14 @@
 
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { abrirPagina, bytesDe, lancarChromium, type HostFalso } from "./apoio";
+import {
+  abrirPagina,
+  bytesDe,
+  lancarChromium,
+  lerClipboard,
+  limparClipboard,
+  type HostFalso,
+} from "./apoio";
 
 let navegador: Browser;
 beforeAll(async () => {
@@ -244,6 +251,60 @@ describe("waiting screen and closing", () => {
     await pagina.keyboard.press("Escape");
     await pagina.getByText("Selecione o que quiser", { exact: false }).waitFor();
     expect(await registo(pagina)).toContain("invocar esconder");
+    await contexto.close();
+  });
+});
+
+describe("copies inside the host window", () => {
+  const escritas = (p: Page) =>
+    p.evaluate(() =>
+      (
+        window as never as { __host: { argumentos: { nome: string; args: unknown }[] } }
+      ).__host.argumentos
+        .filter((a) => a.nome === "shell/area_transferencia/escrever")
+        .map((a) => a.args),
+    );
+  const estado = (p: Page) => p.getByRole("status").first().innerText();
+  const entrada = {
+    tipo: "clipboard",
+    html: null,
+    texto: "a\tb & c\nPão de ló\t",
+    ficheiros: null,
+  };
+
+  it("go to the host's clipboard command, both flavours exactly as formatted", async () => {
+    const { pagina, contexto } = await abrirNaJanela({
+      respostas: { entrada_inicial: { valor: entrada } },
+    });
+    await pagina.getByRole("dialog").waitFor();
+    await limparClipboard(pagina);
+    await pagina.keyboard.press("Control+a");
+    await pagina.keyboard.press("Control+c");
+    await expect.poll(() => estado(pagina)).toMatch(/^✓ Copiado: 2 linhas × 2 /);
+    await pagina.locator('tbody td[data-c="0"]').first().click();
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: a");
+    expect(await escritas(pagina)).toEqual([
+      {
+        texto: "a\tb & c\nPão de ló\t",
+        html: "<table><tr><td>a</td><td>b &amp; c</td></tr><tr><td>Pão de ló</td><td></td></tr></table>",
+      },
+      { texto: "a", html: null },
+    ]);
+    // The web clipboard was left alone.
+    expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
+    await contexto.close();
+  });
+
+  it("a host that cannot write leaves the copy to the web clipboard", async () => {
+    const { pagina, contexto } = await abrirNaJanela({
+      respostas: {
+        entrada_inicial: { valor: entrada },
+        "shell/area_transferencia/escrever": { erro: "clipboard busy" },
+      },
+    });
+    await pagina.locator('tbody td[data-c="0"]').first().click();
+    await expect.poll(() => estado(pagina)).toBe("✓ Copiado: a");
+    expect((await lerClipboard(pagina)).texto).toBe("a");
     await contexto.close();
   });
 });

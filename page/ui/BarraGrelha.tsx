@@ -3,6 +3,7 @@
 
 import type { ReactNode } from "react";
 import type { Caixa, Forma, Opcoes, Separador } from "../core";
+import { Fixo, Pilula } from "./Fixo";
 import type { Textos } from "./textos";
 
 const formas: Forma[] = ["tal", "transposta", "linha", "coluna"];
@@ -18,6 +19,8 @@ export interface PropsBarraGrelha {
   opcoes: Opcoes;
   /** Cells selected; 0 when there is no selection. */
   contagem: number;
+  /** The largest count the button is likely to show (the grid's cells): it sets its width. */
+  contagemMaxima: number;
   temLinhas: boolean;
   aoCopiarSelecao: () => void;
   aoCopiarTudo: () => void;
@@ -29,26 +32,28 @@ export interface PropsBarraGrelha {
 export function BarraGrelha(props: PropsBarraGrelha) {
   const { textos: t, opcoes, contagem, temLinhas, aoMudar } = props;
   const temSelecao = contagem > 0;
+  const digitos = String(Math.max(contagem, props.contagemMaxima, 1)).length;
   return (
     <div className="grelha-ferramentas">
       <button
         type="button"
-        className="acao acao-selecao"
+        className="acao fixo"
         disabled={!temSelecao}
         onClick={props.aoCopiarSelecao}
       >
-        {temSelecao ? `${t.copiarSelecao} (${contagem})` : t.copiarSelecao}
+        <Fixo
+          texto={temSelecao ? `${t.copiarSelecao} (${contagem})` : t.copiarSelecao}
+          reservas={[`${t.copiarSelecao} (${"0".repeat(digitos)})`]}
+        />
       </button>
       <button type="button" className="acao" disabled={!temLinhas} onClick={props.aoCopiarTudo}>
         {t.copiarTudo}
       </button>
-      <button
-        type="button"
-        className="acao acao-exportar"
-        disabled={!temLinhas}
-        onClick={props.aoExportar}
-      >
-        {temSelecao ? t.exportarSelecao : t.exportarTudo}
+      <button type="button" className="acao fixo" disabled={!temLinhas} onClick={props.aoExportar}>
+        <Fixo
+          texto={temSelecao ? t.exportarSelecao : t.exportarTudo}
+          reservas={[t.exportarSelecao, t.exportarTudo]}
+        />
       </button>
       <span className="divisor" aria-hidden="true" />
       <select
@@ -82,24 +87,22 @@ export function BarraGrelha(props: PropsBarraGrelha) {
           <button
             key={valor}
             type="button"
+            className="fixo"
             title={t.caixa[valor]}
             aria-label={t.caixa[valor]}
             aria-pressed={opcoes.caixa === valor}
             onClick={() => aoMudar({ caixa: valor })}
           >
-            {face}
+            <Fixo texto={face} reservas={[face]} />
           </button>
         ))}
       </div>
       {opcoes.forma === "tal" || opcoes.forma === "transposta" ? (
-        <button
-          type="button"
-          className="pilula"
-          aria-pressed={opcoes.titulos === true}
-          onClick={() => aoMudar({ titulos: !opcoes.titulos })}
-        >
-          {t.comTitulos}
-        </button>
+        <Pilula
+          texto={t.comTitulos}
+          premida={opcoes.titulos === true}
+          aoClicar={() => aoMudar({ titulos: !opcoes.titulos })}
+        />
       ) : null}
       {props.extra}
     </div>

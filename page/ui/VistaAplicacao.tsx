@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { abrirFicheiro, criarGrelha, eErroLimite, grelhaDeFicheiros, type Grelha } from "../core";
 import { EcraEspera } from "./EcraEspera";
+import { Pilula } from "./Fixo";
 import { avisoDaFalha, estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
 import {
   dentroDaJanela,
@@ -131,32 +132,26 @@ export function VistaAplicacao() {
   let extra = null;
   if (estado.k === "bruta" && estado.b.titulos == null) {
     extra = (
-      <button
-        type="button"
-        className="pilula"
-        aria-pressed={primeiraLinhaTitulos}
-        onClick={() => setPrimeiraLinhaTitulos((v) => !v)}
-      >
-        {textos.primeiraTitulos}
-      </button>
+      <Pilula
+        texto={textos.primeiraTitulos}
+        premida={primeiraLinhaTitulos}
+        aoClicar={() => setPrimeiraLinhaTitulos((v) => !v)}
+      />
     );
   } else if (estado.k === "ficheiros" && estado.pastas.length > 0) {
     const { pastas, subpastas, cortado } = estado;
     extra = (
       <>
-        <button
-          type="button"
-          className="pilula"
-          aria-pressed={subpastas}
-          onClick={() => {
+        <Pilula
+          texto={textos.subpastas}
+          premida={subpastas}
+          aoClicar={() => {
             pedirListagem(pastas, !subpastas).then(
               (e) => aplicarEntrada(e),
               () => {},
             );
           }}
-        >
-          {textos.subpastas}
-        </button>
+        />
         {cortado ? <span className="cortado">{textos.cortado}</span> : null}
       </>
     );

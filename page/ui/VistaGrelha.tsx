@@ -25,7 +25,7 @@ import {
   type Opcoes,
 } from "../core";
 import { BarraGrelha } from "./BarraGrelha";
-import { escreverClipboard } from "./clipboard";
+import { escreverCopia } from "./clipboard";
 import { descarregar } from "./descarregar";
 import { Marca } from "./Marca";
 import {
@@ -125,7 +125,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     const forma = opcoes.forma;
     const inicio = copiaIniciada(quadro.current);
     quadro.current = inicio.estado;
-    void escreverClipboard(copia.texto, copia.html).then((ok) => {
+    void escreverCopia(copia.texto, copia.html).then((ok) => {
       if (!vivo.current) return;
       const fim = copiaTerminada(quadro.current, inicio.acao, mensagemDaCopia(copia, ok, forma, t));
       mostrar(fim.estado);
@@ -232,6 +232,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
         textos={t}
         opcoes={opcoes}
         contagem={resumo.temSelecao ? resumo.contagem : 0}
+        contagemMaxima={nLinhas * nColunas}
         temLinhas={nLinhas > 0}
         aoCopiarSelecao={() => copiar([...selecao])}
         aoCopiarTudo={() => copiar([intervaloTudo(grelha)])}

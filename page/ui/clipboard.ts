@@ -1,8 +1,31 @@
-// Writing a copy to the system clipboard: plain text with an HTML table beside it when the
-// browser lets us, plain text otherwise, and the document's copy command as the last resort.
+// Writing a copy to the system clipboard: the text and, for table shapes, the HTML table beside
+// it, byte for byte as the formatter made them.
+//
+// Inside the host window the host writes both flavours natively. In a plain browser the copy
+// goes through a copy event raised by the document's copy command, whose data the page fills
+// itself: it is synchronous and the engine keeps the HTML as given. The asynchronous clipboard
+// comes next (it re-serialises the HTML and, for a big table, takes several times as long),
+// and a hidden text area with the copy command last, with plain text only.
 
-/** Puts the text (and the HTML, when given) on the clipboard; answers whether it worked. */
+import { dentroDaJanela, escreverClipboardHost } from "./ponte";
+
+/**
+ * Puts a copy on the clipboard; answers whether it worked. Must be called within the user's
+ * gesture (click or key press): the browser paths need it, and the first of them runs before
+ * this returns.
+ */
+export function escreverCopia(texto: string, html?: string): Promise<boolean> {
+  if (!dentroDaJanela) return escreverClipboard(texto, html);
+  return escreverClipboardHost(texto, html).then(
+    () => true,
+    // A host that cannot write (an older one, a busy clipboard): the web paths may still.
+    () => escreverClipboard(texto, html),
+  );
+}
+
+/** The browser's ways to the clipboard, in order, until one works. */
 export async function escreverClipboard(texto: string, html?: string): Promise<boolean> {
+  if (copiarPorEvento(texto, html)) return true;
   try {
     const cb = typeof navigator === "undefined" ? undefined : navigator.clipboard;
     if (
@@ -27,6 +50,38 @@ export async function escreverClipboard(texto: string, html?: string): Promise<b
     // Refused or failed: the fallback below takes over, with plain text only.
   }
   return copiarPeloDocumento(texto);
+}
+
+/**
+ * The document's copy command, with the copy event's data filled by the page: both flavours
+ * exactly as given. False when the command is refused or the event carried no data.
+ */
+export function copiarPorEvento(texto: string, html?: string): boolean {
+  if (typeof document === "undefined" || typeof document.execCommand !== "function") return false;
+  let escrito = false;
+  const aoCopiar = (e: ClipboardEvent) => {
+    const dados = e.clipboardData;
+    if (!dados) return;
+    try {
+      dados.clearData();
+      dados.setData("text/plain", texto);
+      if (html !== undefined) dados.setData("text/html", html);
+      escrito = true;
+    } catch {
+      return;
+    }
+    // Ours alone: the browser must not copy the page's own selection instead.
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  };
+  document.addEventListener("copy", aoCopiar, true);
+  try {
+    return document.execCommand("copy") === true && escrito;
+  } catch {
+    return false;
+  } finally {
+    document.removeEventListener("copy", aoCopiar, true);
+  }
 }
 
 /** A hidden read-only text area, its content selected, and the document's copy command. */

@@ -1,5 +1,7 @@
 // The bridge inside a (fake) host window: subscribe first, ask second, and never a late answer
 // after the unsubscribe.
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 type Receptor = (p: unknown) => void;
@@ -181,5 +183,28 @@ describe("entries read off the wire", () => {
     await vi.waitFor(() => expect(vistas).toEqual([{ tipo: "nada", motivo: "" }]));
     host.emitir("ravoqt:entrada", { tipo: "outro" });
     expect(vistas[1]).toEqual({ tipo: "clipboard" });
+  });
+});
+
+describe("the commands the page invokes", () => {
+  // The host's grant: the names in its lists of application commands and shell operations.
+  function concedidosPeloHost(): string[] {
+    const pasta = join(import.meta.dirname, "..", "..", "host", "src");
+    const nomes: string[] = [];
+    for (const f of readdirSync(pasta, { recursive: true }) as string[]) {
+      if (!f.endsWith(".hpp")) continue;
+      const texto = readFileSync(join(pasta, f), "utf8");
+      for (const lista of ["comandos_aplicacao", "operacoes_shell_pagina"]) {
+        const m = new RegExp(`${lista}\\s*\\{([^}]*)\\}`).exec(texto);
+        if (m) nomes.push(...Array.from(m[1].matchAll(/"([^"]*)"/g), (x) => x[1]));
+      }
+    }
+    return nomes.sort();
+  }
+
+  it("are exactly the ones the host grants", async () => {
+    const { comandosHost } = await import("./ponte");
+    expect([...comandosHost].sort()).toEqual(concedidosPeloHost());
+    expect(comandosHost).toContain("shell/area_transferencia/escrever");
   });
 });

@@ -130,6 +130,24 @@ function ponte(): PonteRavoqt | undefined {
   return typeof p === "object" && p !== null ? p : undefined;
 }
 
+/**
+ * Every command the page invokes: the application's five and the window-shell operations. The
+ * host grants exactly these (its list of what the page may invoke); a test holds the two equal.
+ */
+export const comandosHost = [
+  "entrada_inicial",
+  "listar",
+  "ler_ficheiro",
+  "esconder",
+  "atalho_ativo",
+  "shell/atualizador/verificar",
+  "shell/atualizador/descarregar_e_instalar",
+  "shell/processo/reiniciar",
+  "shell/area_transferencia/escrever",
+] as const;
+
+export type ComandoHost = (typeof comandosHost)[number];
+
 /** Whether the page runs inside the host window; decided once, when the page loads. */
 export const dentroDaJanela: boolean = ponte() !== undefined;
 
@@ -142,7 +160,7 @@ export function textoDaFalha(e: unknown): string {
 }
 
 /** Invokes a host command; a failure of the command rejects with the host's error text. */
-export async function invocar<T = unknown>(nome: string, args?: ArgumentosPonte): Promise<T> {
+export async function invocar<T = unknown>(nome: ComandoHost, args?: ArgumentosPonte): Promise<T> {
   const p = ponte();
   if (!p) throw "ravoQT: fora da janela";
   if (typeof Blob !== "undefined" && (args as unknown) instanceof Blob) {
@@ -161,7 +179,7 @@ export async function invocar<T = unknown>(nome: string, args?: ArgumentosPonte)
 // subscription may complete later than the call (some shells subscribe asynchronously).
 function subscreverEPerguntar(
   evento: string,
-  comando: string,
+  comando: ComandoHost,
   receptor: (valor: unknown) => void,
   aceitar: (resposta: unknown) => boolean,
 ): () => void {
@@ -231,6 +249,14 @@ export async function pedirFicheiro(caminho: string): Promise<Uint8Array> {
 /** Lists the given paths again, with or without subfolders. */
 export async function pedirListagem(caminhos: string[], subpastas: boolean): Promise<Entrada> {
   return lerEntrada(await invocar("listar", { caminhos, subpastas }));
+}
+
+/**
+ * Puts a copy on the system clipboard through the host, which writes both flavours natively and
+ * byte for byte: no engine rewrites the HTML, and no user gesture is needed.
+ */
+export async function escreverClipboardHost(texto: string, html?: string): Promise<void> {
+  await invocar("shell/area_transferencia/escrever", { texto, html: html ?? null });
 }
 
 /** Hides the window; the answer is not awaited and a failure goes unreported. */
