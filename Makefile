@@ -21,7 +21,8 @@ PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2
   | grep -vE '\.test\.tsx?$$|^page/(e2e|bench)/|/amostras/'))
 HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
 
-.PHONY: all preparar page page-missing host program build run test bench fuzz lint format install clean
+.PHONY: all preparar page page-missing host program windows build run test bench fuzz lint format \
+  install clean
 
 all: build
 
@@ -47,12 +48,18 @@ host: page $(HOST_CONFIGURED)
 program: page $(HOST_CONFIGURED)
 	@cmake --build $(BUILD)/host -j $(JOBS) --target ravoqt
 
+# The Windows host, cross-built with mingw-w64 into $(BUILD)/windows (its tests run under Wine).
+windows: preparar
+	@cmake -S host -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS)
+
 build: page host
 
 run: program
 	@ferramentas/executar.sh
 
-test: build
+test: build windows
 	@ferramentas/testar.sh
 
 bench: build

@@ -12,7 +12,7 @@ cd "$raiz"
 saida="$raiz/build/resultados"
 rm -rf "$saida" && mkdir -p "$saida"
 
-SUITES=(page host lint)
+SUITES=(page host windows lint)
 
 total_ok=0
 total_falha=0
@@ -42,24 +42,47 @@ suite_page() {
   relatar page "$ok" "$falha"
 }
 
-# Host: CTest, which also drives the desktop tests under a virtual X server.
-suite_host() {
-  local estado linha ok falha todos saltados
-  (ctest --test-dir build/host --output-on-failure -j2 --timeout 300) >"$saida/host.log" 2>&1
-  estado=$?
-  tail -n 25 "$saida/host.log"
-  linha=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$saida/host.log" | tail -1)
+# CTest's summary in a log as "passed failed": a skipped test counts as neither, and a run that
+# failed (status $2) without a failed test, or left no summary, counts as one failure.
+contar_ctest() { # log status
+  local linha ok falha todos saltados
+  linha=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
   if [ -n "$linha" ]; then
     falha=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linha")
     todos=$(grep -oE 'out of [0-9]+' <<<"$linha" | grep -oE '[0-9]+')
     # CTest counts a skipped test as passed; it is neither here.
-    saltados=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$saida/host.log")
+    saltados=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$1")
     ok=$((todos - falha - saltados))
   else
     ok=0 falha=1
   fi
-  [ "$estado" -ne 0 ] && [ "$falha" -eq 0 ] && falha=1
+  [ "$2" -ne 0 ] && [ "$falha" -eq 0 ] && falha=1
+  echo "$ok $falha"
+}
+
+# Host: CTest, which also drives the desktop tests under a virtual X server.
+suite_host() {
+  local estado ok falha
+  (ctest --test-dir build/host --output-on-failure -j2 --timeout 300) >"$saida/host.log" 2>&1
+  estado=$?
+  tail -n 25 "$saida/host.log"
+  read -r ok falha < <(contar_ctest "$saida/host.log" "$estado")
   relatar host "$ok" "$falha"
+}
+
+# Windows: the cross-built host's suites under Wine, one test at a time (they share the clipboard,
+# the focus and the hotkeys of one Wine desktop). ferramentas/wine.sh prepares the build's prefix,
+# the wineserver and a display, and stops them after; a Wine that cannot start fails the suite.
+suite_windows() {
+  local estado ok falha inicio
+  inicio=$(date +%s)
+  (ferramentas/wine.sh build/windows ctest --test-dir build/windows --output-on-failure \
+    --timeout 300) >"$saida/windows.log" 2>&1
+  estado=$?
+  tail -n 25 "$saida/windows.log"
+  echo "windows: $(($(date +%s) - inicio)) s under Wine"
+  read -r ok falha < <(contar_ctest "$saida/windows.log" "$estado")
+  relatar windows "$ok" "$falha"
 }
 
 # Lint: each checker of ferramentas/lint.sh is one test.
