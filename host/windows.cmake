@@ -7,21 +7,25 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 
 set(RAVOQT_WINDOWS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/windows)
 
-# The few system functions the portable core calls (file metadata, lower-casing).
-add_library(ravoqt_sistema STATIC ${RAVOQT_WINDOWS}/ficheiros.cpp ${RAVOQT_WINDOWS}/texto.cpp
-                                  ${RAVOQT_WINDOWS}/sistema_win32.cpp)
+# The few system functions the portable core calls (file metadata, lower-casing, the path style
+# and the state folder), with the UTF-8/UTF-16 conversions they share.
+set(RAVOQT_SISTEMA_FONTES ${RAVOQT_WINDOWS}/ficheiros.cpp ${RAVOQT_WINDOWS}/texto.cpp
+                          ${RAVOQT_WINDOWS}/sistema.cpp ${RAVOQT_WINDOWS}/sistema_win32.cpp)
+add_library(ravoqt_sistema STATIC ${RAVOQT_SISTEMA_FONTES})
 target_include_directories(ravoqt_sistema PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(ravoqt_sistema PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(ravoqt_nucleo PUBLIC ravoqt_sistema)
 
-# The Win32 services, one file per service. The program's main is not part of the library.
+# The Win32 services, one file per service. The program's main is not part of the library, and
+# the registry integration is a library of its own (CMakeLists.txt builds it on every platform).
 file(GLOB RAVOQT_WINDOWS_FONTES CONFIGURE_DEPENDS ${RAVOQT_WINDOWS}/*.cpp)
 list(FILTER RAVOQT_WINDOWS_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
-list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_WINDOWS}/ficheiros.cpp ${RAVOQT_WINDOWS}/texto.cpp
-     ${RAVOQT_WINDOWS}/sistema_win32.cpp)
+list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_SISTEMA_FONTES}
+     ${RAVOQT_WINDOWS}/integracao_registo.cpp)
 add_library(ravoqt_windows STATIC ${RAVOQT_WINDOWS_FONTES})
 target_compile_options(ravoqt_windows PRIVATE -Wall -Wextra -Wpedantic)
-target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo user32 shell32 advapi32 kernel32)
+target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo ravoqt_integracao_registo user32 shell32
+                                            advapi32 kernel32)
 
 # Tests run under Wine with the build's own prefix; ferramentas/wine.sh prepares it (and the
 # display and wineserver) around ctest.

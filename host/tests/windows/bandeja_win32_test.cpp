@@ -15,7 +15,7 @@
 namespace ravoqt::win32 {
 namespace {
 
-DescricaoIcone descricao(std::vector<std::string>& escolhas, std::vector<EventoIcone>& eventos) {
+DescricaoIcone descricao(std::vector<std::string>& escolhas) {
     DescricaoIcone d;
     d.id = "ravoqt";
     d.dica = "ravoQT — Win+Z";
@@ -23,8 +23,8 @@ DescricaoIcone descricao(std::vector<std::string>& escolhas, std::vector<EventoI
                   {"registo", "Pôr no botão direito do Explorador e no arranque", true},
                   {"winz", "Atalho: Win+Z", false},
                   {"sair", "Sair", true}};
+    d.entrada_do_clique = "abrir";
     d.ao_menu = [&escolhas](const std::string& id) { escolhas.push_back(id); };
-    d.ao_icone = [&eventos](const EventoIcone& e) { eventos.push_back(e); };
     return d;
 }
 
@@ -51,9 +51,8 @@ bool icone_presente(HWND janela) {
 
 TEST(BandejaWin32, BuildsTheIconWithItsFourEntryMenu) {
     std::vector<std::string> escolhas;
-    std::vector<EventoIcone> eventos;
     BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION));
-    const auto r = bandeja.criar_icone(descricao(escolhas, eventos));
+    const auto r = bandeja.criar_icone(descricao(escolhas));
     ASSERT_TRUE(r.ok()) << r.falha().texto;
     EXPECT_TRUE(bandeja.existe_icone("ravoqt"));
     EXPECT_FALSE(bandeja.existe_icone("outro"));
@@ -67,14 +66,13 @@ TEST(BandejaWin32, BuildsTheIconWithItsFourEntryMenu) {
     EXPECT_EQ(texto_da_entrada(menu, 3), "Sair");
     EXPECT_FALSE(cinzenta(menu, 0));
     EXPECT_TRUE(cinzenta(menu, 2));
-    EXPECT_FALSE(bandeja.criar_icone(descricao(escolhas, eventos)).ok());
+    EXPECT_FALSE(bandeja.criar_icone(descricao(escolhas)).ok());
 }
 
 TEST(BandejaWin32, ChangesFromAnotherThreadReachTheMenuAndTooltip) {
     std::vector<std::string> escolhas;
-    std::vector<EventoIcone> eventos;
     BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION));
-    ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas, eventos)).ok());
+    ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
     bool feito = false;
     std::vector<bool> resultados;
     std::thread outro([&] {
@@ -97,30 +95,32 @@ TEST(BandejaWin32, ChangesFromAnotherThreadReachTheMenuAndTooltip) {
 
 TEST(BandejaWin32, WithoutAnIconTheTrayFailsWithIcone) {
     std::vector<std::string> escolhas;
-    std::vector<EventoIcone> eventos;
     BandejaWin32 bandeja(nullptr);
-    const auto r = bandeja.criar_icone(descricao(escolhas, eventos));
+    const auto r = bandeja.criar_icone(descricao(escolhas));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.falha().texto, "ícone");
     EXPECT_FALSE(bandeja.existe_icone("ravoqt"));
 }
 
-TEST(BandejaWin32, ClicksAreReportedAndARightClickOpensTheMenu) {
+TEST(BandejaWin32, ALeftClickChoosesItsEntryAndARightClickOpensTheMenu) {
     std::vector<std::string> escolhas;
-    std::vector<EventoIcone> eventos;
     BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION));
-    ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas, eventos)).ok());
+    ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
 
-    // The shell's callbacks for a left click.
-    SendMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, BandejaWin32::numero_icone,
-                 WM_LBUTTONDOWN);
-    SendMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, BandejaWin32::numero_icone,
-                 WM_LBUTTONUP);
-    ASSERT_EQ(eventos.size(), 2U);
-    EXPECT_EQ(eventos[1].tipo, EventoIcone::Tipo::clique);
-    EXPECT_EQ(eventos[1].botao, BotaoRato::esquerdo);
-    EXPECT_EQ(eventos[1].estado, EstadoBotao::largado);
+    // The shell's callbacks for a left click: the press does nothing, the release chooses the
+    // click's entry.
+    const auto rato = [&](UINT mensagem) {
+        SendMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, BandejaWin32::numero_icone,
+                     mensagem);
+    };
+    rato(WM_LBUTTONDOWN);
     EXPECT_TRUE(escolhas.empty());
+    rato(WM_LBUTTONUP);
+    EXPECT_EQ(escolhas, std::vector<std::string>{"abrir"});
+    rato(WM_MOUSEMOVE);
+    rato(WM_MBUTTONUP);
+    EXPECT_EQ(escolhas.size(), 1U);
+    escolhas.clear();
 
     // A right click opens the popup menu; the last entry is chosen with the keyboard.
     const HWND dona = bandeja.janela();
@@ -148,16 +148,14 @@ TEST(BandejaWin32, ClicksAreReportedAndARightClickOpensTheMenu) {
     escolher.join();
     ASSERT_TRUE(escolhido);
     EXPECT_EQ(escolhas, std::vector<std::string>{"sair"});
-    EXPECT_EQ(eventos.back().botao, BotaoRato::direito);
 }
 
 TEST(BandejaWin32, TheIconComesBackAfterTaskbarCreatedAndGoesAtTheEnd) {
     std::vector<std::string> escolhas;
-    std::vector<EventoIcone> eventos;
     HWND janela = nullptr;
     {
         BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION));
-        ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas, eventos)).ok());
+        ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
         janela = bandeja.janela();
         // Explorer restarting forgets every icon; its broadcast makes the tray add it again.
         NOTIFYICONDATAW dados{};

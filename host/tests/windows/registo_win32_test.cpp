@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "integracao.hpp"
+#include "plataforma/relogio.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
+#include "plataforma/windows/processos_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt::win32 {
@@ -166,6 +168,61 @@ TEST_F(RegistoWin32Test, DeletesAWholeTreeAndValues) {
     EXPECT_TRUE(registo_.abrir_chave(caminho_, AcessoRegisto::leitura).ok());
     EXPECT_FALSE(registo_.apagar_arvore(caminho_ + R"(\a)").ok());
     EXPECT_FALSE(registo_.apagar_arvore("").ok());
+}
+
+// The Explorer integration on the real registry: what it writes is what Explorer reads, and its
+// removal gives back exactly what was there.
+TEST(IntegracaoRegistoWin32, InstallsAndRemovesOnTheRealRegistry) {
+    RegistoWin32 registo;
+    ProcessosWin32 processos;
+    IntegracaoRegisto integracao(registo, processos, relogio_do_sistema());
+    for (const auto& menu : chaves_menu) (void)registo.apagar_arvore(menu.caminho);
+    (void)registo.apagar_arvore(chave_propria);
+    ASSERT_TRUE(registo.criar_chave(chave_avancado)
+                    .valor()
+                    ->escrever_texto(valor_teclas_desligadas, "XQ")
+                    .ok());
+
+    ASSERT_TRUE(integracao.instalar_integracao().ok());
+    EXPECT_TRUE(integracao.esta_registado());
+    const std::wstring exe = largo(processos.caminho_executavel());
+    const auto ler = [](const wchar_t* chave, const wchar_t* nome) {
+        wchar_t texto[2048] = {};
+        DWORD tamanho = sizeof texto;
+        const LSTATUS s =
+            RegGetValueW(HKEY_CURRENT_USER, chave, nome, RRF_RT_REG_SZ, nullptr, texto, &tamanho);
+        return s == ERROR_SUCCESS ? std::optional<std::wstring>(texto) : std::nullopt;
+    };
+    EXPECT_EQ(ler(L"Software\\Classes\\Directory\\shell\\ravoQT", nullptr), L"Abrir no ravoQT");
+    EXPECT_EQ(ler(L"Software\\Classes\\Directory\\shell\\ravoQT", L"Icon"), L"\"" + exe + L"\",0");
+    EXPECT_EQ(ler(L"Software\\Classes\\*\\shell\\ravoQT", L"MultiSelectModel"), L"Player");
+    EXPECT_EQ(ler(L"Software\\Classes\\Directory\\Background\\shell\\ravoQT\\command", nullptr),
+              L"\"" + exe + L"\" \"%V\"");
+    EXPECT_EQ(ler(L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"ravoQT"),
+              L"\"" + exe + L"\" --fundo");
+    EXPECT_EQ(ler(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
+                  L"DisabledHotkeys"),
+              L"XQZ");
+    DWORD marcador = 0;
+    DWORD tamanho = sizeof marcador;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\ravoQT", L"TirouWinZ", RRF_RT_REG_DWORD,
+                           nullptr, &marcador, &tamanho),
+              ERROR_SUCCESS);
+    EXPECT_EQ(marcador, 1U);
+
+    integracao.remover_integracao();
+    EXPECT_FALSE(integracao.esta_registado());
+    for (const auto& menu : chaves_menu) {
+        EXPECT_FALSE(registo.abrir_chave(menu.caminho, AcessoRegisto::leitura).ok());
+    }
+    EXPECT_FALSE(ler(L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"ravoQT").has_value());
+    EXPECT_EQ(ler(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
+                  L"DisabledHotkeys"),
+              L"XQ");
+    EXPECT_FALSE(registo.abrir_chave(chave_propria, AcessoRegisto::leitura).ok());
+    (void)registo.abrir_chave(chave_avancado, AcessoRegisto::leitura_escrita)
+        .valor()
+        ->apagar_valor(valor_teclas_desligadas);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "plataforma/windows/area_transferencia_win32.hpp"
 
-#include <shellapi.h>
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plataforma/windows/sistema_win32.hpp"
+#include "plataforma/windows/win32.hpp"
 
 namespace ravoqt::win32 {
 

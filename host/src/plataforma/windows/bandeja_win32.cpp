@@ -98,9 +98,8 @@ Resultado<> BandejaWin32::criar_no_fio(const DescricaoIcone& descricao) {
     }
     menu_ = menu;
     dica_ = largo(descricao.dica);
-    menu_no_clique_esquerdo_ = descricao.menu_no_clique_esquerdo;
+    entrada_do_clique_ = descricao.entrada_do_clique;
     ao_menu_ = descricao.ao_menu;
-    ao_icone_ = descricao.ao_icone;
     if (!acrescentar_icone()) {
         const Falha falha{"Shell_NotifyIcon: " + ultima_falha().texto};
         DestroyMenu(menu_);
@@ -186,45 +185,14 @@ void BandejaWin32::mostrar_menu() {
     PostMessageW(janela_.hwnd(), WM_NULL, 0, 0);
 }
 
-void BandejaWin32::relatar(EventoIcone::Tipo tipo, BotaoRato botao, EstadoBotao estado) {
-    if (ao_icone_) ao_icone_(EventoIcone{tipo, botao, estado});
-}
-
 std::optional<LRESULT> BandejaWin32::tratar(UINT mensagem, WPARAM w, LPARAM l) {
     if (mensagem == mensagem_icone) {
-        using T = EventoIcone::Tipo;
-        switch (static_cast<UINT>(l)) {
-            case WM_LBUTTONDOWN:
-                relatar(T::clique, BotaoRato::esquerdo, EstadoBotao::premido);
-                break;
-            case WM_LBUTTONUP:
-                relatar(T::clique, BotaoRato::esquerdo, EstadoBotao::largado);
-                if (menu_no_clique_esquerdo_) mostrar_menu();
-                break;
-            case WM_LBUTTONDBLCLK:
-                relatar(T::duplo_clique, BotaoRato::esquerdo, EstadoBotao::premido);
-                break;
-            case WM_RBUTTONDOWN:
-                relatar(T::clique, BotaoRato::direito, EstadoBotao::premido);
-                break;
-            case WM_RBUTTONUP:
-                relatar(T::clique, BotaoRato::direito, EstadoBotao::largado);
-                mostrar_menu();
-                break;
-            case WM_RBUTTONDBLCLK:
-                relatar(T::duplo_clique, BotaoRato::direito, EstadoBotao::premido);
-                break;
-            case WM_MBUTTONDOWN:
-                relatar(T::clique, BotaoRato::meio, EstadoBotao::premido);
-                break;
-            case WM_MBUTTONUP:
-                relatar(T::clique, BotaoRato::meio, EstadoBotao::largado);
-                break;
-            case WM_MOUSEMOVE:
-                relatar(T::mover, BotaoRato::esquerdo, EstadoBotao::largado);
-                break;
-            default:
-                break;
+        // Without NIM_SETVERSION the shell passes the mouse message itself.
+        const auto rato = static_cast<UINT>(l);
+        if (rato == WM_LBUTTONUP && !entrada_do_clique_.empty() && ao_menu_) {
+            ao_menu_(entrada_do_clique_);
+        } else if (rato == WM_RBUTTONUP) {
+            mostrar_menu();
         }
         return 0;
     }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <shellapi.h>
-#include <windows.h>
-
 #include <functional>
 #include <mutex>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include "plataforma/bandeja.hpp"
 #include "plataforma/windows/janela_oculta.hpp"
+#include "plataforma/windows/win32.hpp"
 
 namespace ravoqt::win32 {
 
@@ -18,11 +16,11 @@ HICON icone_da_aplicacao();
 
 // The notification-area icon through Shell_NotifyIconW, owned by a hidden top-level window of the
 // message loop's thread: its callbacks (clicks) and the menu's choices arrive there, and so does
-// the "TaskbarCreated" broadcast after Explorer restarts, which adds the icon again. The menu is a
-// popup menu opened with TrackPopupMenu on a right click (and on a left click only when asked);
-// the window is put in front first and sent WM_NULL after, so that the menu closes when the user
-// clicks elsewhere. The icon is removed when the service goes. Create and destroy it on the
-// loop's thread; the change calls may come from any thread.
+// the "TaskbarCreated" broadcast after Explorer restarts, which adds the icon again. A completed
+// left click chooses the description's `entrada_do_clique`; a right click opens the popup menu
+// with TrackPopupMenu, the window put in front first and sent WM_NULL after, so that the menu
+// closes when the user clicks elsewhere. The icon is removed when the service goes. Create and
+// destroy it on the loop's thread; the change calls may come from any thread.
 class BandejaWin32 final : public ServicoBandeja {
   public:
     // `icone` is not owned (LoadIcon's icons are shared); NULL makes criar_icone fail with "ícone".
@@ -51,7 +49,6 @@ class BandejaWin32 final : public ServicoBandeja {
     NOTIFYICONDATAW dados_icone(UINT campos) const;
     bool acrescentar_icone();
     void mostrar_menu();
-    void relatar(EventoIcone::Tipo tipo, BotaoRato botao, EstadoBotao estado);
     // The command number of an entry; 0 when there is none.
     UINT comando_de(const std::string& id_entrada);
 
@@ -61,9 +58,8 @@ class BandejaWin32 final : public ServicoBandeja {
     std::string id_icone_;
     std::vector<std::string> ids_entradas_;  // command number = index + 1
     std::wstring dica_;
-    bool menu_no_clique_esquerdo_ = false;
+    std::string entrada_do_clique_;
     std::function<void(const std::string&)> ao_menu_;
-    std::function<void(const EventoIcone&)> ao_icone_;
     HMENU menu_ = nullptr;
     bool icone_criado_ = false;
     JanelaOculta janela_;

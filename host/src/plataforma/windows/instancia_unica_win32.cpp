@@ -1,12 +1,12 @@
 #include "plataforma/windows/instancia_unica_win32.hpp"
 
-#include <sddl.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <utility>
+
+#include "plataforma/windows/win32.hpp"
 
 namespace ravoqt::win32 {
 

@@ -1,6 +1,7 @@
 #include "plataforma/sistema.hpp"
 
-#include <cstdlib>
+#include <windows.h>
+
 #include <string>
 
 namespace ravoqt {
@@ -8,10 +9,15 @@ namespace ravoqt {
 EstiloCaminho estilo_nativo() { return EstiloCaminho::windows; }
 
 std::optional<std::filesystem::path> pasta_de_estado() {
-    const char* base = std::getenv("LOCALAPPDATA");  // NOLINT(concurrency-mt-unsafe): read-only
-    if (base == nullptr) return std::nullopt;
-    const std::string texto(base);
-    return std::filesystem::path(std::u8string(texto.begin(), texto.end()));
+    // Read wide: the narrow environment is in the ANSI code page, which cannot hold every user
+    // name (and so every profile folder).
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring valor(n, L'\0');
+    const DWORD escritos = GetEnvironmentVariableW(L"LOCALAPPDATA", valor.data(), n);
+    if (escritos == 0 || escritos >= n) return std::nullopt;
+    valor.resize(escritos);
+    return std::filesystem::path(valor);
 }
 
 }  // namespace ravoqt

@@ -10,10 +10,6 @@
 //   instancia NAME OUT DELAY ARG… becomes (or hands over to) the single instance NAME; the
 //                                 instance writes each later start to OUT, waits DELAY ms before
 //                                 its message loop, and ends at a start that carries --sair
-#include <shellapi.h>
-#include <shlobj.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +17,7 @@
 
 #include "plataforma/windows/instancia_unica_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
+#include "plataforma/windows/win32.hpp"
 
 namespace {
 

@@ -1,0 +1,99 @@
+// The system facts the core asks of Windows: the path style, the state folder (and so the log),
+// and the UTF-8/UTF-16 conversions at the boundary.
+#include "plataforma/windows/sistema_win32.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "caminhos.hpp"
+#include "plataforma/sistema.hpp"
+#include "processo_ajudante.hpp"
+#include "registo_log.hpp"
+
+namespace ravoqt::win32 {
+namespace {
+
+// Sets LOCALAPPDATA for the test and puts the old value back after.
+class LocalAppData {
+  public:
+    explicit LocalAppData(const wchar_t* valor) {
+        wchar_t antigo[32768] = {};
+        const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", antigo, 32768);
+        if (n > 0) antigo_ = std::wstring(antigo, n);
+        SetEnvironmentVariableW(L"LOCALAPPDATA", valor);
+    }
+    LocalAppData(const LocalAppData&) = delete;
+    LocalAppData& operator=(const LocalAppData&) = delete;
+    LocalAppData(LocalAppData&&) = delete;
+    LocalAppData& operator=(LocalAppData&&) = delete;
+    ~LocalAppData() {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", antigo_ ? antigo_->c_str() : nullptr);
+    }
+
+  private:
+    std::optional<std::wstring> antigo_;
+};
+
+std::string ler_tudo(const std::filesystem::path& ficheiro) {
+    std::ifstream f(ficheiro, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(SistemaWin32, PathsFollowTheWindowsRules) {
+    EXPECT_EQ(estilo_nativo(), EstiloCaminho::windows);
+    EXPECT_EQ(nome_de("C:\\Dados\\Relatório.xlsx"), "Relatório.xlsx");
+    EXPECT_EQ(pasta_de("C:\\Dados\\Relatório.xlsx"), "C:\\Dados");
+}
+
+TEST(SistemaWin32, TheLogGoesToLocalAppDataEvenWithAUserNameOutsideTheCodePage) {
+    const testes::PastaTemporaria temporaria;
+    // Japanese and Portuguese letters: no single ANSI code page holds both.
+    const std::wstring base = temporaria.caminho() + L"\\Jos\u00e9 \u65e5\u672c";
+    ASSERT_NE(CreateDirectoryW(base.c_str(), nullptr), 0);
+    const LocalAppData variavel(base.c_str());
+
+    EXPECT_EQ(pasta_de_estado(), std::filesystem::path(base));
+    EXPECT_EQ(caminho_do_log(), std::filesystem::path(base) / "ravoQT" / "ravoqt.log");
+    // Without the folder "ravoQT" the line is lost, and nothing is created.
+    escrever_log("perdida");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(base) / "ravoQT"));
+
+    ASSERT_NE(CreateDirectoryW((base + L"\\ravoQT").c_str(), nullptr), 0);
+    escrever_log("atalho Ctrl+Shift+Alt+C ocupado: já");
+    escrever_log("segunda");
+    const std::string conteudo = ler_tudo(std::filesystem::path(base) / "ravoQT" / "ravoqt.log");
+    const std::size_t espaco = conteudo.find(' ');
+    ASSERT_NE(espaco, std::string::npos);
+    const long long segundos = std::stoll(conteudo.substr(0, espaco));
+    EXPECT_GT(segundos, 1700000000);
+    EXPECT_EQ(conteudo.substr(espaco + 1, conteudo.find('\n') - espaco),
+              "atalho Ctrl+Shift+Alt+C ocupado: já\n");
+    EXPECT_TRUE(conteudo.ends_with(" segunda\n"));
+    EXPECT_EQ(conteudo.find('\r'), std::string::npos);
+}
+
+TEST(SistemaWin32, WithoutLocalAppDataNothingIsLogged) {
+    const LocalAppData variavel(nullptr);
+    EXPECT_FALSE(pasta_de_estado().has_value());
+    EXPECT_FALSE(caminho_do_log().has_value());
+    escrever_log("nada");
+}
+
+TEST(SistemaWin32, ConvertsAtTheBoundaryReplacingWhatCannotBeConverted) {
+    EXPECT_EQ(largo("ação €"), L"a\u00e7\u00e3o \u20ac");
+    EXPECT_EQ(estreito(L"a\u00e7\u00e3o \u20ac"), "ação €");
+    EXPECT_EQ(estreito(std::wstring(L"x") + static_cast<wchar_t>(0xDC00) + L"y"), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(largo("a\xff"), std::wstring(L"a\uFFFD"));
+    EXPECT_EQ(largo(""), L"");
+    EXPECT_TRUE(texto_do_erro(ERROR_FILE_NOT_FOUND).ends_with(" (os error 2)"));
+}
+
+}  // namespace
+}  // namespace ravoqt::win32
