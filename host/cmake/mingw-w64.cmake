@@ -18,8 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained exe: no MinGW runtime DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run under Wine (64-bit). ferramentas/wine.sh prepares the prefix and the display.
-find_program(RAVOQT_WINE NAMES wine64 wine)
-if(RAVOQT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${RAVOQT_WINE})
-endif()
+# Test programs run under Wine: windows.cmake sets CMAKE_CROSSCOMPILING_EMULATOR with the
+# build's own prefix.
