@@ -155,6 +155,20 @@ TEST(FicheirosWin32, PathsLongerThanMaxPathWork) {
     EXPECT_EQ(std::get<std::vector<unsigned char>>(lido).size(), 12U);
 }
 
+TEST(FicheirosWin32, ADriveRootIsAFolderNamedByItsWholePath) {
+    const auto raiz = item_de_caminho("C:\\");
+    ASSERT_TRUE(raiz.has_value());
+    EXPECT_TRUE(raiz->e_pasta);
+    EXPECT_EQ(raiz->nome, "C:\\");
+    EXPECT_EQ(raiz->pasta, "");
+    bool alguma = false;
+    EXPECT_TRUE(enumerar_pasta("C:\\", [&](std::string_view) {
+        alguma = true;
+        return false;
+    }));
+    EXPECT_TRUE(alguma);
+}
+
 TEST(FicheirosWin32, TheLongFormIsMadeFromTheCleanAbsolutePath) {
     EXPECT_EQ(caminho_longo("C:\\a\\.\\b\\..\\c/d"), L"\\\\?\\C:\\a\\c\\d");
     EXPECT_EQ(caminho_longo("\\\\servidor\\partilha\\x"), L"\\\\?\\UNC\\servidor\\partilha\\x");
