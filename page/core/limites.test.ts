@@ -276,3 +276,16 @@ describe("archive members inflated under bounds", () => {
     expect(await recusa(() => lerZip(membros(limites.membros + 1)))).toBe("membros");
   });
 });
+
+describe("archives the writer cannot describe", () => {
+  it("more members than the records count, or a name longer than they hold, are refused", () => {
+    const membros = (n: number) =>
+      Array.from({ length: n }, (_, i) => ({ nome: String(i), dados: new Uint8Array(0) }));
+    const cheio = escreverZip(membros(65_535));
+    expect(new DataView(cheio.buffer).getUint16(cheio.length - 12, true)).toBe(65_535);
+    expect(() => escreverZip(membros(65_536))).toThrow(RangeError);
+    expect(() => escreverZip([{ nome: "n".repeat(65_536), dados: new Uint8Array(0) }])).toThrow(
+      RangeError,
+    );
+  }, 30_000);
+});

@@ -85,17 +85,32 @@ const MAIOR_COMENTARIO = 65535;
 
 const codificador = new TextEncoder();
 
-/** The bytes of an archive holding the members, in order, stored uncompressed. */
+/** The largest count, name length and size or offset the written records can hold. */
+const MAIOR_16 = 0xffff;
+const MAIOR_32 = 0xffffffff;
+
+/**
+ * The bytes of an archive holding the members, in order, stored uncompressed. Members that
+ * the records cannot describe (more than 65 535 of them, a name over 65 535 bytes, sizes or
+ * offsets from 4 GiB on) are refused with a RangeError rather than written wrapped around.
+ */
 export function escreverZip(entrada: readonly MembroZip[]): Uint8Array {
   const membros = entrada.map((m) => ({ nome: m.nome, dados: comoUint8Array(m.dados) }));
   const nomes = membros.map((m) => codificador.encode(m.nome));
-  const crcs = membros.map((m) => calcularCrc32(m.dados));
   let tamanhoLocais = 0;
   let tamanhoCentral = 0;
+  if (membros.length > MAIOR_16) throw new RangeError("zip: more than 65535 members");
   membros.forEach((m, i) => {
+    if (nomes[i].length > MAIOR_16) throw new RangeError("zip: a member name over 65535 bytes");
+    // A member's header must start below 4 GiB, and so must the central directory.
+    if (tamanhoLocais > MAIOR_32 || m.dados.length > MAIOR_32)
+      throw new RangeError("zip: archive over 4 GiB");
     tamanhoLocais += LOCAL + nomes[i].length + m.dados.length;
     tamanhoCentral += CENTRAL + nomes[i].length;
   });
+  if (tamanhoLocais > MAIOR_32 || tamanhoCentral > MAIOR_32)
+    throw new RangeError("zip: archive over 4 GiB");
+  const crcs = membros.map((m) => calcularCrc32(m.dados));
   const saida = new Uint8Array(tamanhoLocais + tamanhoCentral + FIM);
   const vista = new DataView(saida.buffer);
   const desvios: number[] = [];

@@ -2,7 +2,15 @@
 // Content arrives as host entries (events and the pending one), pastes and dropped files.
 
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { abrirFicheiro, criarGrelha, eErroLimite, grelhaDeFicheiros, type Grelha } from "../core";
+import {
+  abrirFicheiro,
+  criarGrelha,
+  eErroLimite,
+  ErroLimite,
+  grelhaDeFicheiros,
+  limites,
+  type Grelha,
+} from "../core";
 import { EcraEspera } from "./EcraEspera";
 import { Pilula } from "./Fixo";
 import { avisoDaFalha, estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
@@ -22,6 +30,9 @@ const idioma = typeof navigator === "undefined" ? undefined : navigator.language
 const textos = escolherTextos(idioma);
 
 async function lerFicheiroLocal(f: File) {
+  // A text file past its bound is refused by its size, before its bytes are read at all.
+  if (!/\.xlsx$/i.test(f.name) && f.size > limites.texto)
+    throw new ErroLimite("texto", limites.texto);
   return abrirFicheiro(f.name, new Uint8Array(await f.arrayBuffer()));
 }
 
