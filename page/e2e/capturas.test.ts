@@ -36,8 +36,12 @@ const idiomas = [
 ];
 
 async function semTransbordo(p: Page) {
-  // Nothing may stick out of the window sideways: the grid scrolls inside its own area.
-  return p.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+  // Nothing may stick out of the window: the page never scrolls, only the grid's own area.
+  return p.evaluate(
+    () =>
+      document.documentElement.scrollWidth <= window.innerWidth &&
+      document.documentElement.scrollHeight <= window.innerHeight,
+  );
 }
 
 describe("screenshots", () => {
@@ -83,6 +87,12 @@ describe("screenshots", () => {
           itens,
         );
         await pagina.getByRole("dialog").waitFor();
+        // A block's copy shows a preview under the message: the table area gives way to it,
+        // also with the toolbar wrapped and the cut notice shown.
+        const ferramentas = pagina.locator(".grelha-ferramentas");
+        await ferramentas.getByRole("button", { name: /^(Copiar tudo|Copy all)$/ }).click();
+        await pagina.locator(".estado-previa").waitFor();
+        expect(await semTransbordo(pagina)).toBe(true);
         await pagina.locator('tbody tr[data-r="2"] td[data-c="0"]').click();
         await pagina.locator(".estado-ok").waitFor();
         await capturar(pagina, `grelha-${idioma.nome}-${t.nome}`);

@@ -214,6 +214,40 @@ describe("listings", () => {
   });
 });
 
+describe("a grid replaced in place", () => {
+  it("keeps the part of the selection inside the new grid; controls keep their place", async () => {
+    const { pagina, contexto } = await abrirNaJanela({
+      respostas: { entrada_inicial: { valor: listagem(false, true, 5) } },
+    });
+    const botao = pagina.getByRole("button", { name: /^Copiar seleção/ });
+    await botao.waitFor();
+    const controlos = [
+      pagina.getByRole("combobox", { name: "Forma do que se copia" }),
+      pagina.getByRole("button", { name: "Com títulos" }),
+      pagina.getByRole("button", { name: "Incluir subpastas" }),
+    ];
+    const lugares = () => Promise.all(controlos.map(async (c) => (await c.boundingBox())!.x));
+    const antes = await lugares();
+    await pagina.keyboard.press("Control+a");
+    expect(await botao.innerText()).toBe("Copiar seleção (45)");
+    await pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).waitFor();
+    await controlos[1].click();
+    expect(await controlos[1].getAttribute("aria-pressed")).toBe("true");
+    expect(await lugares()).toEqual(antes);
+
+    // An unrelated 3 × 3 table: the 5 × 9 selection is cut to it.
+    await emitir(pagina, "ravoqt:entrada", {
+      tipo: "clipboard",
+      html: null,
+      texto: "a\tb\tc\nd\te\tf\ng\th\ti",
+      ficheiros: null,
+    });
+    await expect.poll(() => info(pagina)).toBe("3 linhas × 3 colunas");
+    expect(await botao.innerText()).toBe("Copiar seleção (9)");
+    await contexto.close();
+  });
+});
+
 describe("waiting screen and closing", () => {
   it("shows the fallback shortcut with the reserve paragraph, and follows the label", async () => {
     const { pagina, contexto } = await abrirNaJanela({
