@@ -8,6 +8,26 @@ list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
 target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
 
+# The test hooks (the probe that runs script in the page on SIGUSR1, the shortened Win+Z watcher
+# pause) are kept out of a release build: on by default in the development and test build
+# (RelWithDebInfo, Debug), off in a Release build unless asked for. The switch lives in a
+# generated header, so flipping it recompiles only the files that use it.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(RAVOQT_GANCHOS_TESTE_OMISSAO OFF)
+else()
+  set(RAVOQT_GANCHOS_TESTE_OMISSAO ON)
+endif()
+option(RAVOQT_GANCHOS_TESTE "Build the desktop tests' hooks into the program"
+       ${RAVOQT_GANCHOS_TESTE_OMISSAO})
+if(RAVOQT_GANCHOS_TESTE)
+  set(RAVOQT_GANCHOS_TESTE_VALOR 1)
+else()
+  set(RAVOQT_GANCHOS_TESTE_VALOR 0)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/gerado/ravoqt_ganchos.hpp
+     CONTENT "#pragma once\n\n#define RAVOQT_GANCHOS_TESTE ${RAVOQT_GANCHOS_TESTE_VALOR}\n")
+target_include_directories(ravoqt_linux PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gerado)
+
 # The page's build (page/dist), Brotli-compressed into a generated source at build time. The glob
 # is re-checked on every build, so a new page build is embedded again.
 pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -60,6 +80,16 @@ if(RAVOQT_TESTES_LINUX)
                                              ravoqt_pagina GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
 endif()
+# The program names itself and its version, without touching a running instance.
+string(REPLACE "." "\\." RAVOQT_VERSAO_REGEX "${PROJECT_VERSION}")
+add_test(NAME ravoqt_versao COMMAND ravoqt --version)
+set_tests_properties(ravoqt_versao PROPERTIES PASS_REGULAR_EXPRESSION "^ravoQT ${RAVOQT_VERSAO_REGEX}\n$")
+
+# The end-to-end tests drive the program through its test hooks.
+if(NOT RAVOQT_GANCHOS_TESTE)
+  message(STATUS "RAVOQT_GANCHOS_TESTE is off: the desktop end-to-end tests are not registered")
+  return()
+endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
         politica)
@@ -81,6 +111,3 @@ foreach(caso texto html nada reserva bandeja instalar dono_mudo)
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
-# The program names itself and its version, without touching a running instance.
-add_test(NAME ravoqt_versao COMMAND ravoqt --version)
-set_tests_properties(ravoqt_versao PROPERTIES PASS_REGULAR_EXPRESSION "^ravoQT 0\\.2\\.1\n$")

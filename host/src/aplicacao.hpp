@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "estado.hpp"
 #include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/bandeja.hpp"
@@ -13,13 +14,12 @@
 #include "plataforma/janela.hpp"
 #include "plataforma/relogio.hpp"
 #include "plataforma/teclado.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 
-// The application handle of the host services (shortcut, capture, tray, file-manager
-// integration): everything they reach, wired once by the platform's main. It must outlive every
-// thread the services start (in the program it lives until the process ends).
+// The application: everything start-up, the path batch, the shortcut, the capture, the tray and
+// the file-manager integration reach, wired once by the platform's main. It must outlive every
+// thread they start (in the program it lives until the process ends).
 struct Aplicacao {
     Estado& estado;
     Shell& shell;
@@ -38,6 +38,8 @@ struct Aplicacao {
     std::function<std::optional<std::int64_t>()> nossa_janela;
     // item_de_caminho in the program.
     std::function<std::optional<ItemFicheiro>(const std::string&)> item_de_caminho;
+    // The tray's words, in the user's language, as the platform says them.
+    TextosBandeja textos;
 };
 
 }  // namespace ravoqt

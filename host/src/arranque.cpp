@@ -1,11 +1,16 @@
 #include "arranque.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
+#include "atalho.hpp"
+#include "bandeja.hpp"
 #include "caminhos.hpp"
+#include "entrega.hpp"
 #include "listagem.hpp"
 #include "plataforma/ficheiros.hpp"
 #include "plataforma/texto.hpp"
@@ -20,14 +25,20 @@ bool tem(const std::vector<std::string>& argumentos, std::string_view chave) {
     return std::find(argumentos.begin(), argumentos.end(), chave) != argumentos.end();
 }
 
-void instalar(Contexto& contexto) {
-    if (!contexto.servicos.instalar_integracao) return;
-    if (auto erro = contexto.servicos.instalar_integracao()) escrever_log("instalar: " + *erro);
+void instalar(Aplicacao& app) {
+    // The log's folder comes with the installation: without it nothing is ever logged.
+    if (const auto log = caminho_do_log()) {
+        std::error_code erro;
+        std::filesystem::create_directories(log->parent_path(), erro);
+    }
+    if (auto feito = app.integracao.instalar_integracao(); !feito) {
+        app.registar_log("instalar: " + feito.falha().texto);
+    }
 }
 
-void remover_e_sair(Contexto& contexto) {
-    if (contexto.servicos.remover_integracao) contexto.servicos.remover_integracao();
-    contexto.shell.sair(0);
+void remover_e_sair(Aplicacao& app) {
+    app.integracao.remover_integracao();
+    app.shell.sair(0);
 }
 
 // Paths are compared in lower case. A path that is not UTF-8 (a Linux file name is any bytes)
@@ -48,17 +59,12 @@ bool e_caminho(std::string_view argumento) {
     return argumento.size() < 2 || argumento.substr(0, 2) != "--";
 }
 
-std::optional<std::string> preparar(Contexto& contexto,
-                                    const std::vector<std::string>& argumentos) {
-    auto& servicos = contexto.servicos;
-    const std::string atalho =
-        servicos.registar_atalho ? servicos.registar_atalho() : std::string(atalho_reserva);
-    if (servicos.montar_bandeja) {
-        if (auto erro = servicos.montar_bandeja()) return erro;
-    }
-    if (atalho != atalho_win_z && servicos.vigiar_win_z) contexto.lancar_fio(servicos.vigiar_win_z);
+std::optional<std::string> preparar(Aplicacao& app, const std::vector<std::string>& argumentos) {
+    const std::string atalho = registar_atalho(app);
+    if (auto montada = montar_bandeja(app, atalho); !montada) return montada.falha().texto;
+    if (atalho != atalho_win_z) app.lancar_fio([&app] { vigiar_win_z(app); });
 
-    if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
+    if (auto* janela = app.shell.janela(rotulo_janela_principal)) {
         // The window is never destroyed while the program runs: closing only hides it.
         janela->ao_pedir_fecho([janela] {
             janela->esconder();
@@ -66,27 +72,27 @@ std::optional<std::string> preparar(Contexto& contexto,
         });
     }
 
-    if (tem(argumentos, chave_instalar)) instalar(contexto);
+    if (tem(argumentos, chave_instalar)) instalar(app);
     if (tem(argumentos, chave_remover)) {
-        remover_e_sair(contexto);
+        remover_e_sair(app);
         return std::nullopt;
     }
     if (std::any_of(argumentos.begin(), argumentos.end(), e_caminho)) {
-        juntar_caminhos(contexto, argumentos);  // the batch shows the window
+        juntar_caminhos(app, argumentos);  // the batch shows the window
     } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar)) {
-        if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
+        if (auto* janela = app.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
         }
     }
     return std::nullopt;
 }
 
-void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
+void segunda_instancia(Aplicacao& app, std::vector<std::string> argumentos,
                        const std::string& pasta_de_trabalho) {
     if (tem(argumentos, chave_remover)) {
-        remover_e_sair(contexto);
+        remover_e_sair(app);
     } else if (tem(argumentos, chave_instalar)) {
-        instalar(contexto);
+        instalar(app);
     } else if (!tem(argumentos, chave_fundo)) {
         if (!argumentos.empty()) argumentos.erase(argumentos.begin());
         // A relative path names a file of the folder the later start ran in, not of ours (a
@@ -98,23 +104,22 @@ void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
                 argumento = juntar(pasta_de_trabalho, relativo);
             }
         }
-        juntar_caminhos(contexto, argumentos);
+        juntar_caminhos(app, argumentos);
     }
 }
 
-void juntar_caminhos(Contexto& contexto, const std::vector<std::string>& argumentos) {
-    contexto.estado.caminhos_pendentes.com([&](std::vector<std::string>& pendentes) {
+void juntar_caminhos(Aplicacao& app, const std::vector<std::string>& argumentos) {
+    app.estado.caminhos_pendentes.com([&](std::vector<std::string>& pendentes) {
         pendentes.insert(pendentes.end(), argumentos.begin(), argumentos.end());
     });
-    const std::uint64_t geracao = contexto.estado.geracao.fetch_add(1) + 1;
-    Contexto* alvo = &contexto;
-    contexto.lancar_fio([alvo, geracao] { abrir_caminhos(*alvo, geracao); });
+    const std::uint64_t geracao = app.estado.geracao.fetch_add(1) + 1;
+    app.lancar_fio([&app, geracao] { abrir_caminhos(app, geracao); });
 }
 
-void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
-    contexto.relogio.dormir(espera_do_lote);
-    if (contexto.estado.geracao.load() != geracao) return;  // a later arrival has its own batch
-    std::vector<std::string> chegados = contexto.estado.caminhos_pendentes.tirar();
+void abrir_caminhos(Aplicacao& app, std::uint64_t geracao) {
+    app.relogio.dormir(espera_do_lote);
+    if (app.estado.geracao.load() != geracao) return;  // a later arrival has its own batch
+    std::vector<std::string> chegados = app.estado.caminhos_pendentes.tirar();
 
     std::vector<std::string> caminhos;
     std::unordered_set<std::string> vistos;
@@ -125,7 +130,7 @@ void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
     }
 
     if (caminhos.empty()) {
-        if (auto* janela = contexto.shell.janela(rotulo_janela_principal)) {
+        if (auto* janela = app.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
             janela->focar();
         }
@@ -134,12 +139,12 @@ void abrir_caminhos(Contexto& contexto, std::uint64_t geracao) {
     if (caminhos.size() == 1) {
         const auto meta = ler_metadados(caminhos.front());
         if (meta && !meta->e_pasta && e_ficheiro_de_dados(caminhos.front())) {
-            entregar(contexto.estado, contexto.shell,
+            entregar(app.estado, app.shell,
                      EntradaFicheiro{caminhos.front(), nome_de(caminhos.front())});
             return;
         }
     }
-    entregar(contexto.estado, contexto.shell, listar(caminhos, false));
+    entregar(app.estado, app.shell, listar(caminhos, false));
 }
 
 std::string mensagem_fatal(std::string_view descricao) {

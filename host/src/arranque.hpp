@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plataforma/janela.hpp"
-#include "plataforma/relogio.hpp"
-#include "ponte.hpp"
+#include "aplicacao.hpp"
 
 namespace ravoqt {
 
@@ -21,50 +19,27 @@ inline constexpr std::string_view chave_fundo = "--fundo";
 // Paths given close together are handled together, this long after the latest arrival.
 inline constexpr std::chrono::milliseconds espera_do_lote{350};
 
-// The services of the other host modules that start-up calls, injected by the platform's main.
-struct ServicosArranque {
-    // Register the global shortcut; yields the active label ("Win+Z" or "Ctrl+Shift+Alt+C").
-    std::function<std::string()> registar_atalho;
-    // Build the tray icon and its menu; the error's description on failure (start-up fails).
-    std::function<std::optional<std::string>()> montar_bandeja;
-    // Watch for Win+Z to come free; started on a thread of its own.
-    std::function<void()> vigiar_win_z;
-    // Install the file-manager integration and autostart; the error's text on failure.
-    std::function<std::optional<std::string>()> instalar_integracao;
-    // Remove them; the outcome is ignored.
-    std::function<void()> remover_integracao;
-};
-
-// Everything start-up, the second-start callback and the path batch work on. It must outlive
-// every thread it starts (in the program it lives until the process ends).
-struct Contexto {
-    Estado& estado;
-    Shell& shell;
-    ServicosArranque servicos;
-    Relogio& relogio = relogio_do_sistema();
-    LancarFio lancar_fio = lancar_fio_solto();
-};
-
 // An argument counts as a path unless it begins with two hyphens (any argument shorter than two
 // characters is a path).
 bool e_caminho(std::string_view argumento);
 
-// The set-up step, once, on the event-loop thread, after the window "main" exists. `argumentos`
-// is the command line without the program path. Yields the failure's description when the tray
-// cannot be built (the start fails).
-std::optional<std::string> preparar(Contexto& contexto, const std::vector<std::string>& argumentos);
+// The set-up step, once, on the event-loop thread, after the window "main" exists: the shortcut,
+// the tray, the Win+Z watcher when Win+Z is taken, then the command line. `argumentos` is the
+// command line without the program path. Yields the failure's description when the tray cannot
+// be built (the start fails).
+std::optional<std::string> preparar(Aplicacao& app, const std::vector<std::string>& argumentos);
 
 // A later start of the program, handed over by the single-instance service (program path first).
 // The working folder is where its relative paths are found.
-void segunda_instancia(Contexto& contexto, std::vector<std::string> argumentos,
+void segunda_instancia(Aplicacao& app, std::vector<std::string> argumentos,
                        const std::string& pasta_de_trabalho);
 
 // Add arguments to the pending paths and start a path batch for this arrival.
-void juntar_caminhos(Contexto& contexto, const std::vector<std::string>& argumentos);
+void juntar_caminhos(Aplicacao& app, const std::vector<std::string>& argumentos);
 
 // The path batch of arrival `geracao` (on its own thread): after the wait, unless a later arrival
 // came, takes the pending paths and opens them.
-void abrir_caminhos(Contexto& contexto, std::uint64_t geracao);
+void abrir_caminhos(Aplicacao& app, std::uint64_t geracao);
 
 // "ravoQT não arrancou: <descricao>".
 std::string mensagem_fatal(std::string_view descricao);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bandeja.hpp"
+#include "entrega.hpp"
 
 namespace ravoqt {
 
@@ -43,7 +44,7 @@ namespace {
 
 void marcar_win_z_obtido(Aplicacao& app) {
     const std::string winz = id_de(EntradaBandeja::winz);
-    (void)app.bandeja.mudar_texto(winz, std::string(texto_winz_obtido));
+    (void)app.bandeja.mudar_texto(winz, std::string(app.textos.winz_obtido));
     (void)app.bandeja.ativar(winz, false);
 }
 

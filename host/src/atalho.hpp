@@ -14,8 +14,6 @@ inline constexpr Acorde acorde_win_z{mod_super, 'Z'};
 inline constexpr Acorde acorde_reserva{mod_ctrl | mod_shift | mod_alt, 'C'};
 
 inline constexpr std::string_view id_icone_bandeja = "ravoqt";
-inline constexpr std::string_view texto_winz_obtido = "Atalho: Win+Z";
-inline constexpr std::string_view texto_winz_pedir = "Ativar o Win+Z agora (reinicia o Explorador)";
 inline constexpr std::string_view mensagem_win_z_preso =
     "Win+Z: o Explorador ainda não o largou — fica para a próxima sessão";
 

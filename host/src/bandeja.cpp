@@ -26,18 +26,19 @@ std::optional<EntradaBandeja> entrada_de(std::string_view id) {
     return std::nullopt;
 }
 
-std::string_view texto_registo(bool registado) {
-    return registado ? texto_remover : texto_instalar;
+std::string_view texto_registo(const TextosBandeja& textos, bool registado) {
+    return registado ? textos.remover : textos.instalar;
 }
 
-std::vector<EntradaMenu> entradas_bandeja(std::string_view rotulo, bool registado) {
+std::vector<EntradaMenu> entradas_bandeja(const TextosBandeja& textos, std::string_view rotulo,
+                                          bool registado) {
     const bool win_z = rotulo == atalho_win_z;
     return {
-        {id_de(EntradaBandeja::abrir), std::string(texto_abrir), true},
-        {id_de(EntradaBandeja::registo), std::string(texto_registo(registado)), true},
-        {id_de(EntradaBandeja::winz), std::string(win_z ? texto_winz_obtido : texto_winz_pedir),
+        {id_de(EntradaBandeja::abrir), std::string(textos.abrir), true},
+        {id_de(EntradaBandeja::registo), std::string(texto_registo(textos, registado)), true},
+        {id_de(EntradaBandeja::winz), std::string(win_z ? textos.winz_obtido : textos.winz_pedir),
          !win_z},
-        {id_de(EntradaBandeja::sair), std::string(texto_sair), true},
+        {id_de(EntradaBandeja::sair), std::string(textos.sair), true},
     };
 }
 
@@ -45,7 +46,7 @@ Resultado<> montar_bandeja(Aplicacao& app, std::string_view rotulo) {
     DescricaoIcone icone;
     icone.id = id_icone_bandeja;
     icone.dica = dica_bandeja(rotulo);
-    icone.entradas = entradas_bandeja(rotulo, app.integracao.esta_registado());
+    icone.entradas = entradas_bandeja(app.textos, rotulo, app.integracao.esta_registado());
     icone.entrada_do_clique = id_de(EntradaBandeja::abrir);
     icone.ao_menu = [&app](const std::string& id) { ao_menu(app, id); };
     return app.bandeja.criar_icone(icone);
@@ -77,7 +78,7 @@ void ao_menu(Aplicacao& app, std::string_view id) {
             }
             (void)app.bandeja.mudar_texto(
                 id_de(EntradaBandeja::registo),
-                std::string(texto_registo(app.integracao.esta_registado())));
+                std::string(texto_registo(app.textos, app.integracao.esta_registado())));
             break;
         case EntradaBandeja::winz:
             reiniciar_explorador(app);

@@ -19,17 +19,13 @@ inline constexpr std::string_view id_winz = "winz";
 inline constexpr std::string_view id_sair = "sair";
 std::string id_de(EntradaBandeja entrada);
 std::optional<EntradaBandeja> entrada_de(std::string_view id);
-inline constexpr std::string_view texto_abrir = "Abrir o ravoQT";
-inline constexpr std::string_view texto_remover = "Remover do botão direito e do arranque";
-inline constexpr std::string_view texto_instalar =
-    "Pôr no botão direito do Explorador e no arranque";
-inline constexpr std::string_view texto_sair = "Sair";
 
 // The `registo` entry's text for the integration's current state.
-std::string_view texto_registo(bool registado);
+std::string_view texto_registo(const TextosBandeja& textos, bool registado);
 
 // The four entries, in order, for the active shortcut's label and the integration's state.
-std::vector<EntradaMenu> entradas_bandeja(std::string_view rotulo, bool registado);
+std::vector<EntradaMenu> entradas_bandeja(const TextosBandeja& textos, std::string_view rotulo,
+                                          bool registado);
 
 // Builds the tray icon with its menu; the icon's own click stands for `abrir`. A failure fails
 // the start.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "entrega.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "aplicacao.hpp"
+#include "entrada.hpp"
 #include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/teclado.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "entrada.hpp"
 #include "plataforma/ficheiros.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 

@@ -106,6 +106,21 @@ std::u16string utf8_para_utf16(std::string_view texto) {
     return saida;
 }
 
+bool utf8_valido(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t inicio = i;
+        if (proximo_utf8(bytes, i) == substituto &&
+            bytes.substr(inicio, i - inicio) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string utf8_reparado(std::string_view bytes) {
     std::string saida;
     saida.reserve(bytes.size());

@@ -5,8 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "duplos_ponte.hpp"
+#include "atalho.hpp"
+#include "duplos/janela.hpp"
+#include "duplos/relogio.hpp"
+#include "duplos/servicos.hpp"
+#include "listagem.hpp"
 #include "pasta_temporaria.hpp"
+#include "plataforma/windows/textos_bandeja.hpp"
 
 namespace ravoqt {
 namespace {
@@ -14,34 +19,17 @@ namespace {
 using std::chrono::milliseconds;
 using Args = std::vector<std::string>;
 
-// A running instance with recording services, virtual time and joinable threads.
+// A running instance over the doubles, with virtual time and joinable threads. Its log folder
+// is a temporary one, since --instalar creates it.
 struct Cenario {
-    Cenario() {
-        contexto.servicos = ServicosArranque{
-            .registar_atalho =
-                [this] {
-                    chamadas.emplace_back("registar_atalho");
-                    return atalho;
-                },
-            .montar_bandeja =
-                [this] {
-                    chamadas.emplace_back("montar_bandeja");
-                    return erro_bandeja;
-                },
-            .vigiar_win_z = [this] { vigias.fetch_add(1); },
-            .instalar_integracao =
-                [this] {
-                    chamadas.emplace_back("instalar");
-                    return erro_instalar;
-                },
-            .remover_integracao = [this] { chamadas.emplace_back("remover"); },
-        };
-    }
+    Cenario() = default;
     Cenario(const Cenario&) = delete;
     Cenario& operator=(const Cenario&) = delete;
     Cenario(Cenario&&) = delete;
     Cenario& operator=(Cenario&&) = delete;
     ~Cenario() {
+        // A Win+Z watcher ends once Win+Z is free; it is asleep until the clock lets go.
+        atalhos.largar_por_outro(acorde_win_z);
         relogio.soltar();
         fios.esperar_concluidos(fios.lancados());
     }
@@ -51,28 +39,43 @@ struct Cenario {
         relogio.avancar(ms - relogio.ms());
         fios.esperar_concluidos(concluidos);
     }
-    std::vector<std::string> entregas() {
+    std::vector<std::string> entregas() { return shell.payloads("ravoqt:entrada"); }
+    // What happened to the window and the application, events left out.
+    std::vector<std::string> janela() {
         std::vector<std::string> r;
-        for (const auto& nota : shell.notas()) {
-            if (nota.rfind("evento ravoqt:entrada ", 0) == 0) r.push_back(nota.substr(22));
+        for (auto& nota : shell.notas()) {
+            if (!nota.starts_with("evento ")) r.push_back(std::move(nota));
         }
         return r;
     }
 
-    teste::FiosContados fios;
-    teste::RelogioVirtual relogio;
-    teste::ShellMemoria shell{&relogio};
+    teste::PastaTemporaria pasta_estado;
+    teste::VariavelAmbiente estado_xdg{"XDG_STATE_HOME", pasta_estado.caminho().c_str()};
+    duplos::FiosContados fios;
+    duplos::RelogioVirtual relogio;
+    duplos::ShellMemoria shell{&relogio};
+    duplos::AtalhosFalsos atalhos;
+    duplos::BandejaFalsa bandeja;
+    duplos::ClipboardFalso clipboard;
+    duplos::TecladoFalso teclado;
+    duplos::IntegracaoFalsa integracao;
     Estado estado;
-    std::vector<std::string> chamadas;
-    std::atomic<int> vigias{0};
-    std::string atalho = "Win+Z";
-    std::optional<std::string> erro_bandeja;
-    std::optional<std::string> erro_instalar;
-    Contexto contexto{.estado = estado,
-                      .shell = shell,
-                      .servicos = {},
-                      .relogio = relogio,
-                      .lancar_fio = fios.lancador()};
+    std::vector<std::string> log;
+    Aplicacao app{
+        .estado = estado,
+        .shell = shell,
+        .atalhos = atalhos,
+        .bandeja = bandeja,
+        .clipboard = clipboard,
+        .teclado = teclado,
+        .integracao = integracao,
+        .relogio = relogio,
+        .lancar_fio = fios.lancador(),
+        .registar_log = [this](std::string_view m) { log.emplace_back(m); },
+        .nossa_janela = [] { return std::nullopt; },
+        .item_de_caminho = [](const std::string& c) { return item_de_caminho(c); },
+        .textos = textos_bandeja_windows_pt,
+    };
 };
 
 TEST(ECaminho, SwitchesAreWhatStartsWithTwoHyphens) {
@@ -105,50 +108,57 @@ TEST(Preparar, ActsOnTheFirstCommandLine) {
     };
     for (const auto& caso : casos) {
         Cenario c;
-        EXPECT_EQ(preparar(c.contexto, caso.argumentos), std::nullopt);
-        auto esperadas = caso.chamadas;
-        esperadas.insert(esperadas.begin(), {"registar_atalho", "montar_bandeja"});
-        EXPECT_EQ(c.chamadas, esperadas) << testing::PrintToString(caso.argumentos);
-        EXPECT_EQ(c.shell.notas(), caso.janela) << testing::PrintToString(caso.argumentos);
-        EXPECT_EQ(c.fios.lancados(), caso.lotes) << testing::PrintToString(caso.argumentos);
+        EXPECT_EQ(preparar(c.app, caso.argumentos), std::nullopt);
+        const auto contexto = testing::PrintToString(caso.argumentos);
+        // The shortcut first, then the tray with its label.
+        EXPECT_EQ(c.shell.payloads("ravoqt:atalho"), std::vector<std::string>{R"("Win+Z")"});
+        ASSERT_TRUE(c.bandeja.icone.has_value()) << contexto;
+        EXPECT_EQ(c.bandeja.icone->dica, "ravoQT — Win+Z") << contexto;
+        EXPECT_EQ(c.integracao.chamadas, caso.chamadas) << contexto;
+        EXPECT_EQ(c.janela(), caso.janela) << contexto;
+        EXPECT_EQ(c.fios.lancados(), caso.lotes) << contexto;
     }
 }
 
 TEST(Preparar, TrayFailureFailsTheStart) {
     Cenario c;
-    c.erro_bandeja = "sem área de notificação";
-    EXPECT_EQ(preparar(c.contexto, {}), "sem área de notificação");
-    EXPECT_TRUE(c.shell.notas().empty());
+    c.bandeja.falha_ao_criar = "no notification area";
+    EXPECT_EQ(preparar(c.app, {}), "no notification area");
+    EXPECT_TRUE(c.janela().empty());
 }
 
 TEST(Preparar, WatchesForWinZOnlyWithoutIt) {
-    for (const std::string atalho : {"Win+Z", "Ctrl+Shift+Alt+C"}) {
+    for (const bool win_z_livre : {true, false}) {
         Cenario c;
-        c.atalho = atalho;
-        ASSERT_EQ(preparar(c.contexto, {"--fundo"}), std::nullopt);
-        c.fios.esperar_concluidos(c.fios.lancados());
-        EXPECT_EQ(c.vigias.load(), atalho == "Win+Z" ? 0 : 1) << atalho;
+        if (!win_z_livre) c.atalhos.tomar_por_outro(acorde_win_z);
+        ASSERT_EQ(preparar(c.app, {"--fundo"}), std::nullopt);
+        EXPECT_EQ(c.fios.lancados(), win_z_livre ? 0U : 1U) << win_z_livre;
+        if (!win_z_livre) {
+            // The watcher sleeps its 30 seconds, then takes Win+Z once it is free.
+            c.relogio.esperar_dormentes(1);
+            c.atalhos.largar_por_outro(acorde_win_z);
+            c.relogio.avancar(pausa_vigia_win_z);
+            c.fios.esperar_concluidos(1);
+            EXPECT_EQ(c.estado.atalho.ler(), "Win+Z");
+            EXPECT_EQ(c.bandeja.entradas["winz"].texto, "Atalho: Win+Z");
+        }
     }
 }
 
 TEST(Preparar, ClosingTheWindowHidesIt) {
     Cenario c;
-    ASSERT_EQ(preparar(c.contexto, {"--fundo"}), std::nullopt);
+    ASSERT_EQ(preparar(c.app, {"--fundo"}), std::nullopt);
     EXPECT_TRUE(c.shell.pedir_fecho());
-    EXPECT_EQ(c.shell.notas(), std::vector<std::string>{"esconder"});
+    EXPECT_EQ(c.janela(), std::vector<std::string>{"esconder"});
 }
 
-TEST(Preparar, AFailedInstallationIsLoggedAndTheStartGoesOn) {
-    teste::PastaTemporaria t;
-    t.pasta("ravoQT");
-    const teste::Ambiente estado("XDG_STATE_HOME", t.caminho().c_str());
+TEST(Preparar, InstallingCreatesTheLogFolderAndAFailureIsLogged) {
     Cenario c;
-    c.erro_instalar = "Permission denied (os error 13)";
-    EXPECT_EQ(preparar(c.contexto, {"--instalar"}), std::nullopt);
-    std::ifstream log(t.caminho("ravoQT/ravoqt.log"));
-    std::stringstream lido;
-    lido << log.rdbuf();
-    EXPECT_TRUE(lido.str().ends_with(" instalar: Permission denied (os error 13)\n")) << lido.str();
+    c.integracao.erro_instalar = "Permission denied (os error 13)";
+    EXPECT_EQ(preparar(c.app, {"--instalar"}), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(c.pasta_estado.caminho("ravoQT")));
+    EXPECT_EQ(c.log, std::vector<std::string>{"instalar: Permission denied (os error 13)"});
+    EXPECT_TRUE(c.janela().empty());
 }
 
 TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
@@ -166,9 +176,9 @@ TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
     };
     for (const auto& caso : casos) {
         Cenario c;
-        segunda_instancia(c.contexto, caso.argumentos, "/");
-        EXPECT_EQ(c.chamadas, caso.chamadas) << testing::PrintToString(caso.argumentos);
-        EXPECT_EQ(c.shell.notas(), caso.janela) << testing::PrintToString(caso.argumentos);
+        segunda_instancia(c.app, caso.argumentos, "/");
+        EXPECT_EQ(c.integracao.chamadas, caso.chamadas) << testing::PrintToString(caso.argumentos);
+        EXPECT_EQ(c.janela(), caso.janela) << testing::PrintToString(caso.argumentos);
         EXPECT_EQ(c.fios.lancados(), caso.lotes) << testing::PrintToString(caso.argumentos);
     }
 }
@@ -177,7 +187,7 @@ TEST(SegundaInstancia, RelativePathsAreFoundInTheLaterStartsFolder) {
     teste::PastaTemporaria t;
     const auto csv = t.ficheiro("dados.csv", "a,b");
     Cenario c;
-    segunda_instancia(c.contexto, {"ravoqt", "dados.csv", "./dados.csv"}, t.caminho());
+    segunda_instancia(c.app, {"ravoqt", "dados.csv", "./dados.csv"}, t.caminho());
     c.relogio.esperar_dormentes(1);
     c.ate(espera_do_lote, 1);
     EXPECT_EQ(c.entregas(), std::vector<std::string>{R"({"tipo":"ficheiro","caminho":")" + csv +
@@ -191,7 +201,7 @@ TEST(LoteDeCaminhos, ArrivalsCloseTogetherGiveOneDeliveryAfterTheLast) {
     Cenario c;
     for (std::size_t i = 0; i < pastas.size(); ++i) {
         c.relogio.avancar(milliseconds(i == 0 ? 0 : 100));
-        segunda_instancia(c.contexto, {"ravoqt", pastas[i]}, "/");
+        segunda_instancia(c.app, {"ravoqt", pastas[i]}, "/");
         c.relogio.esperar_dormentes(i + 1);
     }
     c.ate(milliseconds(549), 2);  // the first two woke to a later generation and did nothing
@@ -214,7 +224,7 @@ TEST(LoteDeCaminhos, ArrivalsCloseTogetherGiveOneDeliveryAfterTheLast) {
 // One batch of `argumentos` as the first start hands them over; the delivered entries' JSON.
 std::vector<std::string> lote(const Args& argumentos, std::vector<std::string>* janela = nullptr) {
     Cenario c;
-    juntar_caminhos(c.contexto, argumentos);
+    juntar_caminhos(c.app, argumentos);
     c.relogio.esperar_dormentes(1);
     c.ate(espera_do_lote, 1);
     if (janela != nullptr) *janela = c.shell.notas();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bandeja.hpp"
-#include "duplos_servicos.hpp"
+#include "duplos/aplicacao.hpp"
 
 namespace ravoqt {
 namespace {
@@ -16,43 +16,48 @@ const std::string reserva_json = "\"Ctrl+Shift+Alt+C\"";
 
 bool detem(Ambiente& a, const Acorde& acorde) { return a.atalhos.registado(acorde); }
 
-TEST(RegistarAtalho, WinZFreeIsTakenAndTheFallbackNeverTouched) {
-    Ambiente a;
-    EXPECT_EQ(a.estado.atalho.ler(), "Ctrl+Shift+Alt+C");  // until the first registration
-    EXPECT_EQ(registar_atalho(a.app), "Win+Z");
-    EXPECT_TRUE(detem(a, acorde_win_z));
-    EXPECT_FALSE(detem(a, acorde_reserva));
-    ASSERT_EQ(a.atalhos.registos.size(), 1U);
-    EXPECT_EQ(a.estado.atalho.ler(), "Win+Z");
-    EXPECT_EQ(a.shell.payloads("ravoqt:atalho"), std::vector<std::string>{winz_json});
-    EXPECT_TRUE(a.bandeja.dicas.empty());  // no tray yet at start-up
-    EXPECT_TRUE(a.log.empty());
+TEST(RegistarAtalho, FirstRegistrationByWhatOtherProgramsHold) {
+    const struct {
+        bool win_z_de_outro;
+        bool reserva_de_outro;
+        std::string rotulo;
+        bool detem_win_z;
+        bool detem_reserva;
+        std::vector<std::string> log;
+    } casos[] = {
+        {false, false, "Win+Z", true, false, {}},
+        {false, true, "Win+Z", true, false, {}},
+        {true, false, "Ctrl+Shift+Alt+C", false, true, {}},
+        {true,
+         true,
+         "Ctrl+Shift+Alt+C",
+         false,
+         false,
+         {"atalho Ctrl+Shift+Alt+C ocupado: ocupado por outro programa"}},
+    };
+    for (const auto& caso : casos) {
+        Ambiente a;
+        if (caso.win_z_de_outro) a.atalhos.tomar_por_outro(acorde_win_z);
+        if (caso.reserva_de_outro) a.atalhos.tomar_por_outro(acorde_reserva);
+        EXPECT_EQ(a.estado.atalho.ler(), "Ctrl+Shift+Alt+C");  // until the first registration
+        EXPECT_EQ(registar_atalho(a.app), caso.rotulo);
+        EXPECT_EQ(detem(a, acorde_win_z), caso.detem_win_z) << caso.rotulo;
+        EXPECT_EQ(detem(a, acorde_reserva), caso.detem_reserva) << caso.rotulo;
+        EXPECT_EQ(a.estado.atalho.ler(), caso.rotulo);
+        EXPECT_EQ(a.shell.payloads("ravoqt:atalho"),
+                  std::vector<std::string>{"\"" + caso.rotulo + "\""});
+        EXPECT_TRUE(a.bandeja.dicas.empty());  // no tray yet at start-up
+        EXPECT_EQ(a.log, caso.log);
+    }
 }
 
-TEST(RegistarAtalho, WinZTakenFallsBackSilently) {
+TEST(RegistarAtalho, WhileTheFallbackIsHeldItIsNotRegisteredAgain) {
     Ambiente a;
     a.atalhos.tomar_por_outro(acorde_win_z);
-    EXPECT_EQ(registar_atalho(a.app), "Ctrl+Shift+Alt+C");
-    EXPECT_TRUE(detem(a, acorde_reserva));
-    EXPECT_EQ(a.estado.atalho.ler(), "Ctrl+Shift+Alt+C");
-    EXPECT_EQ(a.shell.payloads("ravoqt:atalho"), std::vector<std::string>{reserva_json});
-    EXPECT_TRUE(a.log.empty());
-
-    // Again while the fallback is held: not registered a second time.
+    ASSERT_EQ(registar_atalho(a.app), "Ctrl+Shift+Alt+C");
     a.atalhos.registos.clear();
     EXPECT_EQ(registar_atalho(a.app), "Ctrl+Shift+Alt+C");
-    ASSERT_EQ(a.atalhos.registos.size(), 1U);
-    EXPECT_EQ(a.atalhos.registos[0], acorde_win_z);
-}
-
-TEST(RegistarAtalho, BothTakenLogsAndStillAnswersTheFallback) {
-    Ambiente a;
-    a.atalhos.tomar_por_outro(acorde_win_z);
-    a.atalhos.tomar_por_outro(acorde_reserva);
-    EXPECT_EQ(registar_atalho(a.app), "Ctrl+Shift+Alt+C");
-    EXPECT_EQ(a.log, std::vector<std::string>{
-                         "atalho Ctrl+Shift+Alt+C ocupado: ocupado por outro programa"});
-    EXPECT_EQ(a.estado.atalho.ler(), "Ctrl+Shift+Alt+C");
+    EXPECT_EQ(a.atalhos.registos, std::vector<Acorde>{acorde_win_z});
 }
 
 TEST(RegistarAtalho, WinZComingFreeReleasesTheFallbackAndSetsTheTooltip) {
@@ -101,7 +106,7 @@ TEST(TentarWinZ, GivesUpAfterTenSecondsAndLogs) {
     Ambiente a;
     a.atalhos.tomar_por_outro(acorde_win_z);
     ASSERT_TRUE(montar_bandeja(a.app, registar_atalho(a.app)).ok());
-    a.shell.eventos.clear();
+    a.shell.esquecer();
 
     tentar_win_z(a.app);
     EXPECT_EQ(a.relogio.sonos,

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "atalho.hpp"
-#include "duplos_servicos.hpp"
+#include "duplos/aplicacao.hpp"
 
 namespace ravoqt {
 namespace {
@@ -100,7 +100,7 @@ TEST(AoMenu, OpenWinZQuitAndUnknown) {
     ASSERT_TRUE(montar_bandeja(a.app, registar_atalho(a.app)).ok());
 
     ao_menu(a.app, "abrir");
-    EXPECT_EQ(a.shell.principal.passos, (std::vector<std::string>{"mostrar", "focar"}));
+    EXPECT_EQ(a.shell.passos(), (std::vector<std::string>{"mostrar", "focar"}));
 
     // winz: Explorer restarted on this thread, the attempts on another; they get Win+Z once
     // Explorer lets go.
@@ -115,9 +115,9 @@ TEST(AoMenu, OpenWinZQuitAndUnknown) {
     EXPECT_EQ(a.bandeja.icone->dica, "ravoQT — Win+Z");
 
     ao_menu(a.app, "outra");
-    EXPECT_FALSE(a.shell.codigo_saida.has_value());
+    EXPECT_FALSE(a.shell.codigo_saida().has_value());
     ao_menu(a.app, "sair");
-    EXPECT_EQ(a.shell.codigo_saida, 0);
+    EXPECT_EQ(a.shell.codigo_saida(), 0);
 
     Ambiente sem_janela;
     sem_janela.shell.tem_janela = false;
@@ -128,7 +128,7 @@ TEST(AoMenu, TheIconsClickOpensTheWindow) {
     Ambiente a;
     ASSERT_TRUE(montar_bandeja(a.app, "Win+Z").ok());
     a.bandeja.icone->ao_menu(a.bandeja.icone->entrada_do_clique);
-    EXPECT_EQ(a.shell.principal.passos, (std::vector<std::string>{"mostrar", "focar"}));
+    EXPECT_EQ(a.shell.passos(), (std::vector<std::string>{"mostrar", "focar"}));
 }
 
 }  // namespace

@@ -67,13 +67,22 @@ TEST(Caminhos, RelativeMeansNoRootAndNoDrive) {
 }
 
 TEST(Caminhos, JoiningAddsOneSeparatorOnlyWhenMissing) {
-    EXPECT_EQ(juntar("/a", "b", EstiloCaminho::posix), "/a/b");
-    EXPECT_EQ(juntar("/", "b", EstiloCaminho::posix), "/b");
-    EXPECT_EQ(juntar("/a/", "b", EstiloCaminho::posix), "/a/b");
-    EXPECT_EQ(juntar("C:\\Dados", "b", EstiloCaminho::windows), "C:\\Dados\\b");
-    EXPECT_EQ(juntar("C:\\", "b", EstiloCaminho::windows), "C:\\b");
-    EXPECT_EQ(juntar("C:/x/", "b", EstiloCaminho::windows), "C:/x/b");
-    EXPECT_EQ(juntar("\\\\srv\\partilha", "b", EstiloCaminho::windows), "\\\\srv\\partilha\\b");
+    const struct {
+        EstiloCaminho estilo;
+        const char* pasta;
+        const char* juntado;
+    } casos[] = {
+        {EstiloCaminho::posix, "/a", "/a/b"},
+        {EstiloCaminho::posix, "/", "/b"},
+        {EstiloCaminho::posix, "/a/", "/a/b"},
+        {EstiloCaminho::windows, "C:\\Dados", "C:\\Dados\\b"},
+        {EstiloCaminho::windows, "C:\\", "C:\\b"},
+        {EstiloCaminho::windows, "C:/x/", "C:/x/b"},
+        {EstiloCaminho::windows, "\\\\srv\\partilha", "\\\\srv\\partilha\\b"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(juntar(caso.pasta, "b", caso.estilo), caso.juntado) << caso.pasta;
+    }
 }
 
 }  // namespace

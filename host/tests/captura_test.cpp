@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "duplos_servicos.hpp"
+#include "duplos/aplicacao.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {
@@ -208,8 +208,7 @@ TEST(Capturar, CopiesFromTheProgramInFrontWaitsForTheClipboardAndDelivers) {
     const Entrada esperada = EntradaClipboard{"<p>1</p>", "abc", std::nullopt};
     EXPECT_EQ(a.estado.entrada_pendente.ler(), esperada);
     EXPECT_EQ(a.shell.payloads("ravoqt:entrada"), std::vector<std::string>{texto_json(esperada)});
-    EXPECT_EQ(a.shell.principal.passos,
-              (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
+    EXPECT_EQ(a.shell.passos(), (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
 }
 
 TEST(Capturar, ACopyThatNeverLandsStillReadsAfterNineHundredMilliseconds) {

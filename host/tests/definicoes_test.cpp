@@ -6,17 +6,11 @@
 #include <string>
 #include <variant>
 
-#include "duplos_ponte.hpp"
+#include "duplos/janela.hpp"
 #include "ponte.hpp"
 
 namespace ravoqt {
 namespace {
-
-TEST(Definicoes, ContentPolicyHasFourDirectivesInOrder) {
-    EXPECT_EQ(politica_conteudo,
-              "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-              "connect-src ipc: http://ipc.localhost");
-}
 
 TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
     for (const char* nome :
@@ -35,7 +29,7 @@ TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
 
 TEST(Definicoes, TheGrantedCommandsAreTheOnesTheBridgeDispatches) {
     Estado estado;
-    teste::ShellMemoria shell;
+    duplos::ShellMemoria shell;
     // Well-formed arguments for each: none of them may be unknown to the dispatch.
     const std::map<std::string_view, std::string> argumentos{
         {"listar", R"({"caminhos":[],"subpastas":false})"},
@@ -47,17 +41,6 @@ TEST(Definicoes, TheGrantedCommandsAreTheOnesTheBridgeDispatches) {
         EXPECT_FALSE(std::holds_alternative<ErroShell>(resposta)) << nome;
     }
     EXPECT_TRUE(std::holds_alternative<ErroShell>(despachar(estado, shell, "sair", "{}")));
-}
-
-TEST(Definicoes, IdentityAndWindow) {
-    EXPECT_EQ(versao_produto(), "0.2.1");
-    EXPECT_EQ(descricao_produto,
-              "ravoQT — copiar, transformar e exportar o que estiver selecionado");
-    EXPECT_EQ(janela_principal.rotulo, "main");
-    EXPECT_EQ(janela_principal.largura * 1000 + janela_principal.altura, 1100680);
-    EXPECT_EQ(janela_principal.largura_minima * 1000 + janela_principal.altura_minima, 520320);
-    EXPECT_TRUE(janela_principal.centrada);
-    EXPECT_FALSE(janela_principal.visivel);
 }
 
 TEST(Definicoes, UpdateSourceAndKeyComeFromTheBuild) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "atalho.hpp"
-#include "duplos_servicos.hpp"
+#include "duplos/aplicacao.hpp"
 #include "plataforma/windows/integracao_registo.hpp"
 
 namespace ravoqt {

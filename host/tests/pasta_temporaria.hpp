@@ -61,9 +61,9 @@ class PastaTemporaria {
 };
 
 // Sets (or, with nullptr, unsets) an environment variable for one test and puts it back after.
-class Ambiente {
+class VariavelAmbiente {
   public:
-    Ambiente(const char* nome, const char* valor) : nome_(nome) {
+    VariavelAmbiente(const char* nome, const char* valor) : nome_(nome) {
         if (const char* antigo = std::getenv(nome)) antigo_ = antigo;
         if (valor != nullptr) {
             ::setenv(nome, valor, 1);
@@ -71,11 +71,11 @@ class Ambiente {
             ::unsetenv(nome);
         }
     }
-    Ambiente(const Ambiente&) = delete;
-    Ambiente& operator=(const Ambiente&) = delete;
-    Ambiente(Ambiente&&) = delete;
-    Ambiente& operator=(Ambiente&&) = delete;
-    ~Ambiente() {
+    VariavelAmbiente(const VariavelAmbiente&) = delete;
+    VariavelAmbiente& operator=(const VariavelAmbiente&) = delete;
+    VariavelAmbiente(VariavelAmbiente&&) = delete;
+    VariavelAmbiente& operator=(VariavelAmbiente&&) = delete;
+    ~VariavelAmbiente() {
         if (antigo_) {
             ::setenv(nome_, antigo_->c_str(), 1);
         } else {

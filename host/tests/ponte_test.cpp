@@ -5,13 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "duplos_ponte.hpp"
+#include "duplos/janela.hpp"
+#include "json_oraculo.hpp"
 #include "pasta_temporaria.hpp"
 
 namespace ravoqt {
 namespace {
 
-using teste::ShellMemoria;
+using duplos::ShellMemoria;
 
 ItemFicheiro item_exemplo() {
     return ItemFicheiro{.caminho = "/dados/Relatório \"final\".XLSX",
@@ -65,7 +66,7 @@ TEST(JsonDaPonte, EveryEntryVariantWritesAllItsKeysInOrder) {
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(texto_json(caso.entrada), caso.json);
-        EXPECT_EQ(texto_json(para_json(caso.entrada)), caso.json);
+        EXPECT_EQ(texto_json(teste::para_json(caso.entrada)), caso.json);
     }
 }
 
@@ -82,7 +83,7 @@ TEST(JsonDaPonte, DirectWriterMatchesTheDumpOfTheTree) {
                 t, t,
                 std::vector<ItemFicheiro>{
                     {.caminho = t, .nome = t, .bytes = 42, .modificado = tempo, .criado = tempo}}};
-            EXPECT_EQ(texto_json(e), texto_json(para_json(e))) << t;
+            EXPECT_EQ(texto_json(e), texto_json(teste::para_json(e))) << t;
         }
     }
 }

@@ -20,7 +20,7 @@ std::string conteudo(const std::filesystem::path& f) {
     return s.str();
 }
 
-using teste::Ambiente;
+using teste::VariavelAmbiente;
 
 TEST(EscreverLog, OneLinePerMessageWithWholeSeconds) {
     teste::PastaTemporaria t;
@@ -49,7 +49,7 @@ TEST(EscreverLog, NeverCreatesTheFolder) {
     escrever_log_em(t.caminho("ravoQT/ravoqt.log"), "perdida", system_clock::now());
     EXPECT_FALSE(std::filesystem::exists(t.caminho("ravoQT")));
 
-    const Ambiente estado("XDG_STATE_HOME", t.caminho().c_str());
+    const VariavelAmbiente estado("XDG_STATE_HOME", t.caminho().c_str());
     escrever_log("perdida");
     EXPECT_FALSE(std::filesystem::exists(t.caminho("ravoQT")));
 
@@ -60,17 +60,17 @@ TEST(EscreverLog, NeverCreatesTheFolder) {
 
 TEST(CaminhoDoLog, StateFolderOfTheUser) {
     {
-        const Ambiente estado("XDG_STATE_HOME", "/estado");
+        const VariavelAmbiente estado("XDG_STATE_HOME", "/estado");
         EXPECT_EQ(caminho_do_log(), std::filesystem::path("/estado/ravoQT/ravoqt.log"));
     }
-    const Ambiente casa("HOME", "/casa/eu");
+    const VariavelAmbiente casa("HOME", "/casa/eu");
     for (const char* invalido : {static_cast<const char*>(nullptr), "", "relativo"}) {
-        const Ambiente estado("XDG_STATE_HOME", invalido);
+        const VariavelAmbiente estado("XDG_STATE_HOME", invalido);
         EXPECT_EQ(caminho_do_log(),
                   std::filesystem::path("/casa/eu/.local/state/ravoQT/ravoqt.log"));
     }
-    const Ambiente sem_estado("XDG_STATE_HOME", nullptr);
-    const Ambiente sem_casa("HOME", nullptr);
+    const VariavelAmbiente sem_estado("XDG_STATE_HOME", nullptr);
+    const VariavelAmbiente sem_casa("HOME", nullptr);
     EXPECT_EQ(caminho_do_log(), std::nullopt);
     escrever_log("sem sítio: nada acontece");
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plataforma/resultado.hpp"
@@ -13,6 +14,17 @@ struct EntradaMenu {
     std::string id;
     std::string texto;
     bool ativa = true;
+};
+
+// What the tray says, in one language. Each platform says what is true on it
+// (<platform>/textos_bandeja.hpp).
+struct TextosBandeja {
+    std::string_view abrir;
+    std::string_view instalar;  // the `registo` entry while the integration is absent
+    std::string_view remover;   // the `registo` entry while it is present
+    std::string_view winz_obtido;
+    std::string_view winz_pedir;
+    std::string_view sair;
 };
 
 // Everything the tray icon is created with, in one go.

@@ -14,24 +14,24 @@ struct CasoUris {
     std::vector<std::string> caminhos;
 };
 
-TEST(CaminhosDeUris, LeListasDeFicheirosCopiados) {
+TEST(CaminhosDeUris, ReadsListsOfCopiedFiles) {
     const std::vector<CasoUris> casos{
-        {"uri-list com CRLF",
+        {"uri-list with CRLF",
          "file:///tmp/a.csv\r\nfile:///tmp/b%20c.txt\r\n",
          {"/tmp/a.csv", "/tmp/b c.txt"}},
-        {"comentários e linhas vazias", "# copiado\n\nfile:///x\n", {"/x"}},
+        {"comments and blank lines", "# copiado\n\nfile:///x\n", {"/x"}},
         {"gnome copy", "copy\nfile:///home/u/p%C3%A1gina", {"/home/u/página"}},
         {"gnome cut", "cut\nfile:///a\nfile:///b", {"/a", "/b"}},
-        {"um endereço que não é ficheiro deita a lista fora", "file:///a\nhttps://ex.pt/b", {}},
-        {"texto qualquer", "não é um uri", {}},
-        {"vazio", "", {}},
+        {"an address that is not a file drops the list", "file:///a\nhttps://ex.pt/b", {}},
+        {"any text", "não é um uri", {}},
+        {"empty", "", {}},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(caminhos_de_uris(caso.dados), caso.caminhos) << caso.nome;
     }
 }
 
-TEST(HtmlEmUtf8, AceitaUtf16DosNavegadores) {
+TEST(HtmlEmUtf8, AcceptsTheBrowsersUtf16) {
     const std::string html = "<td>é</td>";
     const std::string le("\xFF\xFE<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>\0", 22);
     const std::string be("\xFE\xFF\0<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>", 22);

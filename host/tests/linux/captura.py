@@ -330,7 +330,7 @@ def caso_bandeja(c):
     assert item["titulo"] == "ravoQT — Win+Z"
     assert [(t, a) for t, a, _ in item["entradas"]] == [
         ("Abrir o ravoQT", True),
-        ("Pôr no botão direito do Explorador e no arranque", True),
+        ("Pôr no botão direito do gestor de ficheiros e no arranque", True),
         ("Atalho: Win+Z", False),
         ("Sair", True),
     ], item["entradas"]
@@ -340,12 +340,12 @@ def caso_bandeja(c):
     vigia_sni.clique_secundario(nome, caminho)
     esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 10,
             "a janela aberta pelo ícone")
-    vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do Explorador e no arranque"])
+    vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do gestor de ficheiros e no arranque"])
     esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 10,
             "a entrada de registo trocada")
     assert (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque não foi escrito"
     vigia_sni.escolher(nome, item["menu"], ler()["entradas"][1][2])
-    esperar(lambda: ler()["entradas"][1][0] == "Pôr no botão direito do Explorador e no arranque",
+    esperar(lambda: ler()["entradas"][1][0] == "Pôr no botão direito do gestor de ficheiros e no arranque",
             10, "a entrada de registo de volta")
     assert not (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque ficou"
     try:
@@ -388,11 +388,11 @@ def caso_dono_mudo(c):
     c.ativar_programa()
     antes = len(c.entradas())
     xdotool("key", "super+z")
-    # While the capture waits on the silent owner, the page and the host keep answering.
-    time.sleep(1.2)
-    inicio = time.monotonic()
-    assert c.pagina("return 1 + 1;", limite=2) == 2
-    assert time.monotonic() - inicio < 2
+    # While the capture waits on the silent owner, the page and the host keep answering: the
+    # page answers before the capture gives up on the owner and delivers.
+    assert mudo.stdout.readline().strip() == "pedido"
+    assert c.pagina("return 1 + 1;") == 2
+    assert len(c.entradas()) == antes, "the page answered only after the capture ended"
     entrada = c.nova_entrada(antes, limite=10)
     assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
     # The next capture works: the program in front copies and owns the clipboard again.

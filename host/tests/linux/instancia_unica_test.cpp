@@ -73,7 +73,7 @@ struct Chegada {
     std::string pasta;
 };
 
-TEST(PedidoArranque, IdaEVoltaComTextosQuaisquer) {
+TEST(PedidoArranque, RoundTripsAnyTexts) {
     const PedidoArranque casos[] = {
         {{"ravoqt"}, "/home/ana", ""},
         {{"/usr/bin/ravoqt", "--fundo", "", "pasta com espaços/ação ✓", std::string("a\0b", 3)},
@@ -85,7 +85,7 @@ TEST(PedidoArranque, IdaEVoltaComTextosQuaisquer) {
     }
 }
 
-TEST(PedidoArranque, RecusaBytesMalFormados) {
+TEST(PedidoArranque, RefusesMalformedBytes) {
     const std::string bom = codificar_pedido({{"ravoqt", "/tmp"}, "/", ""});
     const std::string casos[] = {
         "",
@@ -99,7 +99,7 @@ TEST(PedidoArranque, RecusaBytesMalFormados) {
     for (const auto& bytes : casos) EXPECT_FALSE(descodificar_pedido(bytes)) << bytes.size();
 }
 
-TEST(InstanciaUnicaLinux, SegundoArranqueEntregaArgumentosAQuemCorre) {
+TEST(InstanciaUnicaLinux, ALaterStartHandsItsArgumentsToTheRunningOne) {
     PastaTemporaria pasta;
     CicloDeTeste ciclo;
     std::vector<Chegada> chegadas;
@@ -129,7 +129,7 @@ TEST(InstanciaUnicaLinux, SegundoArranqueEntregaArgumentosAQuemCorre) {
     EXPECT_EQ(info.st_mode & 077, 0U);
 }
 
-TEST(InstanciaUnicaLinux, SocketDeUmaInstanciaMortaNaoImpedeOArranque) {
+TEST(InstanciaUnicaLinux, ADeadInstancesSocketDoesNotBlockTheStart) {
     PastaTemporaria pasta;
     // A socket file left behind, with nobody holding the lock.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -146,7 +146,7 @@ TEST(InstanciaUnicaLinux, SocketDeUmaInstanciaMortaNaoImpedeOArranque) {
     EXPECT_FALSE(instancia.erro());
 }
 
-TEST(InstanciaUnicaLinux, QuemCorreNaoAtendeEOSegundoArranqueFalhaComMotivo) {
+TEST(InstanciaUnicaLinux, ASilentRunningInstanceFailsTheLaterStartWithAReason) {
     PastaTemporaria pasta;
     // The lock is held but nobody ever listens.
     InstanciaUnicaLinux reservada([](std::function<void()>) {}, pasta.caminho());
@@ -159,7 +159,7 @@ TEST(InstanciaUnicaLinux, QuemCorreNaoAtendeEOSegundoArranqueFalhaComMotivo) {
     EXPECT_NE(segunda.erro()->find("não atende"), std::string::npos) << *segunda.erro();
 }
 
-TEST(InstanciaUnicaLinux, LancadorPassaAInstanciaAoProgramaCompleto) {
+TEST(InstanciaUnicaLinux, TheLauncherHandsTheInstanceToTheFullProgram) {
     PastaTemporaria pasta;
     CicloDeTeste ciclo;
     InstanciaUnicaLinux lancador([](std::function<void()>) {}, pasta.caminho());
@@ -181,7 +181,7 @@ TEST(InstanciaUnicaLinux, LancadorPassaAInstanciaAoProgramaCompleto) {
     EXPECT_EQ(chegadas[0].argumentos, (std::vector<std::string>{"ravoqt", "--remover"}));
 }
 
-TEST(InstanciaUnicaLinux, AdotarRecusaDescritoresQueNaoSaoUmaInstancia) {
+TEST(InstanciaUnicaLinux, AdoptingRefusesDescriptorsThatAreNotAnInstance) {
     PastaTemporaria pasta;
     int tubo[2];
     ASSERT_EQ(::pipe(tubo), 0);
@@ -192,7 +192,7 @@ TEST(InstanciaUnicaLinux, AdotarRecusaDescritoresQueNaoSaoUmaInstancia) {
     ::close(tubo[1]);
 }
 
-TEST(PastaDaInstancia, UsaXdgRuntimeDirSoQuandoEPrivada) {
+TEST(PastaDaInstancia, UsesXdgRuntimeDirOnlyWhenItIsPrivate) {
     PastaTemporaria execucao;
     PastaTemporaria temporaria;
     const char* antes_execucao = std::getenv("XDG_RUNTIME_DIR");

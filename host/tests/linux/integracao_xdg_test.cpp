@@ -30,7 +30,7 @@ void gravar(const fs::path& p, const std::string& conteudo) {
 }
 
 // A temporary HOME with the XDG variables unset for the test's duration.
-class IntegracaoXdgNaCasa : public ::testing::Test {
+class IntegracaoXdgEmCasa : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string modelo = (fs::temp_directory_path() / "ravoqt-xdg-XXXXXX").string();
@@ -69,7 +69,7 @@ class IntegracaoXdgNaCasa : public ::testing::Test {
     std::vector<std::pair<std::string, std::optional<std::string>>> guardadas_;
 };
 
-TEST_F(IntegracaoXdgNaCasa, BaseFoldersFollowTheEnvironment) {
+TEST_F(IntegracaoXdgEmCasa, BaseFoldersFollowTheEnvironment) {
     auto p = PastasXdg::do_ambiente();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->dados, casa_ / ".local/share");
@@ -117,7 +117,7 @@ TEST(ArgumentoExec, QuotesAndEscapes) {
     EXPECT_EQ(argumento_shell("/a b/it's"), R"('/a b/it'\''s')");
 }
 
-TEST_F(IntegracaoXdgNaCasa, InstallWritesEveryEntryAndRemoveTakesThemAway) {
+TEST_F(IntegracaoXdgEmCasa, InstallWritesEveryEntryAndRemoveTakesThemAway) {
     // A path that would split, expand or inject a field code if it were not quoted.
     const fs::path exe = raiz_ / "bin dir" / "it's \"ravo\" $HOME `x` 100% \\z" / "ravoqt";
     auto xdg = integracao(exe);
@@ -172,7 +172,7 @@ TEST_F(IntegracaoXdgNaCasa, InstallWritesEveryEntryAndRemoveTakesThemAway) {
     xdg.remover_integracao();  // nothing left to remove: quiet
 }
 
-TEST_F(IntegracaoXdgNaCasa, NautilusScriptHandsOverFullPaths) {
+TEST_F(IntegracaoXdgEmCasa, NautilusScriptHandsOverFullPaths) {
     // The "program" records its arguments, one per line.
     const fs::path exe = raiz_ / "prog 'q'" / "ravoqt";
     const fs::path registo = raiz_ / "argumentos.txt";
@@ -197,7 +197,7 @@ TEST_F(IntegracaoXdgNaCasa, NautilusScriptHandsOverFullPaths) {
     EXPECT_EQ(correr(""), pasta.string() + "\n");  // the folder's background
 }
 
-TEST_F(IntegracaoXdgNaCasa, InstallingTwiceGivesTheSameFiles) {
+TEST_F(IntegracaoXdgEmCasa, InstallingTwiceGivesTheSameFiles) {
     auto xdg = integracao("/usr/bin/ravoqt");
     ASSERT_TRUE(xdg.instalar_integracao().ok());
     std::vector<std::string> antes;
@@ -211,7 +211,7 @@ TEST_F(IntegracaoXdgNaCasa, InstallingTwiceGivesTheSameFiles) {
 }
 
 // The entries run the launcher, not the full program that the launcher becomes.
-TEST_F(IntegracaoXdgNaCasa, EntriesRunTheLauncher) {
+TEST_F(IntegracaoXdgEmCasa, EntriesRunTheLauncher) {
     const auto programa = [&](const fs::path& p) {
         gravar(p, "#!/bin/sh\n");
         fs::permissions(p, fs::perms::owner_all);
@@ -250,7 +250,7 @@ TEST_F(IntegracaoXdgNaCasa, EntriesRunTheLauncher) {
               (std::vector<std::string>{lancador_instalado.string(), "--fundo"}));
 }
 
-TEST_F(IntegracaoXdgNaCasa, FailuresAreReportedAndWinZIsNotAMatterHere) {
+TEST_F(IntegracaoXdgEmCasa, FailuresAreReportedAndWinZIsNotAMatterHere) {
     EXPECT_FALSE(integracao("").instalar_integracao().ok());
     EXPECT_FALSE(integracao("relativo/ravoqt").instalar_integracao().ok());
     EXPECT_FALSE(fs::exists(casa_ / ".local"));

@@ -2,8 +2,9 @@
 
   agarrar      grabs Super+Z on the root window (the four lock variants), prints "preso" once it
                holds it (or "recusado" when it cannot), and lets go when its standard input closes.
-  dono-mudo    takes the CLIPBOARD and never answers a request for it, prints "dono", and stays
-               until its standard input closes.
+  dono-mudo    takes the CLIPBOARD and never answers a request for it, prints "dono", prints
+               "pedido" when the first request for it arrives, and stays until its standard
+               input closes.
 """
 
 import ctypes
@@ -31,6 +32,10 @@ x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
 x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
 x.XGetSelectionOwner.restype = ctypes.c_ulong
 x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+x.XPending.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+SELECTION_REQUEST = 30
 
 ERRO = []
 TratadorErro = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -77,9 +82,20 @@ def dono_mudo(ligacao):
     clipboard = x.XInternAtom(ligacao, b"CLIPBOARD", 0)
     x.XSetSelectionOwner(ligacao, clipboard, janela, 0)
     x.XSync(ligacao, 0)
-    # Requests pile up unread on this connection: nobody ever answers them.
+    # Requests are read but never answered.
     print("dono" if x.XGetSelectionOwner(ligacao, clipboard) == janela else "falhou", flush=True)
-    esperar_fim_da_entrada()
+    fd = x.XConnectionNumber(ligacao)
+    evento = (ctypes.c_long * 24)()
+    pedido = False
+    while True:
+        prontos, _, _ = select.select([sys.stdin, fd], [], [], 1.0)
+        if sys.stdin in prontos and not sys.stdin.readline():
+            return
+        while x.XPending(ligacao) > 0:
+            x.XNextEvent(ligacao, evento)
+            if ctypes.c_int.from_buffer(evento).value == SELECTION_REQUEST and not pedido:
+                pedido = True
+                print("pedido", flush=True)
 
 
 def main():

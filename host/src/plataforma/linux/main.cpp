@@ -15,10 +15,12 @@
 #include "arranque.hpp"
 #include "definicoes.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
+#include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
 
 namespace {
@@ -66,7 +68,6 @@ int main(int argc, char** argv) {
 
     Estado estado;
     std::optional<ShellGtk> shell;
-    std::optional<Contexto> contexto;
     // The file-manager entries and autostart live in the user's XDG folders; without a HOME
     // there is nowhere to put them. They run the launcher, which hands a later start over quickly.
     std::unique_ptr<Integracao> integracao;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     PassosArranque passos;
     passos.tomar_instancia = [&] {
         auto ao_segundo = [&](std::vector<std::string> outros, const std::string& pasta_outra) {
-            if (contexto) segunda_instancia(*contexto, std::move(outros), pasta_outra);
+            if (servicos) segunda_instancia(servicos->aplicacao(), std::move(outros), pasta_outra);
         };
         if (auto fds = descritores_do_lancador()) {
             if (instancia->adotar(*fds, ao_segundo)) return true;
@@ -103,10 +104,9 @@ int main(int argc, char** argv) {
             if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
         });
         // Shortcut, capture, tray and file-manager integration.
-        servicos.emplace(estado, *shell, janela->gtk(), *integracao);
-        contexto.emplace(
-            Contexto{.estado = estado, .shell = *shell, .servicos = servicos->servicos_arranque()});
-        return preparar(*contexto, sem_programa);
+        servicos.emplace(estado, *shell, janela->gtk(), *integracao,
+                         textos_bandeja_linux(idioma_preferido()));
+        return preparar(servicos->aplicacao(), sem_programa);
     };
     passos.correr = [&] { return shell->correr(); };
 

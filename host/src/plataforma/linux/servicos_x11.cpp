@@ -3,15 +3,13 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "atalho.hpp"
-#include "bandeja.hpp"
 #include "captura.hpp"
 #include "listagem.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "ravoqt_ganchos.hpp"
 #include "registo_log.hpp"
 
 namespace ravoqt {
@@ -48,6 +46,7 @@ void garantir_icone() {
 }
 
 std::optional<std::chrono::milliseconds> vigia_de_teste() {
+#if RAVOQT_GANCHOS_TESTE
     const char* valor = std::getenv("RAVOQT_TESTE_VIGIA_MS");  // NOLINT(concurrency-mt-unsafe)
     if (valor == nullptr || *valor == '\0') {
         return std::nullopt;
@@ -58,6 +57,9 @@ std::optional<std::chrono::milliseconds> vigia_de_teste() {
         return std::nullopt;
     }
     return std::chrono::milliseconds(ms);
+#else
+    return std::nullopt;  // compiled out of a build without the test hooks
+#endif
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ void RelogioX11::dormir(std::chrono::milliseconds duracao) {
 
 std::chrono::system_clock::time_point RelogioX11::agora() { return relogio_do_sistema().agora(); }
 
-ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao)
+ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao,
+                         const TextosBandeja& textos)
     : janela_(janela),
       atalhos_(gtk_widget_get_display(GTK_WIDGET(janela))),
       clipboard_(gtk_widget_get_display(GTK_WIDGET(janela))),
@@ -88,7 +91,8 @@ ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integr
            .lancar_fio = lancar_fio_solto(),
            .registar_log = [](std::string_view linha) { escrever_log(linha); },
            .nossa_janela = [this] { return id_da_janela(); },
-           .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); }} {
+           .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); },
+           .textos = textos} {
     garantir_icone();
     // A hidden window has no X window until it is realised; the capture compares with it.
     gtk_widget_realize(GTK_WIDGET(janela_));
@@ -115,37 +119,6 @@ std::optional<std::int64_t> ServicosX11::id_da_janela() {
     }
     id_janela_.store(*id);
     return *id;
-}
-
-ServicosArranque ServicosX11::servicos_arranque() {
-    ServicosArranque servicos;
-    // The tray is built right after the first registration, with the label it returned.
-    servicos.registar_atalho = [this] {
-        rotulo_inicial_ = registar_atalho(app_);
-        return rotulo_inicial_;
-    };
-    servicos.montar_bandeja = [this]() -> std::optional<std::string> {
-        auto montada = montar_bandeja(app_, rotulo_inicial_);
-        if (!montada) {
-            return montada.falha().texto;
-        }
-        return std::nullopt;
-    };
-    servicos.vigiar_win_z = [this] { vigiar_win_z(app_); };
-    servicos.instalar_integracao = [this]() -> std::optional<std::string> {
-        // The log's folder comes with the installation: without it nothing is ever logged.
-        if (const auto log = caminho_do_log()) {
-            std::error_code erro;
-            std::filesystem::create_directories(log->parent_path(), erro);
-        }
-        auto feito = app_.integracao.instalar_integracao();
-        if (!feito) {
-            return feito.falha().texto;
-        }
-        return std::nullopt;
-    };
-    servicos.remover_integracao = [this] { app_.integracao.remover_integracao(); };
-    return servicos;
 }
 
 }  // namespace ravoqt

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "aplicacao.hpp"
-#include "arranque.hpp"
 #include "plataforma/integracao.hpp"
 #include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/atalhos_x11.hpp"
@@ -18,8 +17,8 @@
 
 namespace ravoqt {
 
-// The system clock, except that a test may shorten the Win+Z watcher's 30-second pause with the
-// environment variable RAVOQT_TESTE_VIGIA_MS (off unless set).
+// The system clock, except that a test build (RAVOQT_GANCHOS_TESTE) lets a test shorten the Win+Z
+// watcher's 30-second pause with the environment variable RAVOQT_TESTE_VIGIA_MS (off unless set).
 class RelogioX11 final : public Relogio {
   public:
     RelogioX11();
@@ -31,17 +30,15 @@ class RelogioX11 final : public Relogio {
 };
 
 // The desktop services of the Linux host (global shortcut, capture, tray, file-manager
-// integration) wired into one application handle, and the start-up steps that use them. Create it
-// on the main loop once the window "main" exists; it lives until the program ends.
+// integration) wired into the application. Create it on the main loop once the window "main"
+// exists; it lives until the program ends.
 class ServicosX11 {
   public:
-    ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao);
+    ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao,
+                const TextosBandeja& textos);
     ServicosX11(const ServicosX11&) = delete;
     ServicosX11& operator=(const ServicosX11&) = delete;
 
-    // registar_atalho, montar_bandeja, vigiar_win_z, and the integration for "--instalar"
-    // (which also creates the log's folder) and "--remover".
-    ServicosArranque servicos_arranque();
     Aplicacao& aplicacao() { return app_; }
 
   private:
@@ -55,7 +52,6 @@ class ServicosX11 {
     BandejaIndicador bandeja_;
     RelogioX11 relogio_;
     Aplicacao app_;
-    std::string rotulo_inicial_{atalho_reserva};
 };
 
 }  // namespace ravoqt

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "ravoqt_ganchos.hpp"
+
 namespace ravoqt {
 namespace {
 
@@ -31,12 +33,16 @@ Sonda::Sonda(std::filesystem::path ficheiro)
     : ficheiro_(std::move(ficheiro)), saida_(std::fopen(ficheiro_.c_str(), "ae")) {}
 
 Sonda* Sonda::ativa() {
+#if RAVOQT_GANCHOS_TESTE
     static const std::unique_ptr<Sonda> sonda = []() -> std::unique_ptr<Sonda> {
         const char* destino = std::getenv("RAVOQT_SONDA");  // NOLINT(concurrency-mt-unsafe)
         if (destino == nullptr || *destino == '\0') return nullptr;
         return std::make_unique<Sonda>(destino);
     }();
     return sonda.get();
+#else
+    return nullptr;  // compiled out of a build without the test hooks
+#endif
 }
 
 void Sonda::registar(std::string_view tipo, std::initializer_list<std::string_view> campos) {

@@ -10,7 +10,8 @@
 
 namespace ravoqt {
 
-// A test-only probe, off unless the environment variable RAVOQT_SONDA names a file. It appends one
+// A test-only probe, built only with the CMake option RAVOQT_GANCHOS_TESTE (the test build), and
+// off even there unless the environment variable RAVOQT_SONDA names a file. It appends one
 // line per thing the desktop tests need to see from outside:
 //
 //   <ms since 1970 UTC> TAB <kind> [TAB <field>]...
