@@ -5,12 +5,13 @@
 #include <string>
 
 #include "plataforma/linux/idioma.hpp"
+#include "plataforma/linux/ponte_script.hpp"
 #include "plataforma/linux/recursos.hpp"
 
 namespace ravoqt {
 namespace {
 
-TEST(IdiomaPreferido, DoLocaleDoUtilizador) {
+TEST(IdiomaPreferido, FromTheUsersLocale) {
     struct Caso {
         std::map<std::string, std::string> ambiente;
         std::string esperado;
@@ -54,7 +55,7 @@ std::span<const unsigned char> bytes(const std::string& texto) {
     return {reinterpret_cast<const unsigned char*>(texto.data()), texto.size()};  // NOLINT
 }
 
-TEST(Recursos, ProcuraPorCaminhoEDescomprime) {
+TEST(Recursos, FindsByPathAndDecompresses) {
     const std::string indice = "<!doctype html><div id=raiz></div>";
     const std::string codigo(100000, 'x');
     const std::string z_indice = comprimir(indice);
@@ -80,9 +81,12 @@ TEST(Recursos, ProcuraPorCaminhoEDescomprime) {
     EXPECT_FALSE(descomprimir(estragado));
 }
 
-TEST(Recursos, APaginaEmbutidaEstaInteira) {
+TEST(Recursos, TheEmbeddedPageIsWhole) {
     const auto todos = recursos_embutidos();
     ASSERT_FALSE(todos.empty()) << "page/dist was empty when the host was built";
+    const auto ponte = script_ponte();
+    ASSERT_TRUE(ponte) << "the bridge script is not embedded";
+    EXPECT_NE(ponte->find("__RAVOQT__"), std::string::npos);
     const auto* indice = procurar_recurso(todos, "/index.html");
     ASSERT_NE(indice, nullptr);
     EXPECT_EQ(indice->tipo, "text/html; charset=utf-8");
@@ -90,8 +94,10 @@ TEST(Recursos, APaginaEmbutidaEstaInteira) {
         const auto dados = descomprimir(r);
         ASSERT_TRUE(dados) << r.caminho;
         EXPECT_EQ(dados->size(), r.tamanho);
-        // Every script and style sheet the entry document names is there.
-        if (r.caminho.ends_with(".js") || r.caminho.ends_with(".css")) {
+        // Every script and style sheet the entry document names is there (the bridge script is
+        // the shell's, injected rather than named).
+        if ((r.caminho.ends_with(".js") || r.caminho.ends_with(".css")) &&
+            r.caminho != caminho_script_ponte) {
             EXPECT_NE(descomprimir(*indice)->find("." + std::string(r.caminho)), std::string::npos)
                 << r.caminho << " is embedded but index.html does not name it";
         }

@@ -13,6 +13,7 @@
 #include "plataforma/linux/ponte_script.hpp"
 #include "plataforma/linux/recursos.hpp"
 #include "plataforma/linux/sonda.hpp"
+#include "ravoqt_ganchos.hpp"
 
 namespace ravoqt {
 namespace {
@@ -171,7 +172,7 @@ void ShellGtk::registar_operacao(std::string nome, OperacaoShell operacao) {
 }
 
 std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoes) {
-    if (recursos_embutidos().empty()) return "a página não foi incluída no executável";
+    if (recursos_embutidos().empty()) return "the page is not in the executable";
     rotulo_ = std::string(definicoes.rotulo);
 
     WebKitWebContext* contexto = webkit_web_context_get_default();
@@ -186,10 +187,12 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
         webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, esquema);
     }
 
+    const auto ponte = script_ponte();
+    if (!ponte) return "the bridge script is not in the executable";
     WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
-    WebKitUserScript* script = webkit_user_script_new(
-        std::string(script_ponte()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(ponte->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(conteudo, script);
     webkit_user_script_unref(script);
 
@@ -216,7 +219,10 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     gtk_widget_show(GTK_WIDGET(vista_));
     janela_ = std::make_unique<JanelaGtk>(*this, janela);
 
-    if (Sonda::ativa() != nullptr) g_unix_signal_add(SIGUSR1, ao_sinal_sonda, this);
+    // The desktop tests run script in the page through the probe (test builds only).
+    if (RAVOQT_GANCHOS_TESTE && Sonda::ativa() != nullptr) {
+        g_unix_signal_add(SIGUSR1, ao_sinal_sonda, this);
+    }
     const std::string endereco = std::string(prefixo_pagina) + std::string(definicoes.pagina);
     webkit_web_view_load_uri(vista_, endereco.c_str());
     if (definicoes.visivel) gtk_widget_show(janela);
@@ -271,8 +277,7 @@ void ShellGtk::ao_pedido_pagina(WebKitURISchemeRequest* pedido, gpointer /*dados
                                          : nullptr;
     std::optional<std::string> dados = recurso ? descomprimir(*recurso) : std::nullopt;
     if (!dados) {
-        responder(pedido,
-                  resposta(404, "text/plain; charset=utf-8", std::string("não encontrado")));
+        responder(pedido, resposta(404, "text/plain; charset=utf-8", std::string("not found")));
         return;
     }
     if (recurso->caminho == "/index.html") {
@@ -297,7 +302,7 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     const char* endereco_vista = vista_ != nullptr ? webkit_web_view_get_uri(vista_) : nullptr;
     if (webkit_uri_scheme_request_get_web_view(pedido) != vista_ || endereco_vista == nullptr ||
         !std::string_view(endereco_vista).starts_with(prefixo_pagina)) {
-        texto(403, "origem não permitida");
+        texto(403, "origin not allowed");
         return;
     }
     const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
@@ -310,14 +315,14 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
         return;
     }
     if (metodo == nullptr || std::string_view(metodo) != "POST" || !uri.starts_with(prefixo_ipc)) {
-        texto(405, "pedido inválido");
+        texto(405, "invalid request");
         return;
     }
     std::string nome(uri.substr(prefixo_ipc.size()));
     nome = nome.substr(0, nome.find_first_of("?#"));
     auto* sonda = Sonda::ativa();
     if (!pagina_pode_invocar(nome)) {
-        const std::string erro = "comando não permitido: " + nome;
+        const std::string erro = "command not allowed: " + nome;
         if (sonda) sonda->registar("resposta", {nome, "403", erro});
         texto(403, erro);
         return;
@@ -325,7 +330,7 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     bool demasiado = false;
     std::string corpo = ler_corpo(pedido, demasiado);
     if (demasiado) {
-        texto(413, "argumentos demasiado grandes para o comando " + nome);
+        texto(413, "arguments too large for command " + nome);
         return;
     }
 
@@ -352,7 +357,7 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     if (nome.starts_with("shell/")) {
         const auto operacao = operacoes_.find(nome);
         if (operacao == operacoes_.end()) {
-            responder_com(ErroShell{"operação indisponível nesta plataforma: " + nome});
+            responder_com(ErroShell{"operation unavailable on this platform: " + nome});
             return;
         }
         // Called at most once, on the main loop.
@@ -428,6 +433,7 @@ void ShellGtk::ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason /
 }
 
 gboolean ShellGtk::ao_sinal_sonda(gpointer dados) {
+#if RAVOQT_GANCHOS_TESTE
     auto* self = static_cast<ShellGtk*>(dados);
     auto* sonda = Sonda::ativa();
     if (sonda == nullptr || self->vista_ == nullptr) return G_SOURCE_CONTINUE;
@@ -453,6 +459,9 @@ gboolean ShellGtk::ao_sinal_sonda(gpointer dados) {
             g_object_unref(valor);
         },
         nullptr);
+#else
+    (void)dados;
+#endif
     return G_SOURCE_CONTINUE;
 }
 
