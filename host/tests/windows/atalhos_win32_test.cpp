@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "atalho.hpp"
-#include "duplos_servicos.hpp"
+#include "duplos/aplicacao.hpp"
 #include "janela_teste.hpp"
 #include "processo_ajudante.hpp"
 
@@ -92,6 +92,7 @@ TEST(AtalhosWin32, AChordHeldByAnotherProcessIsTakenAndTheFallbackIsUsed) {
         .registar_log = [&](std::string_view m) { amb.log.emplace_back(m); },
         .nossa_janela = [] { return std::optional<std::int64_t>(); },
         .item_de_caminho = nullptr,
+        .textos = textos_bandeja_windows_pt,
     };
     EXPECT_EQ(registar_atalho(app), atalho_reserva);
     EXPECT_TRUE(atalhos.registado(acorde_reserva));
