@@ -11,6 +11,7 @@ import {
   limites,
   type Grelha,
 } from "../core";
+import { aquecer } from "./aquecer";
 import { EcraEspera } from "./EcraEspera";
 import { Pilula } from "./Fixo";
 import { avisoDaFalha, estadoDeEntrada, ficheiroAceite, type EstadoVista } from "./estadoVista";
@@ -35,6 +36,8 @@ async function lerFicheiroLocal(f: File) {
     throw new ErroLimite("texto", limites.texto);
   return abrirFicheiro(f.name, new Uint8Array(await f.arrayBuffer()));
 }
+
+aquecer(textos);
 
 export function VistaAplicacao() {
   const [estado, setEstado] = useState<EstadoVista>({ k: "espera" });
