@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ponte.hpp"
+
+namespace ravoqt {
+
+// Writing the clipboard natively, for the page's copy (the window shell's operation
+// "shell/area_transferencia/escrever").
+
+inline constexpr std::string_view operacao_escrever_clipboard = "shell/area_transferencia/escrever";
+
+// The "HTML Format" block of `html` (UTF-8): the header with the byte offsets of the HTML and of
+// the fragment (ten digits each), then the HTML with its fragment between <!--StartFragment-->
+// and <!--EndFragment-->. A fragment or a document without the markers gets them: around the
+// body's content, or around the whole text wrapped in <html><body>.
+std::string bloco_html_format(std::string_view html);
+
+// Replace the clipboard's content with `texto` (CF_UNICODETEXT) and, when given, `html` ("HTML
+// Format"). `dono` is the window that owns the clipboard afterwards. The error's text on failure.
+std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
+                                              const std::optional<std::string>& html);
+
+// The operation's arguments {"texto": string, "html": string or null} → null. Bad arguments are
+// the shell's own error; a clipboard that cannot be written rejects with the reason.
+Resposta operacao_escrever(HWND dono, std::string_view argumentos_json);
+
+}  // namespace ravoqt

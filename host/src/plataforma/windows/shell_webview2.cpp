@@ -1,0 +1,646 @@
+#include "plataforma/windows/shell_webview2.hpp"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <WebView2.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "plataforma/windows/com.hpp"
+#include "plataforma/windows/pagina_windows.hpp"
+
+namespace ravoqt {
+namespace {
+
+constexpr UINT msg_tarefas = WM_APP + 1;
+
+std::wstring largo(std::string_view texto) {
+    if (texto.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                      nullptr, 0);
+    std::wstring saida(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
+    return saida;
+}
+
+std::string estreito(std::wstring_view texto) {
+    if (texto.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string saida(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n,
+                        nullptr, nullptr);
+    return saida;
+}
+
+std::string hresult(HRESULT r) {
+    char texto[16];
+    wsprintfA(texto, "0x%08lX", static_cast<unsigned long>(r));
+    return texto;
+}
+
+// WebView2Loader.dll, loaded at run time: a missing DLL is then an error the program reports
+// instead of a loader failure before main.
+using CriarAmbiente = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using VersaoDisponivel = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+struct Carregador {
+    HMODULE modulo = nullptr;
+    CriarAmbiente criar = nullptr;
+    VersaoDisponivel versao = nullptr;
+};
+
+const Carregador& carregador() {
+    static const Carregador c = [] {
+        Carregador r;
+        // Only beside the program: never a DLL of that name from the working folder or PATH.
+        r.modulo = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
+                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                      LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (r.modulo != nullptr) {
+            r.criar = reinterpret_cast<CriarAmbiente>(  // NOLINT: the loader's exported function
+                reinterpret_cast<void*>(
+                    GetProcAddress(r.modulo, "CreateCoreWebView2EnvironmentWithOptions")));
+            r.versao = reinterpret_cast<VersaoDisponivel>(  // NOLINT
+                reinterpret_cast<void*>(
+                    GetProcAddress(r.modulo, "GetAvailableCoreWebView2BrowserVersionString")));
+        }
+        return r;
+    }();
+    return c;
+}
+
+// The web view's user data (cache, local storage) under the user's own ravoQT folder; without
+// LOCALAPPDATA the web view picks its default beside the program.
+std::wstring pasta_dados() {
+    wchar_t pasta[MAX_PATH * 2];
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", pasta, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2) return {};
+    return std::wstring(pasta, n) + L"\\ravoQT\\WebView2";
+}
+
+int escala(int logico, UINT dpi) { return MulDiv(logico, static_cast<int>(dpi), 96); }
+
+UINT dpi_da_janela(HWND hwnd) {
+    using Funcao = UINT(WINAPI*)(HWND);
+    static const auto funcao = reinterpret_cast<Funcao>(  // NOLINT: optional API (Windows 10 1607)
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (funcao != nullptr && hwnd != nullptr) return funcao(hwnd);
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96U;
+}
+
+UINT dpi_do_monitor(HMONITOR monitor) {
+    using Funcao = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    UINT x = 0;
+    UINT y = 0;
+    if (shcore != nullptr) {
+        const auto funcao = reinterpret_cast<Funcao>(  // NOLINT: optional API (Windows 8.1)
+            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        if (funcao != nullptr && SUCCEEDED(funcao(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y))) {
+            return x;
+        }
+    }
+    return dpi_da_janela(nullptr);
+}
+
+// The request's body, read up to one byte past the channel's limit (enough to refuse it).
+std::string ler_corpo(ICoreWebView2WebResourceRequest* pedido) {
+    std::string corpo;
+    com::Ptr<IStream> fluxo;
+    if (FAILED(pedido->get_Content(fluxo.receber())) || !fluxo) return corpo;
+    char bloco[65536];
+    while (corpo.size() <= maximo_corpo_ipc) {
+        ULONG lidos = 0;
+        const HRESULT r = fluxo->Read(bloco, sizeof bloco, &lidos);
+        if (lidos > 0) corpo.append(bloco, lidos);
+        if (FAILED(r) || r == S_FALSE || lidos == 0) break;
+    }
+    return corpo;
+}
+
+std::string script_entrega(std::string_view evento, std::string_view payload_json) {
+    std::string script = "window.__RAVOQT__&&window.__RAVOQT__.receber(";
+    script += nlohmann::json(std::string(evento)).dump();
+    script += ',';
+    script += payload_json;
+    script += ");";
+    return script;
+}
+
+}  // namespace
+
+std::optional<std::string> verificar_webview2() {
+    const Carregador& c = carregador();
+    if (c.modulo == nullptr) {
+        return "WebView2Loader.dll could not be loaded (error " + std::to_string(GetLastError()) +
+               ")";
+    }
+    if (c.criar == nullptr || c.versao == nullptr) return "WebView2Loader.dll lacks its functions";
+    com::TextoCom versao;
+    const HRESULT r = c.versao(nullptr, versao.receber());
+    if (FAILED(r) || versao.texto().empty()) {
+        return "no WebView2 Runtime is installed (" + hresult(r) + ")";
+    }
+    return std::nullopt;
+}
+
+struct ShellWebView2::Web {
+    com::Ptr<ICoreWebView2Environment> ambiente;
+    com::Ptr<ICoreWebView2Controller> controlador;
+    com::Ptr<ICoreWebView2> vista;
+};
+
+// ---- JanelaWin32 ----
+
+void JanelaWin32::mostrar() {
+    shell_.no_ciclo([this] { ShowWindow(shell_.hwnd_, SW_SHOW); });
+}
+
+void JanelaWin32::restaurar() {
+    shell_.no_ciclo([this] {
+        if (IsIconic(shell_.hwnd_)) ShowWindow(shell_.hwnd_, SW_RESTORE);
+    });
+}
+
+void JanelaWin32::focar() {
+    shell_.no_ciclo([this] {
+        HWND hwnd = shell_.hwnd_;
+        // Windows hands the foreground only to the process the user last acted in; a later
+        // start allowed us (AllowSetForegroundWindow) before handing over its arguments.
+        SetForegroundWindow(hwnd);
+        BringWindowToTop(hwnd);
+        SetFocus(hwnd);
+        if (shell_.web_ && shell_.web_->controlador) {
+            shell_.web_->controlador->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        }
+    });
+}
+
+void JanelaWin32::esconder() {
+    shell_.no_ciclo([this] { ShowWindow(shell_.hwnd_, SW_HIDE); });
+}
+
+void JanelaWin32::ao_pedir_fecho(std::function<bool()> tratador) {
+    shell_.no_ciclo([this, tratador = std::move(tratador)]() mutable {
+        tratador_fecho_ = std::move(tratador);
+    });
+}
+
+// ---- ShellWebView2 ----
+
+ShellWebView2::ShellWebView2(Estado& estado)
+    : estado_(estado), web_(std::make_unique<Web>()), fio_(GetCurrentThreadId()) {}
+
+ShellWebView2::~ShellWebView2() {
+    if (web_ && web_->controlador) web_->controlador->Close();
+    web_.reset();
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+bool ShellWebView2::no_fio_da_janela() const { return GetCurrentThreadId() == fio_; }
+
+void ShellWebView2::registar_operacao(std::string nome, OperacaoShell operacao) {
+    operacoes_[std::move(nome)] = std::move(operacao);
+}
+
+void ShellWebView2::ao_falhar(std::function<void(const std::string&)> tratador) {
+    ao_falhar_ = std::move(tratador);
+}
+
+std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& definicoes) {
+    if (pagina_embutida_vazia()) return "the page was not built into the program";
+    if (carregador().criar == nullptr) {
+        return verificar_webview2().value_or("WebView2Loader.dll lacks its functions");
+    }
+    rotulo_ = std::string(definicoes.rotulo);
+    definicoes_ = definicoes;
+    msg_sair_ = RegisterWindowMessageW(std::wstring(mensagem_sair).c_str());
+
+    HINSTANCE instancia = GetModuleHandleW(nullptr);
+    WNDCLASSEXW classe{};
+    classe.cbSize = sizeof classe;
+    classe.style = CS_HREDRAW | CS_VREDRAW;
+    classe.lpfnWndProc = &ShellWebView2::procedimento;
+    classe.hInstance = instancia;
+    classe.hIcon = LoadIconW(instancia, MAKEINTRESOURCEW(32512));
+    classe.hIconSm = static_cast<HICON>(LoadImageW(instancia, MAKEINTRESOURCEW(32512), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0));
+    classe.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);  // NOLINT: Win32 idiom
+    const std::wstring nome_classe(classe_janela);
+    classe.lpszClassName = nome_classe.c_str();
+    if (RegisterClassExW(&classe) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return "RegisterClassEx failed (error " + std::to_string(GetLastError()) + ")";
+    }
+
+    // Logical size on the monitor the window opens on (the primary one, where the cursor is).
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HMONITOR monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    const UINT dpi = dpi_do_monitor(monitor);
+    const int largura = escala(definicoes.largura, dpi);
+    const int altura = escala(definicoes.altura, dpi);
+    const RECT& area = info.rcWork;
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    if (definicoes.centrada) {
+        x = area.left + std::max(0L, (area.right - area.left - largura) / 2);
+        y = area.top + std::max(0L, (area.bottom - area.top - altura) / 2);
+    }
+    hwnd_ = CreateWindowExW(0, nome_classe.c_str(), largo(definicoes.titulo).c_str(),
+                            WS_OVERLAPPEDWINDOW, x, y, largura, altura, nullptr, nullptr,
+                            instancia, this);
+    if (hwnd_ == nullptr) {
+        return "CreateWindowEx failed (error " + std::to_string(GetLastError()) + ")";
+    }
+    janela_ = std::make_unique<JanelaWin32>(*this);
+    // Tasks queued before the window existed.
+    PostMessageW(hwnd_, msg_tarefas, 0, 0);
+
+    const std::wstring dados = pasta_dados();
+    const HRESULT r = carregador().criar(
+        nullptr, dados.empty() ? nullptr : dados.c_str(), nullptr,
+        com::tratador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [this](HRESULT resultado, ICoreWebView2Environment* ambiente) {
+                return ao_ambiente(resultado, ambiente);
+            })
+            .get());
+    if (FAILED(r)) return "the WebView2 environment could not be created (" + hresult(r) + ")";
+    if (definicoes.visivel) ShowWindow(hwnd_, SW_SHOW);
+    return std::nullopt;
+}
+
+HRESULT ShellWebView2::ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente) {
+    if (FAILED(resultado) || ambiente == nullptr) {
+        falhar("the WebView2 environment could not be created (" + hresult(resultado) + ")");
+        return S_OK;
+    }
+    web_->ambiente = com::Ptr<ICoreWebView2Environment>::copiar(ambiente);
+    const HRESULT r = ambiente->CreateCoreWebView2Controller(
+        hwnd_, com::tratador<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                   IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                   [this](HRESULT resultado_c, ICoreWebView2Controller* controlador) {
+                       return ao_controlador(resultado_c, controlador);
+                   })
+                   .get());
+    if (FAILED(r)) falhar("the web view could not be created (" + hresult(r) + ")");
+    return S_OK;
+}
+
+HRESULT ShellWebView2::ao_controlador(HRESULT resultado, ICoreWebView2Controller* controlador) {
+    if (FAILED(resultado) || controlador == nullptr) {
+        falhar("the web view could not be created (" + hresult(resultado) + ")");
+        return S_OK;
+    }
+    web_->controlador = com::Ptr<ICoreWebView2Controller>::copiar(controlador);
+    controlador->get_CoreWebView2(web_->vista.receber());
+    if (!web_->vista) {
+        falhar("the web view has no CoreWebView2");
+        return S_OK;
+    }
+    configurar_vista();
+    return S_OK;
+}
+
+void ShellWebView2::configurar_vista() {
+    ICoreWebView2* vista = web_->vista.get();
+    com::Ptr<ICoreWebView2Settings> ajustes;
+    if (SUCCEEDED(vista->get_Settings(ajustes.receber())) && ajustes) {
+        // An app window, not a browser: no zoom, no status bar, no browser keys (reload, find,
+        // print, developer tools); the page's own keys keep working.
+        ajustes->put_IsZoomControlEnabled(FALSE);
+        ajustes->put_IsStatusBarEnabled(FALSE);
+        ajustes->put_AreDevToolsEnabled(FALSE);
+        ajustes->put_AreHostObjectsAllowed(FALSE);
+        ajustes->put_IsWebMessageEnabled(FALSE);
+        ajustes->put_IsScriptEnabled(TRUE);
+        if (auto a3 = ajustes.como<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
+            a3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+        }
+        if (auto a5 = ajustes.como<ICoreWebView2Settings5>(IID_ICoreWebView2Settings5)) {
+            a5->put_IsPinchZoomEnabled(FALSE);
+        }
+        if (auto a6 = ajustes.como<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
+            a6->put_IsSwipeNavigationEnabled(FALSE);
+        }
+    }
+    EventRegistrationToken ficha{};
+    // Browser entries (reload, back, inspect) make no sense in an app window; cut, copy and paste
+    // in text fields stay.
+    if (auto v11 = web_->vista.como<ICoreWebView2_11>(IID_ICoreWebView2_11)) {
+        v11->add_ContextMenuRequested(
+            com::tratador<ICoreWebView2ContextMenuRequestedEventHandler>(
+                IID_ICoreWebView2ContextMenuRequestedEventHandler,
+                [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                    com::Ptr<ICoreWebView2ContextMenuTarget> alvo;
+                    BOOL editavel = FALSE;
+                    if (SUCCEEDED(args->get_ContextMenuTarget(alvo.receber())) && alvo) {
+                        alvo->get_IsEditable(&editavel);
+                    }
+                    if (!editavel) args->put_Handled(TRUE);
+                    return S_OK;
+                })
+                .get(),
+            &ficha);
+    } else if (com::Ptr<ICoreWebView2Settings> a; SUCCEEDED(vista->get_Settings(a.receber())) && a) {
+        a->put_AreDefaultContextMenusEnabled(FALSE);
+    }
+
+    // The window shows our page only; a link the user follows to the web opens in the browser.
+    auto abrir_fora = [](const std::wstring& uri) {
+        if (uri.starts_with(L"https://") || uri.starts_with(L"http://")) {
+            ShellExecuteW(nullptr, L"open", uri.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        }
+    };
+    vista->add_NavigationStarting(
+        com::tratador<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [abrir_fora](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                com::TextoCom uri;
+                args->get_Uri(uri.receber());
+                const std::string endereco = estreito(uri.texto());
+                if (caminho_sob(endereco, origens_webview2.pagina)) return S_OK;
+                args->put_Cancel(TRUE);
+                BOOL do_utilizador = FALSE;
+                args->get_IsUserInitiated(&do_utilizador);
+                if (do_utilizador) abrir_fora(uri.texto());
+                return S_OK;
+            })
+            .get(),
+        &ficha);
+    vista->add_NewWindowRequested(
+        com::tratador<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [abrir_fora](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                args->put_Handled(TRUE);
+                com::TextoCom uri;
+                args->get_Uri(uri.receber());
+                BOOL do_utilizador = FALSE;
+                args->get_IsUserInitiated(&do_utilizador);
+                if (do_utilizador) abrir_fora(uri.texto());
+                return S_OK;
+            })
+            .get(),
+        &ficha);
+    // The page lives in another process; when it dies, load it again rather than leave a blank
+    // window, at most once every ten seconds.
+    vista->add_ProcessFailed(
+        com::tratador<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [](ICoreWebView2* v, ICoreWebView2ProcessFailedEventArgs* args) {
+                static ULONGLONG ultima = 0;
+                COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
+                args->get_ProcessFailedKind(&tipo);
+                if (tipo != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+                    tipo != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                    return S_OK;
+                }
+                const ULONGLONG agora = GetTickCount64();
+                if (ultima != 0 && agora - ultima < 10000) return S_OK;
+                ultima = agora;
+                v->Reload();
+                return S_OK;
+            })
+            .get(),
+        &ficha);
+
+    // The page and the command channel, both served from here.
+    const std::wstring filtro_pagina = largo(origens_webview2.pagina) + L"/*";
+    const std::wstring filtro_ipc = largo(origens_webview2.ipc) + L"*";
+    vista->AddWebResourceRequestedFilter(filtro_pagina.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    vista->AddWebResourceRequestedFilter(filtro_ipc.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    vista->add_WebResourceRequested(
+        com::tratador<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                atender(args);
+                return S_OK;
+            })
+            .get(),
+        &ficha);
+
+    vista->AddScriptToExecuteOnDocumentCreated(largo(script_ponte_windows()).c_str(), nullptr);
+    ajustar_vista();
+    web_->controlador->put_IsVisible(IsWindowVisible(hwnd_) ? TRUE : FALSE);
+    const std::string endereco =
+        std::string(origens_webview2.pagina) + "/" + std::string(definicoes_.pagina);
+    vista->Navigate(largo(endereco).c_str());
+}
+
+void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    com::Ptr<ICoreWebView2WebResourceRequest> pedido;
+    if (FAILED(args->get_Request(pedido.receber())) || !pedido) return;
+    com::TextoCom uri;
+    com::TextoCom metodo;
+    pedido->get_Uri(uri.receber());
+    pedido->get_Method(metodo.receber());
+    const std::string endereco = estreito(uri.texto());
+    const std::string verbo = estreito(metodo.texto());
+
+    if (!caminho_sob(endereco, origens_webview2.ipc)) {
+        responder(args, servir_pagina(verbo, endereco, origens_webview2, ficheiro_da_pagina));
+        return;
+    }
+    std::string corpo = ler_corpo(pedido.get());
+    // Only our own page may use the channel: not a document the view was navigated to.
+    com::TextoCom fonte;
+    web_->vista->get_Source(fonte.receber());
+    const bool nossa = caminho_sob(estreito(fonte.texto()), origens_webview2.pagina).has_value();
+    auto decisao = avaliar_ipc({verbo, endereco, corpo.size(), nossa}, origens_webview2);
+    if (auto* pronta = std::get_if<RespostaWeb>(&decisao)) {
+        responder(args, *pronta);
+        return;
+    }
+    const std::string nome = std::get<std::string>(std::move(decisao));
+    if (!nome.starts_with("shell/")) {
+        responder(args, resposta_ipc(despachar(estado_, *this, nome, corpo), origens_webview2));
+        return;
+    }
+    const auto operacao = operacoes_.find(nome);
+    if (operacao == operacoes_.end()) {
+        responder(args, resposta_ipc(ErroShell{"operation not available on this platform: " + nome},
+                                     origens_webview2));
+        return;
+    }
+    // The operation answers later, maybe from another thread: hold the request open.
+    com::Ptr<ICoreWebView2Deferral> adiamento;
+    args->GetDeferral(adiamento.receber());
+    auto pendente = std::make_shared<com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>>(
+        com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>::copiar(args));
+    auto adiado = std::make_shared<com::Ptr<ICoreWebView2Deferral>>(std::move(adiamento));
+    operacao->second(std::move(corpo), [this, pendente, adiado](Resposta r) {
+        no_ciclo([this, pendente, adiado, r = std::move(r)] {
+            if (!*pendente) return;  // answered already
+            responder(pendente->get(), resposta_ipc(r, origens_webview2));
+            if (*adiado) (*adiado)->Complete();
+            *pendente = {};
+            *adiado = {};
+        });
+    });
+}
+
+void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,
+                              const RespostaWeb& resposta) {
+    std::string cabecalhos;
+    for (const auto& [nome, valor] : resposta.cabecalhos) {
+        if (!cabecalhos.empty()) cabecalhos += "\r\n";
+        cabecalhos += nome + ": " + valor;
+    }
+    com::Ptr<IStream> fluxo = com::Ptr<IStream>::adotar(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(resposta.corpo.data()),  // NOLINT
+                          static_cast<UINT>(resposta.corpo.size())));
+    com::Ptr<ICoreWebView2WebResourceResponse> r;
+    const std::wstring razao = largo(razao_estado(resposta.estado));
+    if (SUCCEEDED(web_->ambiente->CreateWebResourceResponse(fluxo.get(), resposta.estado,
+                                                            razao.c_str(),
+                                                            largo(cabecalhos).c_str(), r.receber()))) {
+        args->put_Response(r.get());
+    }
+}
+
+void ShellWebView2::falhar(const std::string& descricao) {
+    if (ao_falhar_) {
+        ao_falhar_(descricao);
+    } else {
+        sair(1);
+    }
+}
+
+void ShellWebView2::ajustar_vista() {
+    if (!web_->controlador) return;
+    RECT area{};
+    GetClientRect(hwnd_, &area);
+    web_->controlador->put_Bounds(area);
+}
+
+int ShellWebView2::correr() {
+    MSG msg{};
+    while (!a_sair_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return codigo_saida_;
+}
+
+Janela* ShellWebView2::janela(std::string_view rotulo) {
+    return rotulo == rotulo_ ? janela_.get() : nullptr;
+}
+
+void ShellWebView2::emitir(std::string_view evento, std::string payload_json) {
+    no_ciclo([this, script = script_entrega(evento, payload_json)] {
+        if (web_->vista) web_->vista->ExecuteScript(largo(script).c_str(), nullptr);
+    });
+}
+
+void ShellWebView2::no_ciclo(std::function<void()> tarefa) {
+    if (no_fio_da_janela()) {
+        tarefa();
+        return;
+    }
+    {
+        std::lock_guard trinco(mutex_tarefas_);
+        tarefas_.push_back(std::move(tarefa));
+    }
+    if (hwnd_ != nullptr) PostMessageW(hwnd_, msg_tarefas, 0, 0);
+}
+
+void ShellWebView2::executar_tarefas() {
+    while (true) {
+        std::function<void()> tarefa;
+        {
+            std::lock_guard trinco(mutex_tarefas_);
+            if (tarefas_.empty()) return;
+            tarefa = std::move(tarefas_.front());
+            tarefas_.pop_front();
+        }
+        tarefa();
+    }
+}
+
+void ShellWebView2::sair(int codigo) {
+    no_ciclo([this, codigo] {
+        codigo_saida_ = codigo;
+        a_sair_ = true;
+        PostQuitMessage(codigo);
+    });
+}
+
+LRESULT CALLBACK ShellWebView2::procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l) {
+    if (mensagem == WM_NCCREATE) {
+        const auto* criacao = reinterpret_cast<const CREATESTRUCTW*>(l);  // NOLINT: Win32 idiom
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(criacao->lpCreateParams));  // NOLINT
+    }
+    auto* self = reinterpret_cast<ShellWebView2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));  // NOLINT
+    if (self == nullptr || self->hwnd_ == nullptr) return DefWindowProcW(hwnd, mensagem, w, l);
+    return self->tratar(mensagem, w, l);
+}
+
+LRESULT ShellWebView2::tratar(UINT mensagem, WPARAM w, LPARAM l) {
+    if (mensagem == msg_sair_ && msg_sair_ != 0) {
+        sair(0);
+        return 0;
+    }
+    switch (mensagem) {
+        case msg_tarefas: executar_tarefas(); return 0;
+        case WM_CLOSE: {
+            // The window is never destroyed while the program runs: closing hides it.
+            const bool cancelar = janela_->tratador_fecho_ ? janela_->tratador_fecho_() : true;
+            if (cancelar) ShowWindow(hwnd_, SW_HIDE);
+            return 0;
+        }
+        case WM_SIZE: ajustar_vista(); return 0;
+        case WM_SHOWWINDOW:
+            if (web_->controlador) web_->controlador->put_IsVisible(w != 0 ? TRUE : FALSE);
+            break;
+        case WM_MOVE:
+        case WM_MOVING:
+            if (web_->controlador) web_->controlador->NotifyParentWindowPositionChanged();
+            break;
+        case WM_SETFOCUS:
+            if (web_->controlador) {
+                web_->controlador->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            }
+            return 0;
+        case WM_GETMINMAXINFO: {
+            auto* limites = reinterpret_cast<MINMAXINFO*>(l);  // NOLINT: Win32 idiom
+            const UINT dpi = dpi_da_janela(hwnd_);
+            RECT r{0, 0, escala(definicoes_.largura_minima, dpi),
+                   escala(definicoes_.altura_minima, dpi)};
+            AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+            limites->ptMinTrackSize.x = r.right - r.left;
+            limites->ptMinTrackSize.y = r.bottom - r.top;
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            const auto* sugerido = reinterpret_cast<const RECT*>(l);  // NOLINT: Win32 idiom
+            SetWindowPos(hwnd_, nullptr, sugerido->left, sugerido->top,
+                         sugerido->right - sugerido->left, sugerido->bottom - sugerido->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_QUERYENDSESSION: return TRUE;
+        case WM_ENDSESSION:
+            if (w != 0) sair(0);
+            return 0;
+        default: break;
+    }
+    return DefWindowProcW(hwnd_, mensagem, w, l);
+}
+
+}  // namespace ravoqt

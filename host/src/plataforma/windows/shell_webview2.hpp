@@ -1,0 +1,124 @@
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "definicoes.hpp"
+#include "plataforma/janela.hpp"
+#include "ponte.hpp"
+#include "servidor_web.hpp"
+
+struct ICoreWebView2Environment;
+struct ICoreWebView2Controller;
+struct ICoreWebView2;
+struct ICoreWebView2WebResourceRequestedEventArgs;
+
+namespace ravoqt {
+
+// The window class of the window "main"; the installer finds a running ravoQT by it.
+inline constexpr std::wstring_view classe_janela = L"ravoQT.Janela";
+// The registered window message that asks a running ravoQT to quit (sent by the installer).
+inline constexpr std::wstring_view mensagem_sair = L"ravoQT.sair";
+
+// Whether WebView2 can run here: the loader DLL beside the program and an installed WebView2
+// Runtime. Nothing when it can; otherwise what is missing, for the log.
+std::optional<std::string> verificar_webview2();
+
+// A window-shell operation the page may call under "shell/…" (the updater, the relaunch, the
+// clipboard). It answers through `responder`, now or later, from any thread.
+using OperacaoShell =
+    std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
+
+class ShellWebView2;
+
+// The window "main": a top-level Win32 window holding the web view. Calls from worker threads
+// are queued to the window's thread.
+class JanelaWin32 final : public Janela {
+  public:
+    explicit JanelaWin32(ShellWebView2& shell) : shell_(shell) {}
+    void mostrar() override;
+    void restaurar() override;
+    void focar() override;
+    void esconder() override;
+    void ao_pedir_fecho(std::function<bool()> tratador) override;
+
+  private:
+    friend class ShellWebView2;
+    ShellWebView2& shell_;
+    std::function<bool()> tratador_fecho_;
+};
+
+// The window shell on Win32 and WebView2: the window, the page served from memory at
+// http://ravoqt.localhost/, the command channel http://ipc.localhost/<command> (both through
+// WebResourceRequested; every decision is servidor_web's) and events delivered to the bridge's
+// receiver. Create it on the thread that runs the message loop; it lives until the program ends.
+class ShellWebView2 final : public Shell {
+  public:
+    explicit ShellWebView2(Estado& estado);
+    ~ShellWebView2() override;
+    ShellWebView2(const ShellWebView2&) = delete;
+    ShellWebView2& operator=(const ShellWebView2&) = delete;
+    ShellWebView2(ShellWebView2&&) = delete;
+    ShellWebView2& operator=(ShellWebView2&&) = delete;
+
+    // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
+    void registar_operacao(std::string nome, OperacaoShell operacao);
+    // Called on the window's thread when the web view cannot be created after all (the runtime
+    // refused): the description, for the log and the user.
+    void ao_falhar(std::function<void(const std::string&)> tratador);
+    // Create the window from its settings (hidden unless they say otherwise) and start creating
+    // the web view, which loads the page when ready. The failure's description when the window
+    // cannot be built or the web view cannot even be started.
+    std::optional<std::string> construir(const DefinicoesJanela& definicoes);
+    // Run the message loop until `sair`; yields the exit code.
+    int correr();
+
+    Janela* janela(std::string_view rotulo) override;
+    void emitir(std::string_view evento, std::string payload_json) override;
+    void no_ciclo(std::function<void()> tarefa) override;
+    void sair(int codigo) override;
+
+    [[nodiscard]] HWND hwnd() const { return hwnd_; }
+    [[nodiscard]] bool no_fio_da_janela() const;
+
+  private:
+    friend class JanelaWin32;
+    static LRESULT CALLBACK procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l);
+    LRESULT tratar(UINT mensagem, WPARAM w, LPARAM l);
+    void executar_tarefas();
+    void ajustar_vista();
+    void falhar(const std::string& descricao);
+    HRESULT ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente);
+    HRESULT ao_controlador(HRESULT resultado, ICoreWebView2Controller* controlador);
+    void configurar_vista();
+    void atender(ICoreWebView2WebResourceRequestedEventArgs* argumentos);
+    void responder(ICoreWebView2WebResourceRequestedEventArgs* argumentos,
+                   const RespostaWeb& resposta);
+
+    struct Web;  // the web view's COM objects
+    Estado& estado_;
+    std::map<std::string, OperacaoShell, std::less<>> operacoes_;
+    std::function<void(const std::string&)> ao_falhar_;
+    std::string rotulo_;
+    DefinicoesJanela definicoes_{};
+    std::unique_ptr<JanelaWin32> janela_;
+    std::unique_ptr<Web> web_;
+    HWND hwnd_ = nullptr;
+    DWORD fio_ = 0;
+    UINT msg_sair_ = 0;
+    std::mutex mutex_tarefas_;
+    std::deque<std::function<void()>> tarefas_;
+    // Events emitted before the page's document exists wait for it.
+    int codigo_saida_ = 0;
+    bool a_sair_ = false;
+};
+
+}  // namespace ravoqt
