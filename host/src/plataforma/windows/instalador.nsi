@@ -162,11 +162,12 @@ Section "Uninstall"
   Call un.pedir_para_sair
 
   Delete "$SMPROGRAMS\$(NOME_ATALHO).lnk"
+  DeleteRegKey HKCU "${CHAVE_DESINSTALAR}"
+  ; The log and the web view's data.
+  RMDir /r "$LOCALAPPDATA\ravoQT"
+  ; The program's folder goes last: its disappearance means the uninstallation is complete.
   Delete "$INSTDIR\ravoqt.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  ; The log and the web view's data.
-  RMDir /r "$LOCALAPPDATA\ravoQT"
-  DeleteRegKey HKCU "${CHAVE_DESINSTALAR}"
 SectionEnd

@@ -1,0 +1,270 @@
+// The Windows program: the WebView2 window shell, the Win32 services, and the start-up of
+// arranque.hpp.
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "aplicacao.hpp"
+#include "arranque.hpp"
+#include "atalho.hpp"
+#include "bandeja.hpp"
+#include "captura.hpp"
+#include "definicoes.hpp"
+#include "integracao.hpp"
+#include "listagem.hpp"
+#include "plataforma/windows/area_transferencia_win32.hpp"
+#include "plataforma/windows/atalhos_win32.hpp"
+#include "plataforma/windows/bandeja_win32.hpp"
+#include "plataforma/windows/escrita_clipboard.hpp"
+#include "plataforma/windows/instancia_unica_win32.hpp"
+#include "plataforma/windows/processos_win32.hpp"
+#include "plataforma/windows/registo_win32.hpp"
+#include "plataforma/windows/shell_webview2.hpp"
+#include "plataforma/windows/sistema_win32.hpp"
+#include "plataforma/windows/teclado_sendinput.hpp"
+#include "registo_log.hpp"
+
+namespace {
+
+using namespace ravoqt;
+using win32::estreito;
+using win32::largo;
+
+std::vector<std::string> argumentos_do_processo() {
+    int n = 0;
+    LPWSTR* lista = CommandLineToArgvW(GetCommandLineW(), &n);
+    std::vector<std::string> argumentos;
+    for (int i = 0; lista != nullptr && i < n; ++i) argumentos.push_back(estreito(lista[i]));
+    if (lista != nullptr) LocalFree(lista);
+    return argumentos;
+}
+
+std::string pasta_de_trabalho() {
+    wchar_t pasta[32768];
+    const DWORD n = GetCurrentDirectoryW(32768, pasta);
+    return n == 0 || n >= 32768 ? std::string() : estreito(std::wstring_view(pasta, n));
+}
+
+bool tem(const std::vector<std::string>& argumentos, std::string_view chave) {
+    for (const auto& a : argumentos) {
+        if (a == chave) return true;
+    }
+    return false;
+}
+
+// A program of the windows subsystem has no console: text for whoever started it goes to the
+// handle it was given (a pipe or a file), else to the console of the parent, if any.
+void escrever_saida(std::string_view texto, DWORD qual = STD_OUTPUT_HANDLE) {
+    HANDLE h = GetStdHandle(qual);
+    bool consola_propria = false;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return;
+        h = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        consola_propria = true;
+    }
+    DWORD escritos = 0;
+    WriteFile(h, texto.data(), static_cast<DWORD>(texto.size()), &escritos, nullptr);
+    if (consola_propria) CloseHandle(h);
+}
+
+bool em_portugues() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_PORTUGUESE; }
+
+// What the user reads when the web engine is missing: what is missing and where to get it.
+std::wstring texto_sem_webview2(bool falta_carregador) {
+    if (falta_carregador) {
+        return em_portugues()
+                   ? L"Falta um ficheiro do ravoQT (WebView2Loader.dll) na pasta do programa.\n\n"
+                     L"Instale o ravoQT de novo."
+                   : L"A file of ravoQT (WebView2Loader.dll) is missing from the program's "
+                     L"folder.\n\nPlease install ravoQT again.";
+    }
+    return em_portugues()
+               ? L"O ravoQT precisa do Microsoft Edge WebView2 Runtime, que não está instalado "
+                 L"neste computador.\n\nInstale-o a partir da página da Microsoft "
+                 L"https://developer.microsoft.com/microsoft-edge/webview2/ (\"Evergreen "
+                 L"Bootstrapper\") e volte a abrir o ravoQT."
+               : L"ravoQT needs the Microsoft Edge WebView2 Runtime, which is not installed on "
+                 L"this computer.\n\nInstall it from Microsoft's page "
+                 L"https://developer.microsoft.com/microsoft-edge/webview2/ (\"Evergreen "
+                 L"Bootstrapper\") and start ravoQT again.";
+}
+
+void avisar_sem_webview2(bool falta_carregador) {
+    MessageBoxW(nullptr, texto_sem_webview2(falta_carregador).c_str(), L"ravoQT",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void tornar_ciente_de_dpi() {
+    // Per monitor, v2, by API call: the manifest asks for nothing but the common controls.
+    using Funcao = BOOL(WINAPI*)(HANDLE);
+    const auto funcao = reinterpret_cast<Funcao>(  // NOLINT: optional API (Windows 10 1703)
+        reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (funcao == nullptr || funcao(reinterpret_cast<HANDLE>(-4)) == FALSE) {  // NOLINT
+        SetProcessDPIAware();
+    }
+}
+
+// The services of the Windows host, wired into one application handle.
+struct Servicos {
+    Servicos(Estado& estado, ShellWebView2& shell, Integracao& integracao)
+        : bandeja(win32::icone_da_aplicacao()),
+          app{.estado = estado,
+              .shell = shell,
+              .atalhos = atalhos,
+              .bandeja = bandeja,
+              .clipboard = clipboard,
+              .teclado = teclado,
+              .integracao = integracao,
+              .relogio = relogio_do_sistema(),
+              .lancar_fio = lancar_fio_solto(),
+              .registar_log = [](std::string_view linha) { escrever_log(linha); },
+              .nossa_janela = [&shell]() -> std::optional<std::int64_t> {
+                  if (shell.hwnd() == nullptr) return std::nullopt;
+                  return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(shell.hwnd()));
+              },
+              .item_de_caminho = [](const std::string& c) { return item_de_caminho(c); }} {
+        atalhos.ao_evento(
+            [this](const Acorde& acorde, EstadoTecla estado) { ao_atalho(app, acorde, estado); });
+    }
+
+    ServicosArranque arranque() {
+        ServicosArranque s;
+        s.registar_atalho = [this] {
+            rotulo_inicial = registar_atalho(app);
+            return rotulo_inicial;
+        };
+        s.montar_bandeja = [this]() -> std::optional<std::string> {
+            auto montada = montar_bandeja(app, rotulo_inicial);
+            if (!montada) return montada.falha().texto;
+            id_winz = montada.valor();
+            return std::nullopt;
+        };
+        s.vigiar_win_z = [this] { vigiar_win_z(app, id_winz); };
+        s.instalar_integracao = [this]() -> std::optional<std::string> {
+            auto feito = app.integracao.instalar_integracao();
+            if (!feito) return feito.falha().texto;
+            return std::nullopt;
+        };
+        s.remover_integracao = [this] { app.integracao.remover_integracao(); };
+        return s;
+    }
+
+    win32::AtalhosWin32 atalhos;
+    win32::AreaTransferenciaWin32 clipboard;
+    win32::TecladoSendInput teclado;
+    win32::BandejaWin32 bandeja;
+    Aplicacao app;
+    std::string rotulo_inicial{atalho_reserva};
+    std::string id_winz;
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*linha*/,
+                    int /*mostrar*/) {
+    const std::vector<std::string> argumentos = argumentos_do_processo();
+    const std::vector<std::string> sem_programa(
+        argumentos.begin() + (argumentos.empty() ? 0 : 1), argumentos.end());
+    if (sem_programa.size() == 1 && sem_programa.front() == "--version") {
+        escrever_saida(std::string(nome_produto) + " " + std::string(versao_produto()) + "\n");
+        return 0;
+    }
+
+    tornar_ciente_de_dpi();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    win32::RegistoWin32 registo;
+    win32::ProcessosWin32 processos;
+    IntegracaoRegisto integracao(registo, processos, relogio_do_sistema());
+    std::optional<win32::InstanciaUnicaWin32> instancia;
+    instancia.emplace();
+    Estado estado;
+    std::optional<ShellWebView2> shell;
+    std::unique_ptr<Servicos> servicos;
+    std::optional<Contexto> contexto;
+    std::optional<std::string> sem_webview2;
+    bool reiniciar = false;
+
+    PassosArranque passos;
+    passos.tomar_instancia = [&] {
+        return instancia->tomar(argumentos, pasta_de_trabalho(),
+                               [&](std::vector<std::string> outros, const std::string& pasta) {
+                                   if (contexto) segunda_instancia(*contexto, std::move(outros), pasta);
+                               });
+    };
+    passos.construir = [&]() -> std::optional<std::string> {
+        if ((sem_webview2 = verificar_webview2())) return "WebView2: " + *sem_webview2;
+        shell.emplace(estado);
+        shell->registar_operacao("shell/processo/reiniciar", [&](std::string, auto responder) {
+            reiniciar = true;
+            responder(RespostaJson{"null"});
+            shell->sair(0);
+        });
+        shell->registar_operacao(std::string(operacao_escrever_clipboard),
+                                 [&](std::string args, auto responder) {
+                                     responder(operacao_escrever(shell->hwnd(), args));
+                                 });
+        shell->ao_falhar([&](const std::string& descricao) {
+            // The runtime is there but refused to start: the same answer as a missing one.
+            escrever_log("WebView2: " + descricao);
+            avisar_sem_webview2(false);
+            shell->sair(1);
+        });
+        if (auto erro = shell->construir(janela_principal)) return erro;
+        servicos = std::make_unique<Servicos>(estado, *shell, integracao);
+        contexto.emplace(Contexto{.estado = estado, .shell = *shell, .servicos = servicos->arranque()});
+        return preparar(*contexto, sem_programa);
+    };
+    passos.correr = [&] { return shell->correr(); };
+
+    std::ostringstream erros;
+    int codigo = arrancar(passos, erros);
+    if (const auto& erro = instancia->erro()) {
+        escrever_saida(mensagem_fatal(*erro) + "\n", STD_ERROR_HANDLE);
+        return 1;
+    }
+    if (sem_webview2) {
+        // The integration needs no web engine: the installer's and uninstaller's calls still do
+        // their work, without a dialog in their way; any other start tells the user.
+        escrever_log("WebView2: " + *sem_webview2);
+        if (tem(sem_programa, chave_remover)) {
+            integracao.remover_integracao();
+            return 0;
+        }
+        if (tem(sem_programa, chave_instalar)) {
+            if (auto feito = integracao.instalar_integracao(); !feito) {
+                escrever_log("instalar: " + feito.falha().texto);
+            }
+        } else {
+            avisar_sem_webview2(sem_webview2->starts_with("WebView2Loader.dll"));
+        }
+    }
+    if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
+    // The tray icon and the hotkeys go with their services; the instance lets go of its mutex
+    // and window, so that a relaunch becomes the new instance.
+    servicos.reset();
+    instancia.reset();
+    if (reiniciar) {
+        // It starts as a plain start would, with the window shown.
+        wchar_t programa[32768];
+        const DWORD n = GetModuleFileNameW(nullptr, programa, 32768);
+        if (n > 0 && n < 32768) {
+            win32::ProcessosWin32 lancador;
+            (void)lancador.lancar(estreito(std::wstring_view(programa, n)), {});
+        }
+    }
+    // A capture, a path batch or the Win+Z watcher may still run on its own thread with
+    // references to the services above: end without destroying them under it.
+    ExitProcess(static_cast<UINT>(codigo));
+}

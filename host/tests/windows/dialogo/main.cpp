@@ -1,0 +1,91 @@
+// Test helper: finds the message boxes another program shows.
+//
+//   dialogo procurar <title> <seconds>   waits for one; prints its text; exit 1 if none came
+//   dialogo fechar <title>               presses OK on every one; prints how many there were
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string estreito(const std::wstring& texto) {
+    if (texto.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string r(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), r.data(), n,
+                        nullptr, nullptr);
+    return r;
+}
+
+std::wstring texto_de(HWND hwnd) {
+    std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, t.data(), static_cast<int>(t.size()))));
+    return t;
+}
+
+std::wstring classe_de(HWND hwnd) {
+    wchar_t c[64] = {};
+    GetClassNameW(hwnd, c, 64);
+    return c;
+}
+
+struct Procura {
+    std::wstring titulo;
+    std::vector<HWND> encontrados;
+};
+
+BOOL CALLBACK ver(HWND hwnd, LPARAM dados) {
+    auto* p = reinterpret_cast<Procura*>(dados);
+    if (IsWindowVisible(hwnd) && classe_de(hwnd) == L"#32770" && texto_de(hwnd) == p->titulo) {
+        p->encontrados.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> dialogos(const std::wstring& titulo) {
+    Procura p{titulo, {}};
+    EnumWindows(ver, reinterpret_cast<LPARAM>(&p));
+    return p.encontrados;
+}
+
+BOOL CALLBACK juntar_texto(HWND hwnd, LPARAM dados) {
+    if (classe_de(hwnd) == L"Static") {
+        auto* texto = reinterpret_cast<std::wstring*>(dados);
+        *texto += texto_de(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    const std::wstring acao = argv[1];
+    const std::wstring titulo = argv[2];
+    if (acao == L"procurar") {
+        const int segundos = argc > 3 ? _wtoi(argv[3]) : 20;
+        for (int i = 0; i < segundos * 10; ++i) {
+            const auto encontrados = dialogos(titulo);
+            if (!encontrados.empty()) {
+                std::wstring texto;
+                EnumChildWindows(encontrados.front(), juntar_texto,
+                                 reinterpret_cast<LPARAM>(&texto));
+                std::printf("%s\n", estreito(texto).c_str());
+                return 0;
+            }
+            Sleep(100);
+        }
+        return 1;
+    }
+    if (acao == L"fechar") {
+        const auto encontrados = dialogos(titulo);
+        for (HWND d : encontrados) PostMessageW(d, WM_COMMAND, IDOK, 0);
+        std::printf("%zu\n", encontrados.size());
+        return 0;
+    }
+    return 2;
+}

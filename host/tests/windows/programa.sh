@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The real ravoqt.exe and its installer under Wine (no WebView2 Runtime exists there).
+#
+#   programa.sh CASE
+#
+# Runs inside ferramentas/wine.sh (WINEPREFIX, the display and the wineserver are set up).
+# RAVOQT_EXE, RAVOQT_DIALOGO (the message-box helper) and RAVOQT_INSTALADOR name the programs.
+set -uo pipefail
+caso=${1:?usage: programa.sh CASE}
+
+falhar() {
+  echo "FAIL [$caso]: $*" >&2
+  exit 1
+}
+
+# A Windows path of the prefix as a Linux path.
+linux() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+ambiente() { wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+
+local_appdata=$(linux "$(ambiente LOCALAPPDATA)")
+[ -n "$local_appdata" ] && [ -d "$local_appdata" ] || falhar "LOCALAPPDATA not found in the prefix"
+log="$local_appdata/ravoQT/ravoqt.log"
+
+# Waits up to $1 seconds for the process $2 to end; its exit status, 124 when it is still running.
+esperar_fim() {
+  local limite=$(($1 * 10)) pid=$2
+  for ((i = 0; i < limite; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      return $?
+    fi
+    sleep 0.1
+  done
+  return 124
+}
+
+registo_tem() { wine reg query "$1" ${2:+/v "$2"} >/dev/null 2>&1; }
+
+menus=('HKCU\Software\Classes\Directory\shell\ravoQT\command'
+  'HKCU\Software\Classes\Directory\Background\shell\ravoQT\command'
+  'HKCU\Software\Classes\*\shell\ravoQT\command')
+arranque='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+desinstalar='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ravoQT'
+
+limpar_registo() {
+  for m in "${menus[@]}"; do wine reg delete "${m%\\command}" /f >/dev/null 2>&1; done
+  wine reg delete "$arranque" /v ravoQT /f >/dev/null 2>&1
+  true
+}
+
+case "$caso" in
+  versao)
+    saida=$(wine "$RAVOQT_EXE" --version 2>/dev/null | tr -d '\r')
+    [ "$saida" = "ravoQT 0.2.1" ] || falhar "--version printed '$saida'"
+    ;;
+
+  sem_runtime)
+    # The installation made the log folder; the program says what is missing and ends non-zero.
+    mkdir -p "$(dirname "$log")" && rm -f "$log"
+    wine "$RAVOQT_EXE" >/dev/null 2>&1 &
+    pid=$!
+    texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 60 | tr -d '\r') || {
+      kill "$pid" 2>/dev/null
+      falhar "no message box appeared"
+    }
+    grep -q "WebView2 Runtime" <<<"$texto" || falhar "the message does not name the runtime: $texto"
+    grep -q "https://developer.microsoft.com/microsoft-edge/webview2/" <<<"$texto" ||
+      falhar "the message does not say where to get it: $texto"
+    kill -0 "$pid" 2>/dev/null || falhar "the program ended before the user read the message"
+    wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
+    esperar_fim 30 "$pid"
+    codigo=$?
+    [ "$codigo" -ne 0 ] && [ "$codigo" -ne 124 ] || falhar "exit status $codigo (expected non-zero)"
+    grep -qE '^[0-9]+ WebView2: no WebView2 Runtime is installed' "$log" ||
+      falhar "no log line: $(cat "$log" 2>/dev/null)"
+    ;;
+
+  instalar_remover)
+    limpar_registo
+    wine "$RAVOQT_EXE" --instalar >/dev/null 2>&1 &
+    esperar_fim 60 $! >/dev/null
+    [ $? -ne 124 ] || falhar "--instalar showed something and waited (no dialog expected)"
+    for m in "${menus[@]}"; do
+      valor=$(wine reg query "$m" 2>/dev/null | tr -d '\r')
+      grep -qi 'ravoqt.exe" "%[1V]"' <<<"$valor" || falhar "$m: $valor"
+    done
+    valor=$(wine reg query "$arranque" /v ravoQT 2>/dev/null | tr -d '\r')
+    grep -qi 'ravoqt.exe" --fundo' <<<"$valor" || falhar "autostart: $valor"
+    wine "$RAVOQT_EXE" --remover >/dev/null 2>&1
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "--remover ended with $codigo"
+    for m in "${menus[@]}"; do registo_tem "$m" && falhar "$m is still there"; done
+    registo_tem "$arranque" ravoQT && falhar "the autostart value is still there"
+    true
+    ;;
+
+  segunda)
+    # The first start holds the instance while it shows its message; a later start hands its
+    # arguments over and ends at once with 0, without a second message.
+    wine "$RAVOQT_EXE" >/dev/null 2>&1 &
+    pid=$!
+    wine "$RAVOQT_DIALOGO" procurar ravoQT 60 >/dev/null || {
+      kill "$pid" 2>/dev/null
+      falhar "the first start showed no message"
+    }
+    wine "$RAVOQT_EXE" 'C:\windows' >/dev/null 2>&1 &
+    segundo=$!
+    esperar_fim 30 "$segundo"
+    codigo=$?
+    abertos=$(wine "$RAVOQT_DIALOGO" fechar ravoQT | tr -d '\r')
+    esperar_fim 30 "$pid" >/dev/null
+    [ "$codigo" -eq 0 ] || falhar "the later start ended with $codigo"
+    [ "$abertos" = 1 ] || falhar "$abertos message boxes were open (expected the first start's only)"
+    ;;
+
+  instalador)
+    programas="$local_appdata/Programs/ravoQT"
+    menu_iniciar=$(linux "$(ambiente APPDATA)")/Microsoft/Windows/Start\ Menu/Programs
+    rm -rf "$local_appdata/ravoQT"
+    wine "$RAVOQT_INSTALADOR" /S >/dev/null 2>&1
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "silent install ended with $codigo"
+    for f in ravoqt.exe WebView2Loader.dll uninstall.exe; do
+      [ -f "$programas/$f" ] || falhar "$f was not installed"
+    done
+    [ -f "$menu_iniciar/ravoQT.lnk" ] || falhar "no Start-menu shortcut"
+    [ -d "$local_appdata/ravoQT" ] || falhar "the log folder was not created"
+    valor=$(wine reg query "$desinstalar" 2>/dev/null | tr -d '\r')
+    grep -q 'DisplayVersion.*0\.2\.1' <<<"$valor" || falhar "uninstall entry: $valor"
+    grep -qi 'UninstallString.*uninstall\.exe' <<<"$valor" || falhar "uninstall entry: $valor"
+    saida=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
+    [ "$saida" = "ravoQT 0.2.1" ] || falhar "the installed program printed '$saida'"
+    # The program's own integration ran (without a runtime, --instalar still does its work).
+    for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
+    registo_tem "$arranque" ravoQT || falhar "the installation did not run --instalar"
+
+    wine "$programas/uninstall.exe" /S >/dev/null 2>&1
+    # The silent uninstaller returns before it has finished (it runs again from %TEMP%).
+    for ((i = 0; i < 300; i++)); do [ -e "$programas" ] || break; sleep 0.1; done
+    [ -e "$programas" ] && falhar "the program folder is still there: $(ls "$programas")"
+    [ -e "$menu_iniciar/ravoQT.lnk" ] && falhar "the shortcut is still there"
+    [ -e "$local_appdata/ravoQT" ] && falhar "the log folder is still there"
+    registo_tem "$desinstalar" && falhar "the uninstall entry is still there"
+    registo_tem "$arranque" ravoQT && falhar "the autostart value is still there"
+    true
+    ;;
+
+  *)
+    falhar "unknown case"
+    ;;
+esac
+echo "ok [$caso]"

@@ -1,0 +1,181 @@
+// The Windows program's pieces that run without a web engine: the page built into the program
+// (decompressed with the cross-built Brotli) as the shell serves it, and the native clipboard
+// write read back through the real clipboard.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "definicoes.hpp"
+#include "plataforma/linux/recursos.hpp"
+#include "plataforma/windows/escrita_clipboard.hpp"
+#include "plataforma/windows/pagina_windows.hpp"
+#include "servidor_web.hpp"
+
+namespace ravoqt {
+namespace {
+
+TEST(PaginaWindows, EveryEmbeddedFileDecompressesToItsSizeAndIsServedWithItsType) {
+    ASSERT_FALSE(pagina_embutida_vazia());
+    bool tem_js = false;
+    for (const RecursoEmbutido& r : recursos_embutidos()) {
+        SCOPED_TRACE(std::string(r.caminho));
+        const auto ficheiro = ficheiro_da_pagina(r.caminho);
+        ASSERT_TRUE(ficheiro);
+        EXPECT_EQ(ficheiro->dados.size(), r.tamanho);
+        const RespostaWeb resposta = servir_pagina(
+            "GET", "http://ravoqt.localhost" + std::string(r.caminho), origens_webview2,
+            ficheiro_da_pagina);
+        EXPECT_EQ(resposta.estado, 200);
+        EXPECT_EQ(resposta.cabecalho("Content-Type"), std::string(r.tipo));
+        EXPECT_EQ(resposta.corpo, ficheiro->dados);
+        tem_js = tem_js || r.caminho.ends_with(".js");
+    }
+    EXPECT_TRUE(tem_js);
+}
+
+TEST(PaginaWindows, EntryDocumentIsTheRealPageWithThePolicyHeader) {
+    const RespostaWeb r =
+        servir_pagina("GET", "http://ravoqt.localhost/index.html", origens_webview2,
+                      ficheiro_da_pagina);
+    ASSERT_EQ(r.estado, 200);
+    EXPECT_EQ(r.cabecalho("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(r.cabecalho("Content-Security-Policy"), std::string(politica_conteudo));
+    EXPECT_NE(r.corpo.find("id=\"raiz\""), std::string::npos);
+    // A file the page does not have, and a damaged one, are not served.
+    EXPECT_EQ(servir_pagina("GET", "http://ravoqt.localhost/x.js", origens_webview2,
+                            ficheiro_da_pagina)
+                  .estado,
+              404);
+    RecursoEmbutido danificado = recursos_embutidos().front();
+    const std::string lixo(danificado.comprimido.size(), 'x');
+    danificado.comprimido = std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(lixo.data()), lixo.size());  // NOLINT
+    EXPECT_FALSE(descomprimir(danificado));
+}
+
+TEST(PaginaWindows, BridgeScriptTalksToTheWebViewChannel) {
+    const std::string_view script = script_ponte_windows();
+    EXPECT_NE(script.find("http://ipc.localhost/"), std::string_view::npos);
+    EXPECT_NE(script.find("__RAVOQT__"), std::string_view::npos);
+}
+
+// ---- the "HTML Format" block ----
+
+struct Deslocamentos {
+    std::size_t start_html, end_html, start_fragment, end_fragment;
+};
+
+Deslocamentos ler_cabecalho(const std::string& bloco) {
+    auto valor = [&](const char* nome) {
+        const std::size_t i = bloco.find(nome);
+        EXPECT_NE(i, std::string::npos) << nome;
+        return static_cast<std::size_t>(std::strtoull(bloco.c_str() + i + std::strlen(nome), nullptr, 10));
+    };
+    return {valor("StartHTML:"), valor("EndHTML:"), valor("StartFragment:"), valor("EndFragment:")};
+}
+
+TEST(HtmlFormat, HeaderOffsetsPointExactlyAtTheHtmlAndTheFragment) {
+    struct Caso {
+        std::string html;
+        std::string fragmento;  // what must lie between StartFragment and EndFragment
+    };
+    const std::string tabela = "<table><tr><td>Ç€</td><td>1</td></tr></table>";
+    for (const Caso& c : {
+             Caso{tabela, tabela},
+             Caso{"<html><BODY class=\"x\">" + tabela + "</BODY></html>", tabela},
+             Caso{"<html><body><!--StartFragment-->" + tabela + "<!--EndFragment--></body></html>",
+                  tabela},
+             Caso{"", ""},
+         }) {
+        SCOPED_TRACE(c.html);
+        const std::string bloco = bloco_html_format(c.html);
+        const Deslocamentos d = ler_cabecalho(bloco);
+        EXPECT_TRUE(bloco.starts_with("Version:0.9\r\nStartHTML:0000000105\r\n"));
+        EXPECT_EQ(d.start_html, 105U);
+        EXPECT_EQ(d.end_html, bloco.size());
+        ASSERT_LE(d.start_fragment, d.end_fragment);
+        EXPECT_EQ(bloco.substr(d.start_fragment, d.end_fragment - d.start_fragment), c.fragmento);
+        EXPECT_TRUE(bloco.substr(0, d.start_fragment).ends_with("<!--StartFragment-->"));
+        EXPECT_TRUE(bloco.substr(d.end_fragment).starts_with("<!--EndFragment-->"));
+    }
+    // Byte-exact for a plain fragment: the wrapping other programs expect.
+    EXPECT_EQ(bloco_html_format("<b>x</b>"),
+              "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000185\r\n"
+              "StartFragment:0000000141\r\nEndFragment:0000000149\r\n"
+              "<html>\r\n<body>\r\n<!--StartFragment--><b>x</b><!--EndFragment-->\r\n</body>\r\n"
+              "</html>");
+}
+
+// ---- the clipboard, written and read back for real ----
+
+std::optional<std::string> ler_formato(UINT formato) {
+    std::optional<std::string> r;
+    if (OpenClipboard(nullptr) == FALSE) return r;
+    if (HANDLE dados = GetClipboardData(formato)) {
+        if (const void* p = GlobalLock(dados)) {
+            r = std::string(static_cast<const char*>(p), GlobalSize(dados));
+            GlobalUnlock(dados);
+        }
+    }
+    CloseClipboard();
+    return r;
+}
+
+TEST(EscritaClipboard, WritesUnicodeTextAndHtmlFormatThatReadBackByteExact) {
+    const std::string texto = "Nome\tValor\r\nAçaí\t1,5 €";
+    const std::string html = "<table><tr><td>Açaí</td><td>1,5 €</td></tr></table>";
+    ASSERT_EQ(escrever_clipboard(nullptr, texto, html), std::nullopt);
+
+    const auto unicode = ler_formato(CF_UNICODETEXT);
+    ASSERT_TRUE(unicode);
+    const std::wstring esperado = L"Nome\tValor\r\nAçaí\t1,5 €";
+    ASSERT_GE(unicode->size(), (esperado.size() + 1) * sizeof(wchar_t));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode->data()), esperado.size()),  // NOLINT
+              esperado);
+    EXPECT_EQ(reinterpret_cast<const wchar_t*>(unicode->data())[esperado.size()], L'\0');  // NOLINT
+
+    const auto bloco = ler_formato(RegisterClipboardFormatW(L"HTML Format"));
+    ASSERT_TRUE(bloco);
+    const std::string esperado_html = bloco_html_format(html);
+    ASSERT_GT(bloco->size(), esperado_html.size());
+    EXPECT_EQ(bloco->substr(0, esperado_html.size()), esperado_html);
+    EXPECT_EQ((*bloco)[esperado_html.size()], '\0');
+
+    // Text alone replaces both: no stale HTML stays behind.
+    ASSERT_EQ(escrever_clipboard(nullptr, "só texto", std::nullopt), std::nullopt);
+    EXPECT_FALSE(ler_formato(RegisterClipboardFormatW(L"HTML Format")));
+    EXPECT_TRUE(ler_formato(CF_UNICODETEXT));
+}
+
+TEST(EscritaClipboard, OperationChecksItsArguments) {
+    struct Caso {
+        std::string_view argumentos;
+        bool aceite;
+    };
+    for (const Caso& c : {
+             Caso{R"({"texto":"a","html":null})", true},
+             Caso{R"({"texto":"a","html":"<b>a</b>"})", true},
+             Caso{R"({"texto":"a"})", true},
+             Caso{R"({"html":"<b>a</b>"})", false},
+             Caso{R"({"texto":1,"html":null})", false},
+             Caso{R"({"texto":"a","html":3})", false},
+             Caso{"[]", false},
+             Caso{"{", false},
+         }) {
+        SCOPED_TRACE(c.argumentos);
+        const Resposta r = operacao_escrever(nullptr, c.argumentos);
+        if (c.aceite) {
+            ASSERT_TRUE(std::holds_alternative<RespostaJson>(r));
+            EXPECT_EQ(std::get<RespostaJson>(r).texto, "null");
+        } else {
+            ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
+            EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ravoqt
