@@ -142,11 +142,10 @@ foreach(caso versao sem_runtime instalar_remover segunda instalador)
     LABELS windows
     TIMEOUT 240
     RUN_SERIAL TRUE
-    ENVIRONMENT "RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR}")
+    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR}")
 endforeach()
-# Debian's python3: python3-pefile is a Debian package.
-find_program(RAVOQT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# Debian's python3, whatever else is first on PATH: python3-pefile is a Debian package.
 add_test(NAME windows/recursos
-         COMMAND ${RAVOQT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/recursos.py
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/recursos.py
                  $<TARGET_FILE:ravoqt> ${PROJECT_VERSION})
 set_tests_properties(windows/recursos PROPERTIES LABELS windows)

@@ -4,7 +4,8 @@
 #   programa.sh CASE
 #
 # Runs inside ferramentas/wine.sh (WINEPREFIX, the display and the wineserver are set up).
-# RAVOQT_EXE, RAVOQT_DIALOGO (the message-box helper) and RAVOQT_INSTALADOR name the programs.
+# RAVOQT_EXE, RAVOQT_DIALOGO (the message-box helper) and RAVOQT_INSTALADOR name the programs;
+# RAVOQT_VERSAO is the version they must carry.
 set -uo pipefail
 caso=${1:?usage: programa.sh CASE}
 
@@ -51,7 +52,7 @@ limpar_registo() {
 case "$caso" in
   versao)
     saida=$(wine "$RAVOQT_EXE" --version 2>/dev/null | tr -d '\r')
-    [ "$saida" = "ravoQT 0.2.1" ] || falhar "--version printed '$saida'"
+    [ "$saida" = "ravoQT $RAVOQT_VERSAO" ] || falhar "--version printed '$saida'"
     ;;
 
   sem_runtime)
@@ -126,10 +127,10 @@ case "$caso" in
     [ -f "$menu_iniciar/ravoQT.lnk" ] || falhar "no Start-menu shortcut"
     [ -d "$local_appdata/ravoQT" ] || falhar "the log folder was not created"
     valor=$(wine reg query "$desinstalar" 2>/dev/null | tr -d '\r')
-    grep -q 'DisplayVersion.*0\.2\.1' <<<"$valor" || falhar "uninstall entry: $valor"
+    grep -qF "$RAVOQT_VERSAO" <<<"$valor" || falhar "uninstall entry: $valor"
     grep -qi 'UninstallString.*uninstall\.exe' <<<"$valor" || falhar "uninstall entry: $valor"
     saida=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
-    [ "$saida" = "ravoQT 0.2.1" ] || falhar "the installed program printed '$saida'"
+    [ "$saida" = "ravoQT $RAVOQT_VERSAO" ] || falhar "the installed program printed '$saida'"
     # The program's own integration ran (without a runtime, --instalar still does its work).
     for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
     registo_tem "$arranque" ravoQT || falhar "the installation did not run --instalar"
