@@ -17,7 +17,7 @@
 #include "bandeja.hpp"
 #include "captura.hpp"
 #include "definicoes.hpp"
-#include "integracao.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
 #include "listagem.hpp"
 #include "plataforma/windows/area_transferencia_win32.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
