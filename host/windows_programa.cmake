@@ -1,4 +1,4 @@
-# The Windows program on top of the cross-build: the WebView2 window shell, the page built in,
+# The Windows program on top of the cross-build (windows.cmake, with its Win32 services): the WebView2 window shell, the page built in,
 # the resources (manifest, icon, version), ravoqt.exe and its per-user installer.
 #
 # Everything fetched is a package: Microsoft.Web.WebView2 from NuGet (restored with dotnet into
@@ -6,7 +6,7 @@
 
 enable_language(RC)
 set(RAVOQT_RAIZ ${CMAKE_CURRENT_SOURCE_DIR}/..)
-set(RAVOQT_WINDOWS_SRC ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/windows)
+set(RAVOQT_WINDOWS_SRC ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/windows/programa)
 
 # ---- WebView2 SDK (header and loader DLL) ----
 execute_process(
@@ -62,8 +62,7 @@ add_library(ravoqt_pagina_windows STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/recursos.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ponte_script.cpp
   ${RAVOQT_WINDOWS_SRC}/pagina_windows.cpp)
-target_include_directories(ravoqt_pagina_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                                        ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux)
+target_include_directories(ravoqt_pagina_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nucleo)
 
 # ---- The window shell and the clipboard write ----

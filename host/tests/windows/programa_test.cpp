@@ -10,8 +10,8 @@
 
 #include "definicoes.hpp"
 #include "plataforma/linux/recursos.hpp"
-#include "plataforma/windows/escrita_clipboard.hpp"
-#include "plataforma/windows/pagina_windows.hpp"
+#include "plataforma/windows/programa/escrita_clipboard.hpp"
+#include "plataforma/windows/programa/pagina_windows.hpp"
 #include "servidor_web.hpp"
 
 namespace ravoqt {

@@ -1,7 +1,7 @@
-#include "plataforma/windows/pagina_windows.hpp"
+#include "plataforma/windows/programa/pagina_windows.hpp"
 
-#include "ponte_script.hpp"
-#include "recursos.hpp"
+#include "plataforma/linux/ponte_script.hpp"
+#include "plataforma/linux/recursos.hpp"
 
 namespace ravoqt {
 

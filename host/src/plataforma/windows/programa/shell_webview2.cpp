@@ -1,4 +1,4 @@
-#include "plataforma/windows/shell_webview2.hpp"
+#include "plataforma/windows/programa/shell_webview2.hpp"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "plataforma/windows/com.hpp"
-#include "plataforma/windows/pagina_windows.hpp"
+#include "plataforma/windows/programa/com.hpp"
+#include "plataforma/windows/programa/pagina_windows.hpp"
 
 namespace ravoqt {
 namespace {

@@ -1,4 +1,4 @@
-#include "plataforma/windows/escrita_clipboard.hpp"
+#include "plataforma/windows/programa/escrita_clipboard.hpp"
 
 #include <algorithm>
 #include <cctype>
