@@ -49,7 +49,8 @@ program: page $(HOST_CONFIGURED)
 	@cmake --build $(BUILD)/host -j $(JOBS) --target ravoqt
 
 # The Windows host, cross-built with mingw-w64 into $(BUILD)/windows (its tests run under Wine).
-windows: preparar
+# The page is built in: build it first.
+windows: page
 	@cmake -S host -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)/windows -j $(JOBS)
