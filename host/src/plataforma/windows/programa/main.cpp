@@ -147,10 +147,9 @@ struct Servicos {
         s.montar_bandeja = [this]() -> std::optional<std::string> {
             auto montada = montar_bandeja(app, rotulo_inicial);
             if (!montada) return montada.falha().texto;
-            id_winz = montada.valor();
             return std::nullopt;
         };
-        s.vigiar_win_z = [this] { vigiar_win_z(app, id_winz); };
+        s.vigiar_win_z = [this] { vigiar_win_z(app); };
         s.instalar_integracao = [this]() -> std::optional<std::string> {
             auto feito = app.integracao.instalar_integracao();
             if (!feito) return feito.falha().texto;
@@ -166,7 +165,6 @@ struct Servicos {
     win32::BandejaWin32 bandeja;
     Aplicacao app;
     std::string rotulo_inicial{atalho_reserva};
-    std::string id_winz;
 };
 
 }  // namespace
