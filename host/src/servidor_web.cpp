@@ -79,12 +79,12 @@ std::optional<std::string> caminho_sob(std::string_view endereco, std::string_vi
 RespostaWeb servir_pagina(std::string_view metodo, std::string_view endereco,
                           const OrigensWeb& origens, const ProcurarFicheiro& procurar) {
     if (metodo != "GET" && metodo != "HEAD") {
-        return montar(405, tipo_texto, "pedido inválido", {{"Allow", "GET, HEAD"}});
+        return montar(405, tipo_texto, "invalid request", {{"Allow", "GET, HEAD"}});
     }
     const auto caminho = caminho_sob(endereco, origens.pagina);
     std::optional<FicheiroPagina> ficheiro;
     if (caminho) ficheiro = procurar(*caminho);
-    if (!ficheiro) return montar(404, tipo_texto, "não encontrado");
+    if (!ficheiro) return montar(404, tipo_texto, "not found");
     std::vector<std::pair<std::string, std::string>> extra;
     if (*caminho == "/" || *caminho == "/index.html") {
         extra.emplace_back("Content-Security-Policy", std::string(politica_conteudo));
@@ -96,7 +96,7 @@ RespostaWeb servir_pagina(std::string_view metodo, std::string_view endereco,
 std::variant<RespostaWeb, std::string> avaliar_ipc(const PedidoIpc& pedido,
                                                    const OrigensWeb& origens) {
     if (!pedido.da_nossa_pagina) {
-        return montar_ipc(403, tipo_texto, "origem não permitida", origens);
+        return montar_ipc(403, tipo_texto, "origin not allowed", origens);
     }
     if (pedido.metodo == "OPTIONS") {
         return montar_ipc(204, "text/plain", {}, origens,
@@ -105,13 +105,13 @@ std::variant<RespostaWeb, std::string> avaliar_ipc(const PedidoIpc& pedido,
     }
     const auto nome = caminho_sob(pedido.endereco, origens.ipc);
     if (pedido.metodo != "POST" || !nome) {
-        return montar_ipc(405, tipo_texto, "pedido inválido", origens, {{"Allow", "POST"}});
+        return montar_ipc(405, tipo_texto, "invalid request", origens, {{"Allow", "POST"}});
     }
     if (!pagina_pode_invocar(*nome)) {
-        return montar_ipc(403, tipo_texto, "comando não permitido: " + *nome, origens);
+        return montar_ipc(403, tipo_texto, "command not allowed: " + *nome, origens);
     }
     if (pedido.tamanho_corpo > maximo_corpo_ipc) {
-        return montar_ipc(413, tipo_texto, "argumentos demasiado grandes para o comando " + *nome,
+        return montar_ipc(413, tipo_texto, "arguments too large for command " + *nome,
                           origens);
     }
     return *nome;

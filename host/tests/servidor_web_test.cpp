@@ -7,7 +7,8 @@
 #include <map>
 
 #include "definicoes.hpp"
-#include "duplos_ponte.hpp"
+#include "duplos/janela.hpp"
+#include "estado.hpp"
 #include "ponte.hpp"
 
 namespace ravoqt {
@@ -88,20 +89,20 @@ TEST(ServidorWeb, ChannelAnswersAtOnceWhatNoCommandMayRun) {
     };
     const std::size_t limite = maximo_corpo_ipc;
     for (const Caso& c : {
-             Caso{{"GET", "http://ipc.localhost/listar"}, 405, "pedido inválido"},
-             Caso{{"PUT", "http://ipc.localhost/listar"}, 405, "pedido inválido"},
-             Caso{{"POST", "http://ravoqt.localhost/listar"}, 405, "pedido inválido"},
-             Caso{{"POST", "http://ipc.localhost/sair"}, 403, "comando não permitido: sair"},
+             Caso{{"GET", "http://ipc.localhost/listar"}, 405, "invalid request"},
+             Caso{{"PUT", "http://ipc.localhost/listar"}, 405, "invalid request"},
+             Caso{{"POST", "http://ravoqt.localhost/listar"}, 405, "invalid request"},
+             Caso{{"POST", "http://ipc.localhost/sair"}, 403, "command not allowed: sair"},
              Caso{{"POST", "http://ipc.localhost/shell/processo/sair"},
                   403,
-                  "comando não permitido: shell/processo/sair"},
+                  "command not allowed: shell/processo/sair"},
              Caso{{"POST", "http://ipc.localhost/shell/janela/mostrar"},
                   403,
-                  "comando não permitido: shell/janela/mostrar"},
+                  "command not allowed: shell/janela/mostrar"},
              Caso{{"POST", "http://ipc.localhost/listar", limite + 1},
                   413,
-                  "argumentos demasiado grandes para o comando listar"},
-             Caso{{"POST", "http://ipc.localhost/listar", 0, false}, 403, "origem não permitida"},
+                  "arguments too large for command listar"},
+             Caso{{"POST", "http://ipc.localhost/listar", 0, false}, 403, "origin not allowed"},
              Caso{{"OPTIONS", "http://ipc.localhost/listar"}, 204, ""},
          }) {
         SCOPED_TRACE(std::string(c.pedido.metodo) + " " + std::string(c.pedido.endereco));
@@ -131,7 +132,7 @@ TEST(ServidorWeb, ChannelRunsEveryGrantedNameUpToTheSizeLimit) {
 
 TEST(ServidorWeb, CommandOutcomesBecomeStatusesAndBodies) {
     Estado estado;
-    teste::ShellMemoria shell;
+    duplos::ShellMemoria shell;
     estado.atalho.por("Win+Z");
     struct Caso {
         std::string_view comando;

@@ -57,9 +57,11 @@ TEST(PaginaWindows, EntryDocumentIsTheRealPageWithThePolicyHeader) {
 }
 
 TEST(PaginaWindows, BridgeScriptTalksToTheWebViewChannel) {
-    const std::string_view script = script_ponte_windows();
-    EXPECT_NE(script.find("http://ipc.localhost/"), std::string_view::npos);
-    EXPECT_NE(script.find("__RAVOQT__"), std::string_view::npos);
+    const auto script = script_ponte_windows();
+    ASSERT_TRUE(script);
+    EXPECT_NE(script->find("__RAVOQT__"), std::string::npos);
+    // The channel's address follows the page's origin: http://ipc.localhost under WebView2.
+    EXPECT_NE(script->find("ipc.localhost"), std::string::npos);
 }
 
 // ---- the "HTML Format" block ----

@@ -29,6 +29,7 @@
 #include "plataforma/windows/programa/shell_webview2.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/teclado_sendinput.hpp"
+#include "plataforma/windows/textos_bandeja.hpp"
 #include "registo_log.hpp"
 
 namespace {
@@ -115,7 +116,7 @@ void tornar_ciente_de_dpi() {
     }
 }
 
-// The services of the Windows host, wired into one application handle.
+// The services of the Windows host, wired into the application.
 struct Servicos {
     Servicos(Estado& estado, ShellWebView2& shell, Integracao& integracao)
         : bandeja(win32::icone_da_aplicacao()),
@@ -133,30 +134,10 @@ struct Servicos {
                   if (shell.hwnd() == nullptr) return std::nullopt;
                   return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(shell.hwnd()));
               },
-              .item_de_caminho = [](const std::string& c) { return item_de_caminho(c); }} {
+              .item_de_caminho = [](const std::string& c) { return item_de_caminho(c); },
+              .textos = textos_bandeja_windows(em_portugues() ? "pt" : "en")} {
         atalhos.ao_evento(
             [this](const Acorde& acorde, EstadoTecla estado) { ao_atalho(app, acorde, estado); });
-    }
-
-    ServicosArranque arranque() {
-        ServicosArranque s;
-        s.registar_atalho = [this] {
-            rotulo_inicial = registar_atalho(app);
-            return rotulo_inicial;
-        };
-        s.montar_bandeja = [this]() -> std::optional<std::string> {
-            auto montada = montar_bandeja(app, rotulo_inicial);
-            if (!montada) return montada.falha().texto;
-            return std::nullopt;
-        };
-        s.vigiar_win_z = [this] { vigiar_win_z(app); };
-        s.instalar_integracao = [this]() -> std::optional<std::string> {
-            auto feito = app.integracao.instalar_integracao();
-            if (!feito) return feito.falha().texto;
-            return std::nullopt;
-        };
-        s.remover_integracao = [this] { app.integracao.remover_integracao(); };
-        return s;
     }
 
     win32::AtalhosWin32 atalhos;
@@ -164,7 +145,6 @@ struct Servicos {
     win32::TecladoSendInput teclado;
     win32::BandejaWin32 bandeja;
     Aplicacao app;
-    std::string rotulo_inicial{atalho_reserva};
 };
 
 }  // namespace
@@ -190,7 +170,6 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     Estado estado;
     std::optional<ShellWebView2> shell;
     std::unique_ptr<Servicos> servicos;
-    std::optional<Contexto> contexto;
     std::optional<std::string> sem_webview2;
     bool reiniciar = false;
 
@@ -198,7 +177,7 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     passos.tomar_instancia = [&] {
         return instancia->tomar(argumentos, pasta_de_trabalho(),
                                [&](std::vector<std::string> outros, const std::string& pasta) {
-                                   if (contexto) segunda_instancia(*contexto, std::move(outros), pasta);
+                                   if (servicos) segunda_instancia(servicos->app, std::move(outros), pasta);
                                });
     };
     passos.construir = [&]() -> std::optional<std::string> {
@@ -221,8 +200,7 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
         });
         if (auto erro = shell->construir(janela_principal)) return erro;
         servicos = std::make_unique<Servicos>(estado, *shell, integracao);
-        contexto.emplace(Contexto{.estado = estado, .shell = *shell, .servicos = servicos->arranque()});
-        return preparar(*contexto, sem_programa);
+        return preparar(servicos->app, sem_programa);
     };
     passos.correr = [&] { return shell->correr(); };
 

@@ -15,6 +15,6 @@ std::optional<FicheiroPagina> ficheiro_da_pagina(std::string_view caminho) {
     return FicheiroPagina{std::string(recurso->tipo), std::move(*dados)};
 }
 
-std::string_view script_ponte_windows() { return script_ponte(); }
+std::optional<std::string> script_ponte_windows() { return script_ponte(); }
 
 }  // namespace ravoqt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "servidor_web.hpp"
@@ -16,7 +17,8 @@ bool pagina_embutida_vazia();
 // The file served at an address path ("/" is "/index.html"), decompressed; nothing when there is
 // none or its embedded data is damaged.
 std::optional<FicheiroPagina> ficheiro_da_pagina(std::string_view caminho);
-// The script that defines window.__RAVOQT__ before the page's own scripts run.
-std::string_view script_ponte_windows();
+// The script that defines window.__RAVOQT__ before the page's own scripts run (a file of the
+// page's build); nothing when it is missing or damaged.
+std::optional<std::string> script_ponte_windows();
 
 }  // namespace ravoqt

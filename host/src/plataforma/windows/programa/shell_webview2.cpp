@@ -219,6 +219,8 @@ void ShellWebView2::ao_falhar(std::function<void(const std::string&)> tratador) 
 
 std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& definicoes) {
     if (pagina_embutida_vazia()) return "the page was not built into the program";
+    script_ponte_ = script_ponte_windows();
+    if (!script_ponte_) return "the bridge script was not built into the program";
     if (carregador().criar == nullptr) {
         return verificar_webview2().value_or("WebView2Loader.dll lacks its functions");
     }
@@ -434,7 +436,7 @@ void ShellWebView2::configurar_vista() {
             .get(),
         &ficha);
 
-    vista->AddScriptToExecuteOnDocumentCreated(largo(script_ponte_windows()).c_str(), nullptr);
+    vista->AddScriptToExecuteOnDocumentCreated(largo(*script_ponte_).c_str(), nullptr);
     ajustar_vista();
     web_->controlador->put_IsVisible(IsWindowVisible(hwnd_) ? TRUE : FALSE);
     const std::string endereco =
@@ -473,7 +475,7 @@ void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
     }
     const auto operacao = operacoes_.find(nome);
     if (operacao == operacoes_.end()) {
-        responder(args, resposta_ipc(ErroShell{"operation not available on this platform: " + nome},
+        responder(args, resposta_ipc(ErroShell{"operation unavailable on this platform: " + nome},
                                      origens_webview2));
         return;
     }

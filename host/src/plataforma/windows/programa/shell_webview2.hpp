@@ -111,12 +111,12 @@ class ShellWebView2 final : public Shell {
     DefinicoesJanela definicoes_{};
     std::unique_ptr<JanelaWin32> janela_;
     std::unique_ptr<Web> web_;
+    std::optional<std::string> script_ponte_;
     HWND hwnd_ = nullptr;
     DWORD fio_ = 0;
     UINT msg_sair_ = 0;
     std::mutex mutex_tarefas_;
     std::deque<std::function<void()>> tarefas_;
-    // Events emitted before the page's document exists wait for it.
     int codigo_saida_ = 0;
     bool a_sair_ = false;
 };
