@@ -70,13 +70,14 @@ suite_host() {
   relatar host "$ok" "$falha"
 }
 
-# Windows: the cross-built host's suites under Wine, one test at a time (they share the clipboard,
-# the focus and the hotkeys of one Wine desktop). ferramentas/wine.sh prepares the build's prefix,
-# the wineserver and a display, and stops them after; a Wine that cannot start fails the suite.
+# Windows: the cross-built host's suites under Wine (those that share the one Wine desktop's
+# clipboard, focus and hotkeys hold a CTest resource lock). ferramentas/wine.sh prepares the
+# build's prefix, the wineserver and a display, and stops them after; a Wine that cannot start
+# fails the suite.
 suite_windows() {
   local estado ok falha inicio
   inicio=$(date +%s)
-  (ferramentas/wine.sh build/windows ctest --test-dir build/windows --output-on-failure \
+  (ferramentas/wine.sh build/windows ctest --test-dir build/windows --output-on-failure -j2 \
     --timeout 300) >"$saida/windows.log" 2>&1
   estado=$?
   tail -n 25 "$saida/windows.log"

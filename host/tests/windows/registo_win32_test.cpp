@@ -26,7 +26,8 @@ class RegistoWin32Test : public ::testing::Test {
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
         (void)registo_.apagar_arvore(caminho_);
     }
-    void TearDown() override { (void)registo_.apagar_arvore(raiz_testes); }
+    // Only this test's own key: tests may run side by side.
+    void TearDown() override { (void)registo_.apagar_arvore(caminho_); }
 
     // Writes a value with the raw API, bypassing the service.
     void escrever_cru(const wchar_t* nome, DWORD tipo, const void* dados, std::size_t n) {
