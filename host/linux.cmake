@@ -92,7 +92,7 @@ if(NOT RAVOQT_GANCHOS_TESTE)
 endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
-        politica)
+        politica ficheiros_hostis)
   add_test(NAME linux_janela_${caso}
            COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/janela.py ${caso})
   set_tests_properties(linux_janela_${caso} PROPERTIES

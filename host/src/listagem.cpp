@@ -1,5 +1,6 @@
 #include "listagem.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "caminhos.hpp"
@@ -24,19 +25,44 @@ std::optional<double> milissegundos_unix(std::optional<std::int64_t> ticks) {
     return static_cast<double>(ms);
 }
 
-std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
-    const auto meta = ler_metadados(caminho);
-    if (!meta) return std::nullopt;
+namespace {
+
+ItemFicheiro item_de_metadados(const std::string& caminho, const Metadados& meta) {
     ItemFicheiro item;
     item.caminho = caminho;
     item.nome = nome_de(caminho);
     item.pasta = pasta_de(caminho);
     item.extensao = minusculas(extensao_de(caminho));
-    item.e_pasta = meta->e_pasta;
-    if (!meta->e_pasta) item.bytes = meta->bytes;
-    item.modificado = milissegundos_unix(meta->modificado_ticks);
-    item.criado = milissegundos_unix(meta->criado_ticks);
+    item.e_pasta = meta.e_pasta;
+    if (!meta.e_pasta) item.bytes = meta.bytes;
+    item.modificado = milissegundos_unix(meta.modificado_ticks);
+    item.criado = milissegundos_unix(meta.criado_ticks);
     return item;
+}
+
+// A folder on the walk's stack, with the folders it was reached through. A link back to one of
+// those (a/ligacao -> a) would otherwise be walked again inside itself, over and over, until the
+// path grew too long to resolve.
+struct NoDaPasta {
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identidade;
+    std::shared_ptr<const NoDaPasta> pai;
+
+    [[nodiscard]] bool dentro_de_si(
+        const std::optional<std::pair<std::uint64_t, std::uint64_t>>& outra) const {
+        if (!outra) return false;
+        for (const NoDaPasta* no = this; no != nullptr; no = no->pai.get()) {
+            if (no->identidade == outra) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
+    const auto meta = ler_metadados(caminho);
+    if (!meta) return std::nullopt;
+    return item_de_metadados(caminho, *meta);
 }
 
 EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas) {
@@ -55,19 +81,29 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
 
         // Last in, first out: all entries of a folder come before the content of its
         // subfolders, and the subfolder found last is expanded first.
-        std::vector<std::string> pilha{dado};
+        std::vector<std::pair<std::string, std::shared_ptr<const NoDaPasta>>> pilha;
+        pilha.emplace_back(dado,
+                           std::make_shared<const NoDaPasta>(NoDaPasta{meta->identidade, nullptr}));
         while (!pilha.empty()) {
-            const std::string pasta = std::move(pilha.back());
+            const std::string pasta = std::move(pilha.back().first);
+            const std::shared_ptr<const NoDaPasta> no = std::move(pilha.back().second);
             pilha.pop_back();
             enumerar_pasta(pasta, [&](std::string_view nome) {
                 if (itens.size() >= limite_da_listagem) {
                     resultado.cortado = true;
                     return false;
                 }
-                auto item = item_de_caminho(juntar(pasta, nome));
-                if (!item) return true;
-                if (item->e_pasta && subpastas) pilha.push_back(item->caminho);
-                itens.push_back(std::move(*item));
+                std::string caminho = juntar(pasta, nome);
+                const auto meta_entrada = ler_metadados(caminho);
+                if (!meta_entrada) return true;
+                // A link to a folder is walked like the folder, unless it leads back into
+                // itself: then it is listed but not entered.
+                if (meta_entrada->e_pasta && subpastas &&
+                    !no->dentro_de_si(meta_entrada->identidade)) {
+                    pilha.emplace_back(caminho, std::make_shared<const NoDaPasta>(
+                                                    NoDaPasta{meta_entrada->identidade, no}));
+                }
+                itens.push_back(item_de_metadados(caminho, *meta_entrada));
                 return true;
             });
             if (resultado.cortado) return resultado;
@@ -76,13 +112,41 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
     return resultado;
 }
 
-std::variant<std::vector<unsigned char>, std::string> ler_ficheiro(const std::string& caminho) {
-    auto lido = ler_ficheiro_inteiro(caminho);
+std::string caminho_para_mensagem(std::string_view caminho) {
+    // Linux and Windows paths end well before 4096 bytes; a longer one is not a path anyone
+    // needs to read back whole (the channel takes arguments up to 64 MiB).
+    constexpr std::size_t maximo = 4096;
+    constexpr std::size_t mostrado = 160;
+    if (caminho.size() <= maximo) return std::string(caminho);
+    std::size_t corte = mostrado;
+    // Never cut inside a UTF-8 sequence.
+    while (corte > 0 && (static_cast<unsigned char>(caminho[corte]) & 0xC0U) == 0x80U) --corte;
+    return std::string(caminho.substr(0, corte)) + "… (" + std::to_string(caminho.size()) +
+           " bytes)";
+}
+
+namespace {
+
+// Sizes as people read them: "210 MB", "64 MB" (MiB, whole).
+std::string megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (std::uint64_t{1} << 20U) - 1) >> 20U) + " MB";
+}
+
+}  // namespace
+
+std::variant<std::vector<unsigned char>, std::string> ler_ficheiro(const std::string& caminho,
+                                                                   std::uint64_t maximo) {
+    auto lido = ler_ficheiro_inteiro(caminho, maximo);
+    if (auto* bytes = std::get_if<std::vector<unsigned char>>(&lido)) return std::move(*bytes);
+    const std::string prefixo = caminho_para_mensagem(caminho) + ": ";
     if (auto* erro = std::get_if<ErroSistema>(&lido)) {
-        return caminho + ": " + erro->descricao + " (os error " + std::to_string(erro->codigo) +
-               ")";
+        return prefixo + erro->descricao + " (os error " + std::to_string(erro->codigo) + ")";
     }
-    return std::move(std::get<std::vector<unsigned char>>(lido));
+    if (auto* grande = std::get_if<FicheiroGrandeDemais>(&lido)) {
+        return prefixo + "ficheiro grande demais para abrir (" + megabytes(grande->bytes) +
+               "; o máximo é " + megabytes(maximo) + ")";
+    }
+    return prefixo + "não é um ficheiro comum (é um pipe, um dispositivo ou um socket)";
 }
 
 }  // namespace ravoqt

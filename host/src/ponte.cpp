@@ -18,6 +18,8 @@ ErroShell argumento_em_falta(std::string_view comando, std::string_view chave,
 
 }  // namespace
 
+bool corre_fora_do_ciclo(std::string_view comando) { return comando == "ler_ficheiro"; }
+
 Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
                    std::string_view argumentos_json) {
     Json argumentos = argumentos_json.empty()

@@ -33,8 +33,15 @@ using Resposta = std::variant<RespostaJson, RespostaBytes, Rejeicao, ErroShell>;
 // The five commands the page may call: the same list the window shell grants the page.
 inline constexpr const auto& comandos = comandos_aplicacao;
 
+// Whether the window shell runs `comando` off the event loop. Reading a whole file may take
+// seconds (a slow disk, a network folder), and the loop must meanwhile keep the window, the tray
+// and later starts answered; so ler_ficheiro runs on a worker thread and its answer is delivered
+// back on the loop. Every other command runs on the loop.
+bool corre_fora_do_ciclo(std::string_view comando);
+
 // Run the command `comando` with its arguments (a JSON object as text; empty text counts as
-// `{}`). Synchronous; called by the window shell on its event-loop thread.
+// `{}`). Synchronous; called by the window shell on its event-loop thread, or on a worker thread
+// of its own for the commands of corre_fora_do_ciclo.
 Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
                    std::string_view argumentos_json);
 

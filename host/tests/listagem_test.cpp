@@ -1,8 +1,10 @@
 #include "listagem.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -257,6 +259,90 @@ TEST(LerFicheiro, WholeFileOrTheSystemsErrorText) {
               t.caminho("falta.csv") + ": No such file or directory (os error 2)");
     EXPECT_EQ(std::get<std::string>(ler_ficheiro(t.caminho())),
               t.caminho() + ": Is a directory (os error 21)");
+}
+
+// What must never be read: things that are not regular files (a FIFO would block the reader in
+// open() until someone writes; /dev/zero never ends), and files past the maximum. Each is refused
+// at once with a text that starts with the path.
+TEST(LerFicheiro, OnlyRegularFilesUpToTheMaximum) {
+    PastaTemporaria t;
+    const auto fifo = t.caminho("fila.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto zero = t.ligacao("/dev/zero", "zero.csv");
+    struct Caso {
+        std::string caminho;
+        std::string fim;
+    };
+    for (const auto& [caminho, fim] : std::vector<Caso>{
+             {fifo, ": não é um ficheiro comum (é um pipe, um dispositivo ou um socket)"},
+             {zero, ": não é um ficheiro comum (é um pipe, um dispositivo ou um socket)"},
+             {t.ficheiro("onze.csv", "12345678901"),
+              ": ficheiro grande demais para abrir (1 MB; o máximo é 1 MB)"},
+         }) {
+        const auto lido = ler_ficheiro(caminho, 10);
+        ASSERT_TRUE(std::holds_alternative<std::string>(lido)) << caminho;
+        EXPECT_EQ(std::get<std::string>(lido), caminho + fim);
+    }
+    const auto dez =
+        std::get<std::vector<unsigned char>>(ler_ficheiro(t.ficheiro("dez", "0123456789"), 10));
+    EXPECT_EQ(std::string(dez.begin(), dez.end()), "0123456789");
+
+    // A sparse file of 200 MB is refused by its size, without being read.
+    const auto grande = t.ficheiro("grande.csv");
+    std::filesystem::resize_file(grande, 200'000'000);
+    EXPECT_EQ(std::get<std::string>(ler_ficheiro(grande)),
+              grande + ": ficheiro grande demais para abrir (191 MB; o máximo é 64 MB)");
+
+    // Files whose size says 0 (as those of /proc) are read to their real end, within the maximum.
+    const auto estado = std::get<std::vector<unsigned char>>(ler_ficheiro("/proc/self/status"));
+    EXPECT_NE(std::string(estado.begin(), estado.end()).find("Name:"), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<std::string>(ler_ficheiro("/proc/self/status", 16)));
+}
+
+TEST(LerFicheiro, PathsThatAreNotPathsAreNotOpenedNorEchoedWhole) {
+    PastaTemporaria t;
+    const auto f = t.ficheiro("a.csv", "x");
+    // A NUL would cut the path short: "a.csv\0lixo" must not open a.csv.
+    const std::string com_nulo = f + std::string("\0lixo", 5);
+    EXPECT_EQ(std::get<std::string>(ler_ficheiro(com_nulo)),
+              com_nulo + ": Invalid argument (os error 22)");
+    EXPECT_FALSE(item_de_caminho(com_nulo));
+
+    // A path of megabytes comes back as its beginning and its length, never whole.
+    std::string longo = "/" + std::string(100, 'a') + "é" + std::string(4 << 20, 'b');
+    const auto erro = std::get<std::string>(ler_ficheiro(longo));
+    EXPECT_LT(erro.size(), 300U);
+    EXPECT_TRUE(erro.starts_with("/" + std::string(100, 'a') + "é")) << erro;
+    EXPECT_NE(erro.find("… (" + std::to_string(longo.size()) + " bytes): "), std::string::npos);
+    EXPECT_TRUE(erro.ends_with("(os error 36)")) << erro;
+    // Up to 4096 bytes it stays exactly as given, cut only inside UTF-8 never.
+    const std::string normal(4096, 'c');
+    EXPECT_EQ(caminho_para_mensagem(normal), normal);
+    EXPECT_TRUE(caminho_para_mensagem("/" + std::string(158, 'a') + "éé" + std::string(5000, 'x'))
+                    .starts_with("/" + std::string(158, 'a') + "…"));
+}
+
+// A link that leads back into the folder it sits in is listed but not walked: the listing ends
+// with each real entry once, instead of repeating the folder inside itself until the path is
+// too long to resolve.
+TEST(Listar, ALinkBackIntoItselfIsNotWalked) {
+    PastaTemporaria t;
+    const auto raiz = t.pasta("raiz");
+    t.ficheiro("raiz/a.txt", "a");
+    t.pasta("raiz/sub");
+    t.ficheiro("raiz/sub/b.txt", "b");
+    t.ligacao("..", "raiz/sub/volta");   // back to raiz
+    t.ligacao("../raiz", "raiz/mesma");  // raiz itself
+    t.ligacao("sub", "raiz/atalho");     // a second way into sub: walked again, as the folder is
+
+    const auto r = listar({raiz}, true);
+    EXPECT_FALSE(r.cortado);
+    auto nomes = caminhos_de(r);
+    for (auto& n : nomes) n = n.substr(raiz.size());
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes,
+              (std::vector<std::string>{"/a.txt", "/atalho", "/atalho/b.txt", "/atalho/volta",
+                                        "/mesma", "/sub", "/sub/b.txt", "/sub/volta"}));
 }
 
 }  // namespace

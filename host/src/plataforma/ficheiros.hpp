@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Metadados {
     // when the system cannot tell (Linux file systems without a birth time, say).
     std::optional<std::int64_t> modificado_ticks;
     std::optional<std::int64_t> criado_ticks;
+    // Which file this is (device and inode, or volume and file index): two paths with the same
+    // identity name the same file. Absent when the system cannot tell.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identidade;
 };
 
 // Read a path's metadata following links; nothing when it does not exist or cannot be reached.
@@ -35,8 +39,17 @@ struct ErroSistema {
     std::string descricao;
 };
 
-// The whole content of a file (opened sharing read, write and delete access), or the error.
-std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
-    const std::string& caminho);
+// A file that opened but is not read: not a regular file (a pipe, a device, a socket: reading
+// one may never end or never return), or larger than the reader's maximum.
+struct NaoEFicheiroComum {};
+struct FicheiroGrandeDemais {
+    std::uint64_t bytes = 0;
+};
+
+// The whole content of a regular file (opened sharing read, write and delete access, without
+// waiting on a pipe), or why not. A folder is the system's own error; a file of more than
+// `maximo` bytes is not read at all.
+std::variant<std::vector<unsigned char>, ErroSistema, NaoEFicheiroComum, FicheiroGrandeDemais>
+ler_ficheiro_inteiro(const std::string& caminho, std::uint64_t maximo);
 
 }  // namespace ravoqt

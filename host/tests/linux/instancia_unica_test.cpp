@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ravoqt {
@@ -192,55 +194,93 @@ TEST(InstanciaUnicaLinux, AdoptingRefusesDescriptorsThatAreNotAnInstance) {
     ::close(tubo[1]);
 }
 
-TEST(PastaDaInstancia, UsesXdgRuntimeDirOnlyWhenItIsPrivate) {
-    PastaTemporaria execucao;
-    PastaTemporaria temporaria;
-    const char* antes_execucao = std::getenv("XDG_RUNTIME_DIR");
-    const char* antes_tmp = std::getenv("TMPDIR");
-    const std::string guardado_execucao = antes_execucao ? antes_execucao : "";
-    const std::string guardado_tmp = antes_tmp ? antes_tmp : "";
-    ::setenv("TMPDIR", temporaria.caminho().c_str(), 1);
+// Sets environment variables for one test and puts the old values back at its end.
+class AmbienteTemporario {
+  public:
+    AmbienteTemporario(std::initializer_list<const char*> nomes) {
+        for (const char* nome : nomes) {
+            const char* valor = std::getenv(nome);
+            guardados_.emplace_back(nome, valor ? std::optional<std::string>(valor) : std::nullopt);
+        }
+    }
+    AmbienteTemporario(const AmbienteTemporario&) = delete;
+    AmbienteTemporario& operator=(const AmbienteTemporario&) = delete;
+    ~AmbienteTemporario() {
+        for (const auto& [nome, valor] : guardados_)
+            por(nome.c_str(), valor ? valor->c_str() : nullptr);
+    }
+    static void por(const char* nome, const char* valor) {
+        if (valor != nullptr) {
+            ::setenv(nome, valor, 1);
+        } else {
+            ::unsetenv(nome);
+        }
+    }
 
-    ::setenv("XDG_RUNTIME_DIR", execucao.caminho().c_str(), 1);
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> guardados_;
+};
+
+TEST(PastaDaInstancia, XdgRuntimeDirThenThePrivateCacheThenTmp) {
+    AmbienteTemporario ambiente{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME", "TMPDIR"};
+    PastaTemporaria execucao;
+    PastaTemporaria cache;
+    PastaTemporaria temporaria;
+    AmbienteTemporario::por("TMPDIR", temporaria.caminho().c_str());
+    AmbienteTemporario::por("XDG_CACHE_HOME", (cache.caminho() / "c").c_str());
+
+    AmbienteTemporario::por("XDG_RUNTIME_DIR", execucao.caminho().c_str());
     ::chmod(execucao.caminho().c_str(), 0700);
     auto pasta = pasta_da_instancia();
     ASSERT_TRUE(std::holds_alternative<fs::path>(pasta));
     EXPECT_EQ(std::get<fs::path>(pasta), execucao.caminho());
 
-    // Open to others, relative or unset: a private folder of ours under TMPDIR instead.
-    const fs::path reserva = temporaria.caminho() / ("ravoqt-" + std::to_string(::geteuid()));
+    // Open to others, relative or unset: a private folder of ours in the user's cache, which
+    // is created when missing.
     ::chmod(execucao.caminho().c_str(), 0755);
+    AmbienteTemporario::por("XDG_RUNTIME_DIR", nullptr);
+    pasta = pasta_da_instancia();
+    ASSERT_TRUE(std::holds_alternative<fs::path>(pasta)) << std::get<std::string>(pasta);
+    const fs::path na_cache = std::get<fs::path>(pasta);
+    EXPECT_EQ(na_cache.parent_path(), cache.caminho() / "c" / "ravoqt");
+    EXPECT_TRUE(na_cache.filename().string().starts_with("instancia-")) << na_cache;
     for (const char* valor :
          {execucao.caminho().c_str(), "relativa", static_cast<const char*>(nullptr)}) {
-        if (valor != nullptr) {
-            ::setenv("XDG_RUNTIME_DIR", valor, 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
+        AmbienteTemporario::por("XDG_RUNTIME_DIR", valor);
         pasta = pasta_da_instancia();
         ASSERT_TRUE(std::holds_alternative<fs::path>(pasta)) << std::get<std::string>(pasta);
-        EXPECT_EQ(std::get<fs::path>(pasta), reserva);
-        struct stat info {};
-        ASSERT_EQ(::lstat(reserva.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700U);
+        EXPECT_EQ(std::get<fs::path>(pasta), na_cache);
+        for (const fs::path& p : {na_cache, na_cache.parent_path()}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(p.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700U) << p;
+        }
     }
 
-    // Someone else's folder (or a link) under that name is never used.
-    fs::remove(reserva);
+    // Another user's "ravoqt-<uid>" in the shared temporary folder (here a link to a folder that
+    // is not ours to use) no longer matters.
+    const fs::path reserva = temporaria.caminho() / ("ravoqt-" + std::to_string(::geteuid()));
     fs::create_directory_symlink(execucao.caminho(), reserva);
     pasta = pasta_da_instancia();
-    EXPECT_TRUE(std::holds_alternative<std::string>(pasta));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(pasta));
+    EXPECT_EQ(std::get<fs::path>(pasta), na_cache);
 
-    if (antes_execucao) {
-        ::setenv("XDG_RUNTIME_DIR", guardado_execucao.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    if (antes_tmp) {
-        ::setenv("TMPDIR", guardado_tmp.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
+    // Without a usable cache (a cache folder open to others; no HOME): the temporary folder,
+    // and there a folder that is not ours is refused with a reason, never used.
+    AmbienteTemporario::por("XDG_CACHE_HOME", nullptr);
+    AmbienteTemporario::por("HOME", nullptr);
+    pasta = pasta_da_instancia();
+    ASSERT_TRUE(std::holds_alternative<std::string>(pasta));
+    EXPECT_NE(std::get<std::string>(pasta).find(reserva.string()), std::string::npos);
+    fs::remove(reserva);
+    pasta = pasta_da_instancia();
+    ASSERT_TRUE(std::holds_alternative<fs::path>(pasta)) << std::get<std::string>(pasta);
+    EXPECT_EQ(std::get<fs::path>(pasta), reserva);
+    ::chmod(na_cache.parent_path().c_str(), 0755);
+    AmbienteTemporario::por("XDG_CACHE_HOME", (cache.caminho() / "c").c_str());
+    pasta = pasta_da_instancia();
+    ASSERT_TRUE(std::holds_alternative<fs::path>(pasta));
+    EXPECT_EQ(std::get<fs::path>(pasta), reserva);
 }
 
 }  // namespace

@@ -376,6 +376,91 @@ def caso_ler_ficheiro():
         app.parar()
 
 
+def caso_ficheiros_hostis():
+    """What a path may name besides a data file: a 200 MB CSV, a FIFO, /dev/zero, an unreadable
+    file, a folder of 100 000 entries, a link that leads back into its folder. Each ends in a
+    clear outcome, and meanwhile the window and later starts keep being answered."""
+    pasta = RAIZ / "hostis"
+    pasta.mkdir()
+    grande = pasta / "grande.csv"
+    with open(grande, "wb") as f:  # sparse: 200 MB on paper, nothing on disk
+        f.truncate(200_000_000)
+    fila = pasta / "fila.csv"
+    os.mkfifo(fila)
+    zero = pasta / "zero.csv"
+    zero.symlink_to("/dev/zero")
+    bloqueado = pasta / "bloqueado.csv"
+    if os.geteuid() == 0:
+        # root reads past any mode: a regular file whose read fails instead.
+        bloqueado.symlink_to("/proc/self/mem")
+        bloqueio = "(os error 5)"
+    else:
+        bloqueado.write_text("a,b\n", encoding="utf-8")
+        bloqueado.chmod(0)
+        bloqueio = "(os error 13)"
+    cheia = RAIZ / "cem mil"
+    cheia.mkdir()
+    for n in range(100_000):
+        os.close(os.open(cheia / f"f{n:06d}.txt", os.O_CREAT | os.O_WRONLY, 0o600))
+    ciclo = RAIZ / "ciclo"
+    ciclo.mkdir()
+    (ciclo / "a.txt").write_text("a", encoding="utf-8")
+    (ciclo / "volta").symlink_to(".")
+
+    comum = "não é um ficheiro comum"
+    casos = [
+        (grande, "ficheiro grande demais para abrir (191 MB; o máximo é 64 MB)"),
+        (fila, comum),
+        (zero, comum),
+        (bloqueado, bloqueio),
+    ]
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        for caminho, motivo in casos:
+            codigo, _, erros = app.segundo_arranque(str(caminho))
+            verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+            esperar(lambda: app.eventos() and app.eventos()[-1][1].get("caminho") == str(caminho),
+                    descricao=f"a entrada de {caminho.name}")
+            app.esperar_texto(str(caminho), motivo)
+            leituras = [c for _, _, c in app.de_tipo("resposta") if c[0] == "ler_ficheiro"]
+            verificar(leituras[-1][1] == "400" and leituras[-1][2].startswith(f"{caminho}: ")
+                      and motivo in leituras[-1][2], f"ler_ficheiro de {caminho.name}: {leituras[-1]}")
+            # The loop was never held: the page still gets answers from the host.
+            verificar(app.correr_script('return await window.__RAVOQT__.invocar("atalho_ativo");'),
+                      "o canal deixou de responder")
+
+        # Nothing is left open on the FIFO: a writer now finds no reader (ENXIO), instead of
+        # waking a host that waited on it.
+        try:
+            escrita = os.open(fila, os.O_WRONLY | os.O_NONBLOCK)
+            os.close(escrita)
+            raise Falhou("a FIFO ficou aberta para leitura")
+        except OSError as erro:
+            verificar(erro.errno == 6, f"FIFO: {erro}")
+
+        # A folder of 100 000 entries: cut at 20 000, by the path batch and by the command.
+        codigo, _, erros = app.segundo_arranque(str(cheia))
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        _, entrada = esperar(lambda: app.eventos() and app.eventos()[-1][1].get("pastas") == [str(cheia)]
+                             and app.eventos()[-1], descricao="a listagem de cem mil")
+        verificar(len(entrada["itens"]) == 20000 and entrada["cortado"] is True,
+                  f"{len(entrada['itens'])} itens, cortado {entrada['cortado']}")
+        app.esperar_texto("f0")
+        r = app.correr_script(f"""
+            const e = await window.__RAVOQT__.invocar("listar", {{caminhos: [{json.dumps(str(cheia))}], subpastas: true}});
+            const c = await window.__RAVOQT__.invocar("listar", {{caminhos: [{json.dumps(str(ciclo))}], subpastas: true}});
+            return [e.itens.length, e.cortado, c.itens.map((i) => i.caminho).sort(), c.cortado];
+        """)
+        verificar(r[0] == 20000 and r[1] is True, f"listar cem mil: {r[:2]}")
+        # The link back into its own folder is an item, not a walk that repeats the folder.
+        verificar(r[2] == [str(ciclo / "a.txt"), str(ciclo / "volta")] and r[3] is False,
+                  f"listar o ciclo: {r[2:]}")
+        verificar(app.processo.poll() is None, "o processo terminou")
+    finally:
+        app.parar()
+
+
 class Contador(http.server.BaseHTTPRequestHandler):
     pedidos = 0
 

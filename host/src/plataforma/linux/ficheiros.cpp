@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -55,12 +56,16 @@ class Descritor {
     int fd_;
 };
 
+// A path with a NUL byte in it would name a shorter path than the one given.
+bool tem_nulo(const std::string& caminho) { return caminho.find('\0') != std::string::npos; }
+
 }  // namespace
 
 std::optional<Metadados> ler_metadados(const std::string& caminho) {
+    if (tem_nulo(caminho)) return std::nullopt;
     struct statx st {};
     if (::statx(AT_FDCWD, caminho.c_str(), AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0) {
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &st) != 0) {
         return std::nullopt;
     }
     Metadados meta;
@@ -68,11 +73,15 @@ std::optional<Metadados> ler_metadados(const std::string& caminho) {
     meta.bytes = st.stx_size;
     if ((st.stx_mask & STATX_MTIME) != 0) meta.modificado_ticks = em_ticks(st.stx_mtime);
     if ((st.stx_mask & STATX_BTIME) != 0) meta.criado_ticks = em_ticks(st.stx_btime);
+    if ((st.stx_mask & STATX_INO) != 0) {
+        meta.identidade = {(std::uint64_t{st.stx_dev_major} << 32U) | st.stx_dev_minor, st.stx_ino};
+    }
     return meta;
 }
 
 bool enumerar_pasta(const std::string& pasta,
                     const std::function<bool(std::string_view nome)>& por_entrada) {
+    if (tem_nulo(pasta)) return false;
     const std::unique_ptr<DIR, FecharPasta> d(::opendir(pasta.c_str()));
     if (!d) return false;
     while (const dirent* entrada = ::readdir(d.get())) {
@@ -83,32 +92,41 @@ bool enumerar_pasta(const std::string& pasta,
     return true;
 }
 
-std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
-    const std::string& caminho) {
-    const Descritor f(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd() < 0) {
-        const int codigo = errno;
-        return ErroSistema{codigo, descricao_do_erro(codigo)};
-    }
+std::variant<std::vector<unsigned char>, ErroSistema, NaoEFicheiroComum, FicheiroGrandeDemais>
+ler_ficheiro_inteiro(const std::string& caminho, std::uint64_t maximo) {
+    const auto erro = [](int codigo) { return ErroSistema{codigo, descricao_do_erro(codigo)}; };
+    if (tem_nulo(caminho)) return erro(EINVAL);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait until something writes to it.
+    const Descritor f(::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (f.fd() < 0) return erro(errno);
+    // What was opened, not what the path named a moment earlier, decides.
+    struct stat st {};
+    if (::fstat(f.fd(), &st) != 0) return erro(errno);
+    if (S_ISDIR(st.st_mode)) return erro(EISDIR);
+    if (!S_ISREG(st.st_mode)) return NaoEFicheiroComum{};
+    const auto tamanho = static_cast<std::uint64_t>(st.st_size);
+    if (tamanho > maximo) return FicheiroGrandeDemais{tamanho};
+
+    // The size is a hint: the file may grow or shrink while it is read, and files such as those
+    // of /proc report 0. The maximum holds whatever the size said.
     constexpr std::size_t bloco = 1 << 16;
     std::vector<unsigned char> bytes;
-    struct stat st {};
-    if (::fstat(f.fd(), &st) == 0 && st.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size) + bloco);
-    }
+    bytes.reserve(static_cast<std::size_t>(tamanho) + bloco);
     for (;;) {
         const std::size_t antes = bytes.size();
-        bytes.resize(antes + bloco);
-        const ssize_t lidos = ::read(f.fd(), bytes.data() + antes, bloco);
+        // One byte past the maximum is enough to know it was passed.
+        const auto pedir =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bloco, maximo + 1 - antes));
+        bytes.resize(antes + pedir);
+        const ssize_t lidos = ::read(f.fd(), bytes.data() + antes, pedir);
         if (lidos < 0) {
             const int codigo = errno;
-            if (codigo == EINTR) {
-                bytes.resize(antes);
-                continue;
-            }
-            return ErroSistema{codigo, descricao_do_erro(codigo)};
+            bytes.resize(antes);
+            if (codigo == EINTR) continue;
+            return erro(codigo);
         }
         bytes.resize(antes + static_cast<std::size_t>(lidos));
+        if (bytes.size() > maximo) return FicheiroGrandeDemais{bytes.size()};
         if (lidos == 0) break;
     }
     return bytes;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace ravoqt {
 namespace {
@@ -123,11 +124,63 @@ std::optional<PedidoArranque> descodificar_pedido(std::string_view bytes) {
     return pedido;
 }
 
+namespace {
+
+// The folder `pasta`, created private when missing; nothing when it is missing and cannot be made
+// or is not a private folder of ours.
+bool preparar_pasta_privada(const std::filesystem::path& pasta) {
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return pasta_privada(pasta);
+}
+
+// A name for this machine that is safe in a file name: a home folder shared between machines
+// (NFS) must not have two of them meet on one socket.
+std::string nome_da_maquina() {
+    char nome[256] = {};
+    if (::gethostname(nome, sizeof nome - 1) != 0 || nome[0] == '\0') return "local";
+    std::string saida;
+    for (const char* c = nome; *c != '\0'; ++c) {
+        const bool simples = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                             (*c >= '0' && *c <= '9') || *c == '-' || *c == '.' || *c == '_';
+        saida += simples ? *c : '_';
+    }
+    return saida;
+}
+
+// The folder of the user's cache ($XDG_CACHE_HOME, else ~/.cache), when it is an absolute path.
+std::optional<std::filesystem::path> pasta_de_cache() {
+    if (const char* cache = ambiente("XDG_CACHE_HOME")) {
+        std::filesystem::path pasta(cache);
+        if (pasta.is_absolute()) return pasta;
+    }
+    if (const char* casa = ambiente("HOME")) {
+        std::filesystem::path pasta(casa);
+        if (pasta.is_absolute()) return pasta / ".cache";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<std::filesystem::path, std::string> pasta_da_instancia() {
     if (const char* execucao = ambiente("XDG_RUNTIME_DIR")) {
         const std::filesystem::path pasta(execucao);
         if (pasta.is_absolute() && pasta_privada(pasta)) return pasta;
     }
+    // Without a runtime folder: a private folder in the user's own cache, which no other user
+    // can create first (a shared /tmp name can be taken by anyone, and would then stop the
+    // program from starting).
+    if (const auto cache = pasta_de_cache()) {
+        const auto ravoqt = *cache / "ravoqt";
+        const auto pasta = ravoqt / ("instancia-" + nome_da_maquina());
+        std::error_code erro;
+        std::filesystem::create_directories(*cache, erro);
+        if (preparar_pasta_privada(ravoqt) && preparar_pasta_privada(pasta) &&
+            endereco(pasta / "ravoqt.sock")) {
+            return pasta;
+        }
+    }
+    // No usable home either: a private folder in the shared temporary folder, checked to be ours.
     const char* temporaria = ambiente("TMPDIR");
     std::filesystem::path pasta(temporaria != nullptr ? temporaria : "/tmp");
     if (!pasta.is_absolute()) pasta = "/tmp";
@@ -135,7 +188,11 @@ std::variant<std::filesystem::path, std::string> pasta_da_instancia() {
     if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) {
         return erro_sistema("não foi possível criar " + pasta.string());
     }
-    if (!pasta_privada(pasta)) return pasta.string() + " não é uma pasta privada deste utilizador";
+    if (!pasta_privada(pasta)) {
+        return pasta.string() +
+               " não é uma pasta privada deste utilizador (outro utilizador pode tê-la criado); "
+               "defina XDG_RUNTIME_DIR ou HOME";
+    }
     return pasta;
 }
 

@@ -51,8 +51,10 @@ std::string codificar_pedido(const PedidoArranque& pedido);
 std::optional<PedidoArranque> descodificar_pedido(std::string_view bytes);
 
 // Where the socket and the lock live: $XDG_RUNTIME_DIR when it is set, absolute and ours;
-// otherwise a private folder "ravoqt-<uid>" (mode 0700, checked to be ours and not a link) in
-// $TMPDIR or /tmp, created when missing. Nothing (with the reason) when no safe folder exists.
+// otherwise "ravoqt/instancia-<host>" in the user's cache ($XDG_CACHE_HOME or ~/.cache), a place
+// no other user can take first; only without a usable home a folder "ravoqt-<uid>" in $TMPDIR or
+// /tmp. Every folder is created private when missing (mode 0700) and used only when it is a real
+// folder of ours that nobody else can enter. Nothing (with the reason) when no safe folder exists.
 std::variant<std::filesystem::path, std::string> pasta_da_instancia();
 
 // One running process per user, on Linux: a Unix-domain socket guarded by flock. The first

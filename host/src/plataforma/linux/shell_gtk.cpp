@@ -377,6 +377,15 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
         });
         return;
     }
+    if (corre_fora_do_ciclo(nome)) {
+        // Detached: the answer comes back through the loop, and the program may end while a
+        // read is still going (it holds nothing but its own buffer).
+        std::thread([this, nome, corpo = std::move(corpo), responder_com]() mutable {
+            auto r = std::make_shared<Resposta>(despachar(estado_, *this, nome, corpo));
+            no_ciclo([responder_com, r]() mutable { responder_com(std::move(*r)); });
+        }).detach();
+        return;
+    }
     responder_com(despachar(estado_, *this, nome, corpo));
 }
 
