@@ -84,6 +84,15 @@ endif()
 string(REPLACE "." "\\." RAVOQT_VERSAO_REGEX "${PROJECT_VERSION}")
 add_test(NAME ravoqt_versao COMMAND ravoqt --version)
 set_tests_properties(ravoqt_versao PROPERTIES PASS_REGULAR_EXPRESSION "^ravoQT ${RAVOQT_VERSAO_REGEX}\n$")
+# --help prints the usage in the user's language and starts nothing (no display is needed).
+foreach(idioma pt_PT.UTF-8 en_US.UTF-8)
+  add_test(NAME ravoqt_ajuda_${idioma} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY
+           --unset=LC_ALL --unset=LC_MESSAGES LANG=${idioma} $<TARGET_FILE:ravoqt> --fundo --help)
+endforeach()
+set_tests_properties(ravoqt_ajuda_pt_PT.UTF-8 PROPERTIES
+  PASS_REGULAR_EXPRESSION "^Uso: ravoqt \\[OPÇÃO\\] \\[CAMINHO\\.\\.\\.\\]\n.*  --sair  .*  --help  ")
+set_tests_properties(ravoqt_ajuda_en_US.UTF-8 PROPERTIES
+  PASS_REGULAR_EXPRESSION "^Usage: ravoqt \\[OPTION\\] \\[PATH\\.\\.\\.\\]\n.*  --sair  .*  --help  ")
 
 # The end-to-end tests drive the program through its test hooks.
 if(NOT RAVOQT_GANCHOS_TESTE)
@@ -92,7 +101,7 @@ if(NOT RAVOQT_GANCHOS_TESTE)
 endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
-        politica ficheiros_hostis)
+        politica ficheiros_hostis copia_nativa sair)
   add_test(NAME linux_janela_${caso}
            COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/janela.py ${caso})
   set_tests_properties(linux_janela_${caso} PROPERTIES

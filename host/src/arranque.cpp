@@ -77,6 +77,10 @@ std::optional<std::string> preparar(Aplicacao& app, const std::vector<std::strin
         remover_e_sair(app);
         return std::nullopt;
     }
+    if (tem(argumentos, chave_sair)) {
+        app.shell.sair(0);
+        return std::nullopt;
+    }
     if (std::any_of(argumentos.begin(), argumentos.end(), e_caminho)) {
         juntar_caminhos(app, argumentos);  // the batch shows the window
     } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar)) {
@@ -91,6 +95,8 @@ void segunda_instancia(Aplicacao& app, std::vector<std::string> argumentos,
                        const std::string& pasta_de_trabalho) {
     if (tem(argumentos, chave_remover)) {
         remover_e_sair(app);
+    } else if (tem(argumentos, chave_sair)) {
+        app.shell.sair(0);
     } else if (tem(argumentos, chave_instalar)) {
         instalar(app);
     } else if (!tem(argumentos, chave_fundo)) {

@@ -15,6 +15,9 @@ namespace ravoqt {
 inline constexpr std::string_view chave_instalar = "--instalar";
 inline constexpr std::string_view chave_remover = "--remover";
 inline constexpr std::string_view chave_fundo = "--fundo";
+// Asks the running instance to end (exit code 0): the way out where there is no tray to offer
+// "Sair". At a first start there is nothing to end, and nothing starts.
+inline constexpr std::string_view chave_sair = "--sair";
 
 // Paths given close together are handled together, this long after the latest arrival.
 inline constexpr std::chrono::milliseconds espera_do_lote{350};

@@ -102,6 +102,7 @@ TEST(Preparar, ActsOnTheFirstCommandLine) {
         {{"--instalar"}, {"instalar"}, {}, 0},
         {{"--remover", "--instalar"}, {"instalar", "remover"}, {"sair 0"}, 0},
         {{"--remover", pasta}, {"remover"}, {"sair 0"}, 0},
+        {{"--sair", pasta}, {}, {"sair 0"}, 0},
         {{pasta}, {}, {}, 1},
         {{"--fundo", pasta}, {}, {}, 1},
         {{"--instalar", pasta}, {"instalar"}, {}, 1},
@@ -169,6 +170,8 @@ TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
         std::size_t lotes;
     } casos[] = {
         {{"ravoqt", "--instalar", "--remover"}, {"remover"}, {"sair 0"}, 0},
+        {{"ravoqt", "--sair", "--remover"}, {"remover"}, {"sair 0"}, 0},
+        {{"ravoqt", "--instalar", "--sair", "/tmp"}, {}, {"sair 0"}, 0},
         {{"ravoqt", "--fundo", "--instalar"}, {"instalar"}, {}, 0},
         {{"ravoqt", "--fundo", "/tmp"}, {}, {}, 0},
         {{"ravoqt"}, {}, {}, 1},

@@ -461,6 +461,87 @@ def caso_ficheiros_hostis():
         app.parar()
 
 
+def caso_sair():
+    """--sair ends the running instance with exit code 0 (the way out without a tray); with no
+    instance running it starts nothing and says so."""
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        codigo, _, erros = app.segundo_arranque("--sair", "/tmp")
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        try:
+            fim = app.processo.wait(LIMITE)
+        except subprocess.TimeoutExpired:
+            raise Falhou("a instância não terminou") from None
+        verificar(fim == 0, f"a instância saiu com {fim}")
+        verificar(not app.eventos(), f"a pasta foi aberta: {app.eventos()}")
+    finally:
+        app.parar()
+    # Nothing runs now: --sair alone neither starts the program nor waits.
+    for idioma, frase in (("pt_PT.UTF-8", "não está a correr"), ("en_US.UTF-8", "not running")):
+        r = subprocess.run([EXECUTAVEL, "--sair"], env=dict(app.env, LANG=idioma), cwd=RAIZ,
+                           capture_output=True, timeout=30)
+        verificar(r.returncode == 0 and frase in r.stderr.decode(), f"--sair sozinho: {r}")
+    time.sleep(0.5)
+    verificar(not janelas_visiveis(), "--sair sozinho abriu a janela")
+    # The instance's lock is free: a new start becomes the instance.
+    outra = Aplicacao("--fundo", nome="outra")
+    try:
+        outra.esperar_carga()
+    finally:
+        outra.parar()
+
+
+def ler_clipboard(alvo):
+    """One target of the X CLIPBOARD, as raw bytes (None when it is not offered)."""
+    r = subprocess.run(["xclip", "-selection", "clipboard", "-t", alvo, "-o"],
+                       capture_output=True, timeout=10)
+    return r.stdout if r.returncode == 0 else None
+
+
+def caso_copia_nativa():
+    """shell/area_transferencia/escrever puts the page's text and HTML on the X CLIPBOARD byte for
+    byte (no engine re-serialising the table), keeps them there after the window hides, and
+    offers no HTML when there is none."""
+    app = Aplicacao()
+    try:
+        app.esperar_carga()
+        texto = "nome\tcidade\tidade\nAna\tÉvora\t30\nPão de ló\t\t"
+        html = ("<table><tr><th>nome</th><th>cidade</th><th>idade</th></tr>"
+                "<tr><td>Ana</td><td>Évora</td><td>30</td></tr>"
+                "<tr><td>Pão de ló</td><td></td><td></td></tr></table>")
+        escrever = 'return await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", %s);'
+        verificar(app.correr_script(escrever % json.dumps({"texto": texto, "html": html})) is None,
+                  "a escrita não respondeu null")
+        alvos = (ler_clipboard("TARGETS") or b"").decode().split()
+        for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8", "STRING"):
+            verificar(alvo in alvos, f"alvo {alvo} em falta: {alvos}")
+        verificar(ler_clipboard("text/html") == html.encode(), f"html: {ler_clipboard('text/html')!r}")
+        for alvo in ("UTF8_STRING", "text/plain;charset=utf-8"):
+            verificar(ler_clipboard(alvo) == texto.encode(), f"{alvo}: {ler_clipboard(alvo)!r}")
+        copias = app.de_tipo("copia")
+        verificar(copias and copias[-1][2] == [texto, html], f"sonda: {copias[-1:]}")
+
+        # Hidden, the window still owns what it copied.
+        app.correr_script('await window.__RAVOQT__.invocar("esconder");')
+        esperar(lambda: not janelas_visiveis(), descricao="a janela esconder-se")
+        verificar(ler_clipboard("text/html") == html.encode(), "a cópia perdeu-se ao esconder")
+
+        # Text only: no HTML target at all; wrong arguments are the shell's error.
+        verificar(app.correr_script(escrever % json.dumps({"texto": "só texto", "html": None})) is None,
+                  "a escrita sem html não respondeu null")
+        alvos = (ler_clipboard("TARGETS") or b"").decode().split()
+        verificar("text/html" not in alvos and ler_clipboard("UTF8_STRING") == "só texto".encode(),
+                  f"só texto: {alvos}")
+        erro = app.correr_script("""
+            try { await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", {html: "<p>"}); return null; }
+            catch (e) { return e; }""")
+        verificar(isinstance(erro, str) and "texto" in erro, f"argumentos errados: {erro!r}")
+        verificar(ler_clipboard("UTF8_STRING") == "só texto".encode(), "um pedido errado mudou a cópia")
+    finally:
+        app.parar()
+
+
 class Contador(http.server.BaseHTTPRequestHandler):
     pedidos = 0
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "plataforma/linux/ciclo_principal.hpp"
@@ -361,6 +362,59 @@ std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::millisec
         return std::nullopt;
     }
     return leitura->conteudo;
+}
+
+namespace {
+
+constexpr guint alvo_copia_texto = 0;
+constexpr guint alvo_copia_html = 1;
+constexpr guint alvo_copia_utf8 = 2;
+
+void dar_copia(GtkClipboard* /*clipboard*/, GtkSelectionData* selecao, guint info, gpointer dados) {
+    const auto* pedido = static_cast<const PedidoCopia*>(dados);
+    const std::string* exato = info == alvo_copia_html   ? (pedido->html ? &*pedido->html : nullptr)
+                               : info == alvo_copia_utf8 ? &pedido->texto
+                                                         : nullptr;
+    if (exato != nullptr) {
+        gtk_selection_data_set(selecao, gtk_selection_data_get_target(selecao), 8,
+                               reinterpret_cast<const guchar*>(exato->data()),  // NOLINT
+                               static_cast<gint>(exato->size()));
+        return;
+    }
+    gtk_selection_data_set_text(selecao, pedido->texto.data(),
+                                static_cast<gint>(pedido->texto.size()));
+}
+
+void largar_copia(GtkClipboard* /*clipboard*/, gpointer dados) {
+    delete static_cast<PedidoCopia*>(dados);  // NOLINT(cppcoreguidelines-owning-memory): ours
+}
+
+}  // namespace
+
+bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido) {
+    GtkClipboard* clipboard = gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD);
+    GtkTargetList* lista = gtk_target_list_new(nullptr, 0);
+    if (pedido.html) {
+        gtk_target_list_add(lista, gdk_atom_intern_static_string(alvo_html.data()), 0,
+                            alvo_copia_html);
+    }
+    // GTK's text targets (UTF8_STRING as given; STRING, TEXT and COMPOUND_TEXT converted), except
+    // that GTK would turn the line feeds of text/plain;charset=utf-8 into CR LF: that one is
+    // served as the bytes given too.
+    gtk_target_list_add_text_targets(lista, alvo_copia_texto);
+    GdkAtom utf8 = gdk_atom_intern_static_string("text/plain;charset=utf-8");
+    gtk_target_list_remove(lista, utf8);
+    gtk_target_list_add(lista, utf8, 0, alvo_copia_utf8);
+    gint quantos = 0;
+    GtkTargetEntry* alvos = gtk_target_table_new_from_list(lista, &quantos);
+    gtk_target_list_unref(lista);
+    auto dono = std::make_unique<PedidoCopia>(std::move(pedido));
+    const bool aceite = gtk_clipboard_set_with_data(clipboard, alvos, static_cast<guint>(quantos),
+                                                    dar_copia, largar_copia, dono.get()) != 0;
+    gtk_target_table_free(alvos, quantos);
+    // From here GTK owns the copy and hands it back to largar_copia when another owner comes.
+    if (aceite) dono.release();  // NOLINT(bugprone-unused-return-value)
+    return aceite;
 }
 
 }  // namespace ravoqt

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pedido_copia.hpp"
 #include "plataforma/area_transferencia.hpp"
 
 namespace ravoqt {
@@ -20,6 +21,12 @@ std::vector<std::string> caminhos_de_uris(std::string_view dados);
 // A "text/html" target as UTF-8: browsers may send it as UTF-16 (with or without a byte order
 // mark); UTF-8 data is left as it is.
 std::string html_em_utf8(std::string_view dados);
+
+// Put a copy on the X CLIPBOARD, as the page's formatter made it: "text/html" with the HTML's
+// bytes untouched (when there is HTML), and GTK's UTF-8 text targets for the text. GTK's own
+// clipboard window owns the selection, so it stays on offer after our window hides, until
+// another program copies. On the main loop; false when the X server refused the ownership.
+bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido);
 
 // The X CLIPBOARD for the capture. The owner-change signal (XFixes) bumps the sequence number;
 // the read runs on the GTK main loop with GtkClipboard's asynchronous requests (TARGETS first,

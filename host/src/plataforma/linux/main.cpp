@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,12 +16,16 @@
 
 #include "arranque.hpp"
 #include "definicoes.hpp"
+#include "pedido_copia.hpp"
+#include "plataforma/linux/ajuda.hpp"
+#include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
+#include "plataforma/linux/sonda.hpp"
 #include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
 
@@ -53,6 +59,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> sem_programa(argumentos.begin() + (argc > 0 ? 1 : 0),
                                                 argumentos.end());
 
+    if (std::find(sem_programa.begin(), sem_programa.end(), "--help") != sem_programa.end()) {
+        std::cout << texto_ajuda(ajuda_em_ingles());
+        return 0;
+    }
     g_set_prgname(std::string(nome_pacote).c_str());
     g_set_application_name(std::string(nome_produto).c_str());
     // The global shortcut and the capture speak X11; under Wayland they go through XWayland.
@@ -98,6 +108,24 @@ int main(int argc, char** argv) {
                                      responder(RespostaJson{"null"});
                                      shell->sair(0);
                                  });
+        shell->registar_operacao(
+            std::string(operacao_escrever_clipboard),
+            [](const std::string& argumentos, const std::function<void(Resposta)>& responder) {
+                auto pedido = ler_pedido_copia(argumentos);
+                if (auto* erro = std::get_if<ErroShell>(&pedido)) {
+                    responder(std::move(*erro));
+                    return;
+                }
+                auto& copia = std::get<PedidoCopia>(pedido);
+                if (auto* sonda = Sonda::ativa()) {
+                    sonda->registar("copia", {copia.texto, copia.html.value_or("")});
+                }
+                if (escrever_copia(gdk_display_get_default(), std::move(copia))) {
+                    responder(RespostaJson{"null"});
+                } else {
+                    responder(Rejeicao{"a área de transferência recusou a cópia"});
+                }
+            });
         if (auto erro = shell->construir(janela_principal)) return erro;
         auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));
         instancia->ao_id_arranque([janela](std::string id) {

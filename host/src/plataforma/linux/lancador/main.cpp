@@ -4,14 +4,17 @@
 // full program (ravoqt-janela) through exec, passing both descriptors in RAVOQT_INSTANCIA.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "plataforma/linux/ajuda.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 
 namespace {
@@ -42,6 +45,15 @@ int main(int argc, char** argv) {
         std::printf("ravoQT %s\n", RAVOQT_VERSAO);
         return 0;
     }
+    const std::vector<std::string> argumentos(argv, argv + argc);
+    const auto tem = [&argumentos, argc](std::string_view chave) {
+        return std::find(argumentos.begin() + (argc > 0 ? 1 : 0), argumentos.end(), chave) !=
+               argumentos.end();
+    };
+    if (tem("--help")) {
+        std::fputs(ravoqt::texto_ajuda(ravoqt::ajuda_em_ingles()).c_str(), stdout);
+        return 0;
+    }
     std::error_code erro;
     const fs::path este = fs::read_symlink("/proc/self/exe", erro);
     const fs::path completo = programa_completo(erro ? fs::path(argv[0]) : este);
@@ -50,9 +62,15 @@ int main(int argc, char** argv) {
 
     auto pasta = ravoqt::pasta_da_instancia();
     if (auto* caminho = std::get_if<fs::path>(&pasta)) {
-        const std::vector<std::string> argumentos(argv, argv + argc);
         ravoqt::InstanciaUnicaLinux instancia([](const std::function<void()>&) {}, *caminho);
         if (instancia.reservar(argumentos, pasta_de_trabalho())) {
+            if (tem("--sair")) {
+                // Nothing is running: there is nothing to end, and nothing is started.
+                std::fputs(ravoqt::ajuda_em_ingles() ? "ravoQT is not running\n"
+                                                     : "O ravoQT não está a correr\n",
+                           stderr);
+                return 0;
+            }
             if (auto fds = instancia.passar()) {
                 const std::string valor =
                     std::to_string(fds->trinco) + "," + std::to_string(fds->escuta);
