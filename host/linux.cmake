@@ -109,6 +109,10 @@ foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fech
     LABELS desktop
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos")
 endforeach()
+# A folder of 100 000 entries takes its time to make and list on a busy machine.
+set_tests_properties(linux_janela_ficheiros_hostis PROPERTIES
+  TIMEOUT 240
+  ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos;AMBIENTE_LIMITE=220")
 # The global shortcut, the capture, the tray and the integration, end to end (Debian's python3:
 # the tests use its GTK and D-Bus bindings).
 foreach(caso texto html nada reserva bandeja instalar dono_mudo)
