@@ -150,7 +150,7 @@ TEST(FicheirosWin32, PathsLongerThanMaxPathWork) {
         return true;
     }));
     EXPECT_EQ(nomes, std::vector<std::string>{"longe.txt"});
-    const auto lido = ler_ficheiro_inteiro(caminho);
+    const auto lido = ler_ficheiro_inteiro(caminho, maximo_ler_ficheiro);
     ASSERT_TRUE(std::holds_alternative<std::vector<unsigned char>>(lido));
     EXPECT_EQ(std::get<std::vector<unsigned char>>(lido).size(), 12U);
 }
@@ -184,7 +184,7 @@ TEST(FicheirosWin32, ReadsWholeFilesSharedWithWritersAndReportsErrors) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(escritor.valida());
-    const auto lido = ler_ficheiro_inteiro(estreito(ficheiro));
+    const auto lido = ler_ficheiro_inteiro(estreito(ficheiro), maximo_ler_ficheiro);
     ASSERT_TRUE(std::holds_alternative<std::vector<unsigned char>>(lido));
     EXPECT_EQ(std::get<std::vector<unsigned char>>(lido).size(), 3U << 20U);
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "plataforma/windows/ficheiros_win32.hpp"
@@ -153,8 +154,8 @@ bool enumerar_pasta(const std::string& pasta,
     return true;
 }
 
-std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
-    const std::string& caminho) {
+std::variant<std::vector<unsigned char>, ErroSistema, NaoEFicheiroComum, FicheiroGrandeDemais>
+ler_ficheiro_inteiro(const std::string& caminho, std::uint64_t maximo) {
     const auto falha = [] {
         const DWORD codigo = GetLastError();
         return ErroSistema{static_cast<int>(codigo), win32::descricao_do_erro(codigo)};
@@ -164,20 +165,28 @@ std::variant<std::vector<unsigned char>, ErroSistema> ler_ficheiro_inteiro(
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!pega.valida()) return falha();
+    // What was opened decides: a pipe or a device (CON, NUL, COM1) may never end.
+    if (GetFileType(pega.get()) != FILE_TYPE_DISK) return NaoEFicheiroComum{};
     std::vector<unsigned char> bytes;
     LARGE_INTEGER tamanho{};
     if (GetFileSizeEx(pega.get(), &tamanho) != 0 && tamanho.QuadPart > 0) {
+        if (static_cast<std::uint64_t>(tamanho.QuadPart) > maximo) {
+            return FicheiroGrandeDemais{static_cast<std::uint64_t>(tamanho.QuadPart)};
+        }
         bytes.reserve(static_cast<std::size_t>(tamanho.QuadPart));
     }
     constexpr DWORD bloco = 1U << 20U;
     for (;;) {
         const std::size_t antes = bytes.size();
-        bytes.resize(antes + bloco);
+        // One byte past the maximum is enough to know it was passed.
+        const auto pedir = static_cast<DWORD>(std::min<std::uint64_t>(bloco, maximo + 1 - antes));
+        bytes.resize(antes + pedir);
         DWORD lidos = 0;
-        if (ReadFile(pega.get(), bytes.data() + antes, bloco, &lidos, nullptr) == 0) {
+        if (ReadFile(pega.get(), bytes.data() + antes, pedir, &lidos, nullptr) == 0) {
             return falha();
         }
         bytes.resize(antes + lidos);
+        if (bytes.size() > maximo) return FicheiroGrandeDemais{bytes.size()};
         if (lidos == 0) break;
     }
     return bytes;
