@@ -60,7 +60,8 @@ ln -s nao-existe '${RAVOQT_LIGACOES}/ligacao-partida'")
 set_tests_properties(windows/preparar_ligacoes PROPERTIES FIXTURES_SETUP ligacoes LABELS windows)
 # Tests that use the one Wine desktop's clipboard, focus, keyboard, hotkeys or tray run one at a
 # time; the others may run beside them.
-set(RAVOQT_TESTES_AMBIENTE "AreaTransferenciaWin32.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
+set(RAVOQT_TESTES_AMBIENTE
+    "AreaTransferenciaWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
 gtest_discover_tests(testes_windows DISCOVERY_MODE PRE_TEST TEST_PREFIX "windows/"
                      TEST_FILTER "${RAVOQT_TESTES_AMBIENTE}"
                      PROPERTIES LABELS windows TIMEOUT 120 RESOURCE_LOCK ambiente_wine)
