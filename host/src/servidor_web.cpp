@@ -48,15 +48,24 @@ std::optional<std::string> RespostaWeb::cabecalho(std::string_view nome) const {
 
 std::string_view razao_estado(int estado) {
     switch (estado) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 413: return "Payload Too Large";
-        case 500: return "Internal Server Error";
-        default: return "";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "";
     }
 }
 
@@ -111,8 +120,7 @@ std::variant<RespostaWeb, std::string> avaliar_ipc(const PedidoIpc& pedido,
         return montar_ipc(403, tipo_texto, "command not allowed: " + *nome, origens);
     }
     if (pedido.tamanho_corpo > maximo_corpo_ipc) {
-        return montar_ipc(413, tipo_texto, "arguments too large for command " + *nome,
-                          origens);
+        return montar_ipc(413, tipo_texto, "arguments too large for command " + *nome, origens);
     }
     return *nome;
 }

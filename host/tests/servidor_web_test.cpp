@@ -77,8 +77,8 @@ TEST(ServidorWeb, RefusesWhatIsNotOneOfThePagesFiles) {
         EXPECT_EQ(r.cabecalho("Content-Type"), "text/plain; charset=utf-8");
         EXPECT_FALSE(r.cabecalho("Content-Security-Policy"));
     }
-    EXPECT_TRUE(servir_pagina("HEAD", "http://ravoqt.localhost/", origens, pagina_teste)
-                    .corpo.empty());
+    EXPECT_TRUE(
+        servir_pagina("HEAD", "http://ravoqt.localhost/", origens, pagina_teste).corpo.empty());
 }
 
 TEST(ServidorWeb, ChannelAnswersAtOnceWhatNoCommandMayRun) {
@@ -117,8 +117,8 @@ TEST(ServidorWeb, ChannelAnswersAtOnceWhatNoCommandMayRun) {
 
 TEST(ServidorWeb, ChannelRunsEveryGrantedNameUpToTheSizeLimit) {
     for (std::string_view nome : comandos_aplicacao) {
-        const auto decisao =
-            avaliar_ipc({"POST", "http://ipc.localhost/" + std::string(nome) + "?t=1", 10}, origens);
+        const auto decisao = avaliar_ipc(
+            {"POST", "http://ipc.localhost/" + std::string(nome) + "?t=1", 10}, origens);
         ASSERT_TRUE(std::holds_alternative<std::string>(decisao)) << nome;
         EXPECT_EQ(std::get<std::string>(decisao), nome);
     }
@@ -164,7 +164,9 @@ TEST(ServidorWeb, CommandOutcomesBecomeStatusesAndBodies) {
     const RespostaWeb binaria = resposta_ipc(RespostaBytes{bytes}, origens);
     EXPECT_EQ(binaria.estado, 200);
     EXPECT_EQ(binaria.cabecalho("Content-Type"), "application/octet-stream");
-    EXPECT_EQ(binaria.corpo, std::string("\0\xFF" "a", 3));
+    EXPECT_EQ(binaria.corpo, std::string("\0\xFF"
+                                         "a",
+                                         3));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The Windows program's pieces that run without a web engine: the page built into the program
 // (decompressed with the cross-built Brotli) as the shell serves it, and the native clipboard
 // write read back through the real clipboard.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,9 +24,9 @@ TEST(PaginaWindows, EveryEmbeddedFileDecompressesToItsSizeAndIsServedWithItsType
         const auto ficheiro = ficheiro_da_pagina(r.caminho);
         ASSERT_TRUE(ficheiro);
         EXPECT_EQ(ficheiro->dados.size(), r.tamanho);
-        const RespostaWeb resposta = servir_pagina(
-            "GET", "http://ravoqt.localhost" + std::string(r.caminho), origens_webview2,
-            ficheiro_da_pagina);
+        const RespostaWeb resposta =
+            servir_pagina("GET", "http://ravoqt.localhost" + std::string(r.caminho),
+                          origens_webview2, ficheiro_da_pagina);
         EXPECT_EQ(resposta.estado, 200);
         EXPECT_EQ(resposta.cabecalho("Content-Type"), std::string(r.tipo));
         EXPECT_EQ(resposta.corpo, ficheiro->dados);
@@ -37,18 +36,17 @@ TEST(PaginaWindows, EveryEmbeddedFileDecompressesToItsSizeAndIsServedWithItsType
 }
 
 TEST(PaginaWindows, EntryDocumentIsTheRealPageWithThePolicyHeader) {
-    const RespostaWeb r =
-        servir_pagina("GET", "http://ravoqt.localhost/index.html", origens_webview2,
-                      ficheiro_da_pagina);
+    const RespostaWeb r = servir_pagina("GET", "http://ravoqt.localhost/index.html",
+                                        origens_webview2, ficheiro_da_pagina);
     ASSERT_EQ(r.estado, 200);
     EXPECT_EQ(r.cabecalho("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(r.cabecalho("Content-Security-Policy"), std::string(politica_conteudo));
     EXPECT_NE(r.corpo.find("id=\"raiz\""), std::string::npos);
     // A file the page does not have, and a damaged one, are not served.
-    EXPECT_EQ(servir_pagina("GET", "http://ravoqt.localhost/x.js", origens_webview2,
-                            ficheiro_da_pagina)
-                  .estado,
-              404);
+    EXPECT_EQ(
+        servir_pagina("GET", "http://ravoqt.localhost/x.js", origens_webview2, ficheiro_da_pagina)
+            .estado,
+        404);
     RecursoEmbutido danificado = recursos_embutidos().front();
     const std::string lixo(danificado.comprimido.size(), 'x');
     danificado.comprimido = std::span<const unsigned char>(
@@ -74,7 +72,8 @@ Deslocamentos ler_cabecalho(const std::string& bloco) {
     auto valor = [&](const char* nome) {
         const std::size_t i = bloco.find(nome);
         EXPECT_NE(i, std::string::npos) << nome;
-        return static_cast<std::size_t>(std::strtoull(bloco.c_str() + i + std::strlen(nome), nullptr, 10));
+        return static_cast<std::size_t>(
+            std::strtoull(bloco.c_str() + i + std::strlen(nome), nullptr, 10));
     };
     return {valor("StartHTML:"), valor("EndHTML:"), valor("StartFragment:"), valor("EndFragment:")};
 }
@@ -135,8 +134,9 @@ TEST(EscritaClipboard, WritesUnicodeTextAndHtmlFormatThatReadBackByteExact) {
     ASSERT_TRUE(unicode);
     const std::wstring esperado = L"Nome\tValor\r\nAçaí\t1,5 €";
     ASSERT_GE(unicode->size(), (esperado.size() + 1) * sizeof(wchar_t));
-    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode->data()), esperado.size()),  // NOLINT
-              esperado);
+    EXPECT_EQ(
+        std::wstring(reinterpret_cast<const wchar_t*>(unicode->data()), esperado.size()),  // NOLINT
+        esperado);
     EXPECT_EQ(reinterpret_cast<const wchar_t*>(unicode->data())[esperado.size()], L'\0');  // NOLINT
 
     const auto bloco = ler_formato(RegisterClipboardFormatW(L"HTML Format"));

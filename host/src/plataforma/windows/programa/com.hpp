@@ -2,8 +2,8 @@
 
 // Small COM helpers for the web view: an owning interface pointer and event handlers made from
 // lambdas. The interfaces themselves come from the WebView2 SDK's header.
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 #include <atomic>
 #include <functional>

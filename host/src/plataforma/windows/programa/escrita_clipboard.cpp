@@ -51,8 +51,8 @@ std::string com_marcas(std::string_view html) {
 
 std::wstring largo(std::string_view texto) {
     if (texto.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
     std::wstring saida(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
     return saida;
@@ -127,14 +127,15 @@ std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
 
 Resposta operacao_escrever(HWND dono, std::string_view argumentos_json) {
     const std::string comando(operacao_escrever_clipboard);
-    const auto valor = nlohmann::json::parse(argumentos_json.empty() ? "{}" : argumentos_json,
-                                             nullptr, false);
+    const auto valor =
+        nlohmann::json::parse(argumentos_json.empty() ? "{}" : argumentos_json, nullptr, false);
     if (!valor.is_object()) {
         return ErroShell{"invalid args for command `" + comando + "`: not a JSON object"};
     }
     const auto texto = valor.find("texto");
     if (texto == valor.end() || !texto->is_string()) {
-        return ErroShell{"invalid args `texto` for command `" + comando + "`: a string is required"};
+        return ErroShell{"invalid args `texto` for command `" + comando +
+                         "`: a string is required"};
     }
     const auto html = valor.find("html");
     if (html != valor.end() && !html->is_null() && !html->is_string()) {

@@ -1,8 +1,8 @@
 // The Windows program: the WebView2 window shell, the Win32 services, and the start-up of
 // arranque.hpp.
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <iostream>
 #include <memory>
@@ -17,16 +17,16 @@
 #include "bandeja.hpp"
 #include "captura.hpp"
 #include "definicoes.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
 #include "listagem.hpp"
 #include "plataforma/windows/area_transferencia_win32.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
 #include "plataforma/windows/bandeja_win32.hpp"
-#include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/instancia_unica_win32.hpp"
+#include "plataforma/windows/integracao_registo.hpp"
 #include "plataforma/windows/processos_win32.hpp"
-#include "plataforma/windows/registo_win32.hpp"
+#include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/shell_webview2.hpp"
+#include "plataforma/windows/registo_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/teclado_sendinput.hpp"
 #include "plataforma/windows/textos_bandeja.hpp"
@@ -152,8 +152,8 @@ struct Servicos {
 int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*linha*/,
                     int /*mostrar*/) {
     const std::vector<std::string> argumentos = argumentos_do_processo();
-    const std::vector<std::string> sem_programa(
-        argumentos.begin() + (argumentos.empty() ? 0 : 1), argumentos.end());
+    const std::vector<std::string> sem_programa(argumentos.begin() + (argumentos.empty() ? 0 : 1),
+                                                argumentos.end());
     if (sem_programa.size() == 1 && sem_programa.front() == "--version") {
         escrever_saida(std::string(nome_produto) + " " + std::string(versao_produto()) + "\n");
         return 0;
@@ -176,9 +176,10 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     PassosArranque passos;
     passos.tomar_instancia = [&] {
         return instancia->tomar(argumentos, pasta_de_trabalho(),
-                               [&](std::vector<std::string> outros, const std::string& pasta) {
-                                   if (servicos) segunda_instancia(servicos->app, std::move(outros), pasta);
-                               });
+                                [&](std::vector<std::string> outros, const std::string& pasta) {
+                                    if (servicos)
+                                        segunda_instancia(servicos->app, std::move(outros), pasta);
+                                });
     };
     passos.construir = [&]() -> std::optional<std::string> {
         if ((sem_webview2 = verificar_webview2())) return "WebView2: " + *sem_webview2;

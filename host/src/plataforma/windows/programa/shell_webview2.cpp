@@ -1,10 +1,9 @@
 #include "plataforma/windows/programa/shell_webview2.hpp"
 
+#include <WebView2.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlwapi.h>
-
-#include <WebView2.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -21,8 +20,8 @@ constexpr UINT msg_tarefas = WM_APP + 1;
 
 std::wstring largo(std::string_view texto) {
     if (texto.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
     std::wstring saida(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
     return saida;
@@ -46,8 +45,9 @@ std::string hresult(HRESULT r) {
 
 // WebView2Loader.dll, loaded at run time: a missing DLL is then an error the program reports
 // instead of a loader failure before main.
-using CriarAmbiente = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-                                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using CriarAmbiente =
+    HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 using VersaoDisponivel = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 
 struct Carregador {
@@ -60,9 +60,9 @@ const Carregador& carregador() {
     static const Carregador c = [] {
         Carregador r;
         // Only beside the program: never a DLL of that name from the working folder or PATH.
-        r.modulo = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
-                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                      LOAD_LIBRARY_SEARCH_SYSTEM32);
+        r.modulo =
+            LoadLibraryExW(L"WebView2Loader.dll", nullptr,
+                           LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (r.modulo != nullptr) {
             r.criar = reinterpret_cast<CriarAmbiente>(  // NOLINT: the loader's exported function
                 reinterpret_cast<void*>(
@@ -90,7 +90,8 @@ int escala(int logico, UINT dpi) { return MulDiv(logico, static_cast<int>(dpi), 
 UINT dpi_da_janela(HWND hwnd) {
     using Funcao = UINT(WINAPI*)(HWND);
     static const auto funcao = reinterpret_cast<Funcao>(  // NOLINT: optional API (Windows 10 1607)
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+        reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (funcao != nullptr && hwnd != nullptr) return funcao(hwnd);
     HDC dc = GetDC(nullptr);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
@@ -238,7 +239,7 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
     classe.hIconSm = static_cast<HICON>(LoadImageW(instancia, MAKEINTRESOURCEW(32512), IMAGE_ICON,
                                                    GetSystemMetrics(SM_CXSMICON),
                                                    GetSystemMetrics(SM_CYSMICON), 0));
-    classe.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    classe.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));     // IDC_ARROW
     classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);  // NOLINT: Win32 idiom
     const std::wstring nome_classe(classe_janela);
     classe.lpszClassName = nome_classe.c_str();
@@ -264,8 +265,8 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
         y = area.top + std::max(0L, (area.bottom - area.top - altura) / 2);
     }
     hwnd_ = CreateWindowExW(0, nome_classe.c_str(), largo(definicoes.titulo).c_str(),
-                            WS_OVERLAPPEDWINDOW, x, y, largura, altura, nullptr, nullptr,
-                            instancia, this);
+                            WS_OVERLAPPEDWINDOW, x, y, largura, altura, nullptr, nullptr, instancia,
+                            this);
     if (hwnd_ == nullptr) {
         return "CreateWindowEx failed (error " + std::to_string(GetLastError()) + ")";
     }
@@ -359,7 +360,8 @@ void ShellWebView2::configurar_vista() {
                 })
                 .get(),
             &ficha);
-    } else if (com::Ptr<ICoreWebView2Settings> a; SUCCEEDED(vista->get_Settings(a.receber())) && a) {
+    } else if (com::Ptr<ICoreWebView2Settings> a;
+               SUCCEEDED(vista->get_Settings(a.receber())) && a) {
         a->put_AreDefaultContextMenusEnabled(FALSE);
     }
 
@@ -424,7 +426,8 @@ void ShellWebView2::configurar_vista() {
     // The page and the command channel, both served from here.
     const std::wstring filtro_pagina = largo(origens_webview2.pagina) + L"/*";
     const std::wstring filtro_ipc = largo(origens_webview2.ipc) + L"*";
-    vista->AddWebResourceRequestedFilter(filtro_pagina.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    vista->AddWebResourceRequestedFilter(filtro_pagina.c_str(),
+                                         COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     vista->AddWebResourceRequestedFilter(filtro_ipc.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     vista->add_WebResourceRequested(
         com::tratador<ICoreWebView2WebResourceRequestedEventHandler>(
@@ -508,9 +511,8 @@ void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,
                           static_cast<UINT>(resposta.corpo.size())));
     com::Ptr<ICoreWebView2WebResourceResponse> r;
     const std::wstring razao = largo(razao_estado(resposta.estado));
-    if (SUCCEEDED(web_->ambiente->CreateWebResourceResponse(fluxo.get(), resposta.estado,
-                                                            razao.c_str(),
-                                                            largo(cabecalhos).c_str(), r.receber()))) {
+    if (SUCCEEDED(web_->ambiente->CreateWebResourceResponse(
+            fluxo.get(), resposta.estado, razao.c_str(), largo(cabecalhos).c_str(), r.receber()))) {
         args->put_Response(r.get());
     }
 }
@@ -588,7 +590,8 @@ LRESULT CALLBACK ShellWebView2::procedimento(HWND hwnd, UINT mensagem, WPARAM w,
         SetWindowLongPtrW(hwnd, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(criacao->lpCreateParams));  // NOLINT
     }
-    auto* self = reinterpret_cast<ShellWebView2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));  // NOLINT
+    auto* self =
+        reinterpret_cast<ShellWebView2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));  // NOLINT
     if (self == nullptr || self->hwnd_ == nullptr) return DefWindowProcW(hwnd, mensagem, w, l);
     return self->tratar(mensagem, w, l);
 }
@@ -599,14 +602,18 @@ LRESULT ShellWebView2::tratar(UINT mensagem, WPARAM w, LPARAM l) {
         return 0;
     }
     switch (mensagem) {
-        case msg_tarefas: executar_tarefas(); return 0;
+        case msg_tarefas:
+            executar_tarefas();
+            return 0;
         case WM_CLOSE: {
             // The window is never destroyed while the program runs: closing hides it.
             const bool cancelar = janela_->tratador_fecho_ ? janela_->tratador_fecho_() : true;
             if (cancelar) ShowWindow(hwnd_, SW_HIDE);
             return 0;
         }
-        case WM_SIZE: ajustar_vista(); return 0;
+        case WM_SIZE:
+            ajustar_vista();
+            return 0;
         case WM_SHOWWINDOW:
             if (web_->controlador) web_->controlador->put_IsVisible(w != 0 ? TRUE : FALSE);
             break;
@@ -636,11 +643,13 @@ LRESULT ShellWebView2::tratar(UINT mensagem, WPARAM w, LPARAM l) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
-        case WM_QUERYENDSESSION: return TRUE;
+        case WM_QUERYENDSESSION:
+            return TRUE;
         case WM_ENDSESSION:
             if (w != 0) sair(0);
             return 0;
-        default: break;
+        default:
+            break;
     }
     return DefWindowProcW(hwnd_, mensagem, w, l);
 }
