@@ -25,7 +25,7 @@ list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_SISTEMA_FONTES}
 add_library(ravoqt_windows STATIC ${RAVOQT_WINDOWS_FONTES})
 target_compile_options(ravoqt_windows PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo ravoqt_integracao_registo user32 shell32
-                                            advapi32 kernel32)
+                                            advapi32 kernel32 winhttp shlwapi)
 
 # Tests run under Wine with the build's own prefix; ferramentas/wine.sh prepares it (and the
 # display and wineserver) around ctest.
@@ -48,6 +48,11 @@ target_link_libraries(testes_windows PRIVATE ravoqt_windows GTest::gtest GTest::
 add_executable(ajudante_windows ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/ajudante/main.cpp)
 target_link_libraries(ajudante_windows PRIVATE ravoqt_windows)
 add_dependencies(testes_windows ajudante_windows)
+# The updater tests' helper: the test CA into the prefix's store and out again.
+add_executable(ajudante_atualizacao
+               ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/ajudante_atualizacao/main.cpp)
+target_link_libraries(ajudante_atualizacao PRIVATE ravoqt_windows crypt32)
+add_dependencies(testes_windows ajudante_atualizacao)
 include(GoogleTest)
 # Links are made on the Linux side, where Wine's files live (Wine shows them as their targets).
 set(RAVOQT_LIGACOES ${CMAKE_BINARY_DIR}/teste-ligacoes)
@@ -62,10 +67,25 @@ set_tests_properties(windows/preparar_ligacoes PROPERTIES FIXTURES_SETUP ligacoe
 # time; the others may run beside them.
 set(RAVOQT_TESTES_AMBIENTE
     "AreaTransferenciaWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
+# The updater's transfers run against a local HTTPS server whose test CA the prefix trusts while
+# they run (tests/windows/https.sh, a fixture around them).
+set(RAVOQT_TESTES_HTTPS "DescargaHttps.*")
+set(RAVOQT_HTTPS ${CMAKE_BINARY_DIR}/teste-https)
+foreach(acao preparar limpar)
+  add_test(NAME windows/https_${acao}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/https.sh ${acao} ${RAVOQT_HTTPS}
+                   $<TARGET_FILE:ajudante_atualizacao>)
+endforeach()
+set_tests_properties(windows/https_preparar PROPERTIES FIXTURES_SETUP https LABELS windows)
+set_tests_properties(windows/https_limpar PROPERTIES FIXTURES_CLEANUP https LABELS windows)
+gtest_discover_tests(testes_windows DISCOVERY_MODE PRE_TEST TEST_PREFIX "windows/"
+                     TEST_FILTER "${RAVOQT_TESTES_HTTPS}"
+                     PROPERTIES LABELS windows TIMEOUT 120 FIXTURES_REQUIRED https
+                                ENVIRONMENT "RAVOQT_PASTA_HTTPS=${RAVOQT_HTTPS}")
 gtest_discover_tests(testes_windows DISCOVERY_MODE PRE_TEST TEST_PREFIX "windows/"
                      TEST_FILTER "${RAVOQT_TESTES_AMBIENTE}"
                      PROPERTIES LABELS windows TIMEOUT 120 RESOURCE_LOCK ambiente_wine)
 gtest_discover_tests(testes_windows DISCOVERY_MODE PRE_TEST TEST_PREFIX "windows/"
-                     TEST_FILTER "-${RAVOQT_TESTES_AMBIENTE}"
+                     TEST_FILTER "-${RAVOQT_TESTES_AMBIENTE}:${RAVOQT_TESTES_HTTPS}"
                      PROPERTIES LABELS windows TIMEOUT 120 FIXTURES_REQUIRED ligacoes
                                 ENVIRONMENT "RAVOQT_PASTA_LIGACOES=${RAVOQT_LIGACOES}")

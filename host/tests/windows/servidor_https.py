@@ -1,0 +1,115 @@
+"""The update server of the Windows transport tests: HTTPS on https://localhost:<port>.
+
+    servidor_https.py FOLDER LIMIT_SECONDS
+
+FOLDER holds what https.sh made: confiavel.pem/.key (a localhost certificate from the test CA
+the Wine prefix trusts), estranho.pem/.key (one from a CA nobody trusts) and the files under
+ficheiros/. Three listeners on the loopback address: the trusted HTTPS server, the untrusted one
+and plain HTTP. When they are all listening the ports go to FOLDER/portas ("name=port" lines).
+The server ends by itself after LIMIT_SECONDS, should nobody stop it.
+
+Paths (on every listener):
+  /ficheiros/NAME      the file, with its Content-Length, written in four pieces
+  /sem-tamanho/NAME    the file without a length (the connection's end ends the body)
+  /corta/NAME          a Content-Length, a quarter of the body, then the connection is closed
+  /para/NAME           a Content-Length, a quarter of the body, then nothing for a minute
+  /redir/PORT-NAME/P   302 to P on the listener PORT-NAME (confiavel, estranho, http)
+  /relativo/P          302 to /P (an address without scheme and host)
+  /ciclo               302 to itself
+  anything else        404
+"""
+
+import http.server
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+pasta = sys.argv[1]
+limite = float(sys.argv[2])
+portas = {}
+
+
+class Tratador(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, formato, *args):
+        sys.stderr.write("%s %s\n" % (self.server.nome, formato % args))
+
+    def ficheiro(self, nome):
+        caminho = os.path.join(pasta, "ficheiros", os.path.basename(nome))
+        if not os.path.isfile(caminho):
+            return None
+        with open(caminho, "rb") as f:
+            return f.read()
+
+    def redirecionar(self, alvo):
+        self.send_response(302)
+        self.send_header("Location", alvo)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_GET(self):
+        partes = self.path.split("/", 2)
+        tipo = partes[1] if len(partes) > 1 else ""
+        resto = partes[2] if len(partes) > 2 else ""
+        if tipo == "redir":
+            nome, _, caminho = resto.partition("/")
+            esquema = "http" if nome == "http" else "https"
+            return self.redirecionar("%s://localhost:%d/%s" % (esquema, portas[nome], caminho))
+        if tipo == "relativo":
+            return self.redirecionar("/" + resto)
+        if tipo == "ciclo":
+            return self.redirecionar("/ciclo")
+        corpo = self.ficheiro(resto) if tipo in ("ficheiros", "sem-tamanho", "corta", "para") else None
+        if corpo is None:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if tipo != "sem-tamanho":
+            self.send_header("Content-Length", str(len(corpo)))
+        self.end_headers()
+        quarto = max(1, len(corpo) // 4)
+        if tipo in ("corta", "para"):
+            self.wfile.write(corpo[:quarto])
+            self.wfile.flush()
+            if tipo == "para":
+                time.sleep(60)
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        for inicio in range(0, len(corpo), quarto):
+            self.wfile.write(corpo[inicio : inicio + quarto])
+            self.wfile.flush()
+            time.sleep(0.05)
+
+
+class Servidor(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def servidor(nome, certificado):
+    s = Servidor(("127.0.0.1", 0), Tratador)
+    s.nome = nome
+    if certificado:
+        contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        contexto.load_cert_chain(
+            os.path.join(pasta, certificado + ".pem"), os.path.join(pasta, certificado + ".key")
+        )
+        s.socket = contexto.wrap_socket(s.socket, server_side=True)
+    portas[nome] = s.server_address[1]
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+
+
+servidor("confiavel", "confiavel")
+servidor("estranho", "estranho")
+servidor("http", None)
+temporario = os.path.join(pasta, "portas.tmp")
+with open(temporario, "w") as f:
+    for nome, porta in portas.items():
+        f.write("%s=%d\n" % (nome, porta))
+os.replace(temporario, os.path.join(pasta, "portas"))
+time.sleep(limite)
