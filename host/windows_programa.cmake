@@ -134,14 +134,14 @@ if(TARGET testes_windows)
 endif()
 add_executable(dialogo_teste ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/dialogo/main.cpp)
 target_link_options(dialogo_teste PRIVATE -municode)
-foreach(caso versao sem_runtime instalar_remover segunda instalador)
+foreach(caso versao sem_runtime instalar_remover segunda instalador atualizar)
   add_test(NAME windows/programa_${caso}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/programa.sh ${caso})
   set_tests_properties(windows/programa_${caso} PROPERTIES
     LABELS windows
     TIMEOUT 240
     RUN_SERIAL TRUE
-    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR}")
+    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR};RAVOQT_AJUDANTE_ATUALIZACAO=$<TARGET_FILE:ajudante_atualizacao>")
 endforeach()
 # Debian's python3, whatever else is first on PATH: python3-pefile is a Debian package.
 add_test(NAME windows/recursos

@@ -146,6 +146,58 @@ case "$caso" in
     true
     ;;
 
+  atualizar)
+    # The update's install, as the updater runs it: the installed ravoQT (played by the helper,
+    # put in place of ravoqt.exe) starts the verified installer in passive update mode and quits
+    # when asked; the installer replaces it and starts the new version, which, without a
+    # WebView2 Runtime here, shows its message. Then the same with an old ravoQT that does not
+    # quit: nothing is replaced and it is started again.
+    programas="$local_appdata/Programs/ravoQT"
+    programa_win="$(ambiente LOCALAPPDATA)\Programs\ravoQT\ravoqt.exe"
+    instalador_win=$(winepath -w "$RAVOQT_INSTALADOR" 2>/dev/null | tr -d '\r')
+    rm -rf "$programas"
+    wine "$RAVOQT_INSTALADOR" /S >/dev/null 2>&1 || falhar "the first install failed"
+    for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
+    # The user has since taken the integration away: an update must not bring it back.
+    wine "$programas/ravoqt.exe" --remover >/dev/null 2>&1
+    registo_tem "$arranque" ravoQT && falhar "--remover left the autostart value"
+
+    marca=$(mktemp)
+    export RAVOQT_MARCA_ARRANQUE
+    RAVOQT_MARCA_ARRANQUE=$(winepath -w "$marca" 2>/dev/null | tr -d '\r')
+
+    cp "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe"
+    wine "$programa_win" atualizar "$instalador_win" teimoso >/dev/null 2>&1 &
+    pid=$!
+    esperar_fim 90 "$pid"
+    codigo=$?
+    [ "$codigo" -eq 0 ] || { rm -f "$marca"; falhar "the stubborn old version ended with $codigo"; }
+    for ((i = 0; i < 100; i++)); do [ -s "$marca" ] && break; sleep 0.1; done
+    [ -s "$marca" ] || { rm -f "$marca"; falhar "the failed update did not start the old version again"; }
+    cmp -s "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe" ||
+      { rm -f "$marca"; falhar "files were replaced while the old version still ran"; }
+    rm -f "$marca"
+
+    wine "$programa_win" atualizar "$instalador_win" >/dev/null 2>&1 &
+    pid=$!
+    esperar_fim 90 "$pid"
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "the old version ended with $codigo (12-15: the update did not start, 16: never asked to quit)"
+    texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 90 | tr -d '\r') ||
+      falhar "the new version was not started after the install"
+    grep -q "WebView2 Runtime" <<<"$texto" || falhar "an unexpected message: $texto"
+    wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
+    saida=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
+    [ "$saida" = "ravoQT $RAVOQT_VERSAO" ] || falhar "the installed program printed '$saida'"
+    registo_tem "$arranque" ravoQT && falhar "the update brought the autostart value back"
+    [ -f "$local_appdata/ravoQT/atualizacao/ravoqt-setup.exe" ] ||
+      falhar "the installer did not run from the updater's private folder"
+
+    wine "$programas/uninstall.exe" /S >/dev/null 2>&1
+    for ((i = 0; i < 300; i++)); do [ -e "$programas" ] || break; sleep 0.1; done
+    true
+    ;;
+
   *)
     falhar "unknown case"
     ;;

@@ -2,6 +2,12 @@
 //   confiar DER       adds the certificate (a test CA) to the CurrentUser Root store of the Wine
 //                     prefix it runs in
 //   desconfiar DER    takes it out again
+//   atualizar SETUP [teimoso]
+//                     plays the installed ravoQT during an update: holds a window of ravoQT's
+//                     class, runs the update (SETUP copied into the updater's private folder, then
+//                     InstaladorWin32::instalar) and quits when the installer asks, as the program
+//                     does; "teimoso" ignores the request and ends after 20 s instead
+//   (no argument)     appends a line to the file named by RAVOQT_MARCA_ARRANQUE: a start seen
 // Exit status 0 on success.
 #include <filesystem>
 #include <fstream>
@@ -9,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/windows/instalador_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/win32.hpp"
 // clang-format off
@@ -62,13 +69,66 @@ int certificado(const std::wstring& der, bool juntar) {
     return codigo;
 }
 
+int atualizar(const std::wstring& instalador, bool teimoso) {
+    const UINT sair = RegisterWindowMessageW(L"ravoQT.sair");
+    WNDCLASSW classe{};
+    classe.lpfnWndProc = DefWindowProcW;
+    classe.hInstance = GetModuleHandleW(nullptr);
+    classe.lpszClassName = L"ravoQT.Janela";
+    if (RegisterClassW(&classe) == 0) return 10;
+    HWND janela = CreateWindowExW(0, classe.lpszClassName, L"ravoQT", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  100, 100, nullptr, nullptr, classe.hInstance, nullptr);
+    if (janela == nullptr) return 11;
+
+    ravoqt::win32::InstaladorWin32 atualizacao(ravoqt::win32::pastas_do_sistema());
+    if (!atualizacao.pode_atualizar()) return 12;
+    auto pasta = atualizacao.pasta_temporaria();
+    if (!pasta) return 13;
+    const auto copia = pasta.valor() / L"ravoqt-setup.exe";
+    std::error_code erro;
+    std::filesystem::copy_file(instalador, copia, erro);
+    if (erro) return 14;
+    if (!atualizacao.instalar(copia)) return 15;
+
+    const ULONGLONG fim = GetTickCount64() + (teimoso ? 20000 : 60000);
+    while (GetTickCount64() < fim) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (m.message == sair && !teimoso) {
+                DestroyWindow(janela);
+                return 0;
+            }
+            DispatchMessageW(&m);
+        }
+    }
+    DestroyWindow(janela);
+    return teimoso ? 0 : 16;
+}
+
+void marcar_arranque() {
+    const std::wstring marca = [] {
+        std::wstring v(32768, L'\0');
+        v.resize(GetEnvironmentVariableW(L"RAVOQT_MARCA_ARRANQUE", v.data(), 32768));
+        return v;
+    }();
+    if (marca.empty()) return;
+    std::ofstream(std::filesystem::path(marca), std::ios::app) << "arrancou\n";
+}
+
 }  // namespace
 
 int main() {
     const auto a = argumentos();
-    if (a.size() < 2) return 2;
+    if (a.size() < 2) {
+        marcar_arranque();
+        return 0;
+    }
     const std::wstring& modo = a[1];
     if (modo == L"confiar" && a.size() == 3) return certificado(a[2], true);
     if (modo == L"desconfiar" && a.size() == 3) return certificado(a[2], false);
+    if (modo == L"atualizar" && (a.size() == 3 || a.size() == 4)) {
+        return atualizar(a[2], a.size() == 4 && a[3] == L"teimoso");
+    }
     return 2;
 }

@@ -7,6 +7,12 @@
 ; (progress only, no questions, closes by itself: what updates use). No elevation: everything goes
 ; under the user's own folders and HKCU. The file-manager entries and autostart are written by the
 ; program itself ("--instalar") and removed by it ("--remover").
+;
+; /ATUALIZAR marks the updater's run (with /P): the running ravoQT is asked to quit, the files are
+; replaced, and ravoQT is started again at the end with its window, as a restart would; the
+; Explorer integration stays as the user left it ("--instalar" is not run). Should the old ravoQT
+; not quit, nothing is replaced and it is started again, so that an update never leaves the user
+; without it.
 
 Unicode true
 Target amd64-unicode
@@ -42,7 +48,8 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSAO}"
 !define MUI_ICON "${ICONE}"
 !define MUI_UNICON "${ICONE}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\ravoqt.exe"
-!define MUI_PAGE_CUSTOMFUNCTION_PRE saltar_se_passivo
+; Passive: the progress page only (skipping it would skip the installation itself), closed by
+; itself at the end, and no finish page.
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE saltar_se_passivo
 !insertmacro MUI_PAGE_FINISH
@@ -56,6 +63,7 @@ LangString NOME_ATALHO ${LANG_ENGLISH} "ravoQT"
 LangString NOME_ATALHO ${LANG_PORTUGUESE} "ravoQT"
 
 Var passivo
+Var atualizar
 Var livre
 
 ; Asks a running ravoQT to quit and waits (up to about 10 s) until its window is gone and its
@@ -103,6 +111,12 @@ Function .onInit
     StrCpy $passivo 1
     SetAutoClose true
   ${EndIf}
+  StrCpy $atualizar 0
+  ClearErrors
+  ${GetOptions} $R0 "/ATUALIZAR" $R1
+  ${IfNot} ${Errors}
+    StrCpy $atualizar 1
+  ${EndIf}
 FunctionEnd
 
 Function saltar_se_passivo
@@ -121,6 +135,10 @@ Section "ravoQT"
     ${EndIf}
     ${If} ${Silent}
     ${OrIf} $passivo = 1
+      ${If} $atualizar = 1
+      ${AndIf} ${FileExists} "$INSTDIR\ravoqt.exe"
+        Exec '"$INSTDIR\ravoqt.exe"'
+      ${EndIf}
       SetErrorLevel 2
       Quit
     ${EndIf}
@@ -148,8 +166,13 @@ Section "ravoQT"
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${CHAVE_DESINSTALAR}" "EstimatedSize" "$0"
 
-  ; Explorer's entries and start at sign-in, written by the program; it then stays in the tray.
-  Exec '"$INSTDIR\ravoqt.exe" --instalar'
+  ${If} $atualizar = 1
+    ; The new version takes the old one's place, window shown.
+    Exec '"$INSTDIR\ravoqt.exe"'
+  ${Else}
+    ; Explorer's entries and start at sign-in, written by the program; it then stays in the tray.
+    Exec '"$INSTDIR\ravoqt.exe" --instalar'
+  ${EndIf}
 SectionEnd
 
 Function un.onInit
