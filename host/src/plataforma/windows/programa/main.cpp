@@ -21,6 +21,7 @@
 #include "plataforma/windows/area_transferencia_win32.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
 #include "plataforma/windows/bandeja_win32.hpp"
+#include "plataforma/windows/instalador_win32.hpp"
 #include "plataforma/windows/instancia_unica_win32.hpp"
 #include "plataforma/windows/integracao_registo.hpp"
 #include "plataforma/windows/processos_win32.hpp"
@@ -29,6 +30,7 @@
 #include "plataforma/windows/registo_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/teclado_sendinput.hpp"
+#include "plataforma/windows/transporte_winhttp.hpp"
 #include "plataforma/windows/textos_bandeja.hpp"
 #include "registo_log.hpp"
 
@@ -172,6 +174,8 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::unique_ptr<Servicos> servicos;
     std::optional<std::string> sem_webview2;
     bool reiniciar = false;
+    win32::TransporteWinHttp transporte;
+    win32::InstaladorWin32 instalador(win32::pastas_do_sistema());
 
     PassosArranque passos;
     passos.tomar_instancia = [&] {
@@ -185,7 +189,9 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
         if ((sem_webview2 = verificar_webview2())) return "WebView2: " + *sem_webview2;
         shell.emplace(estado);
         shell->registar_operacao("shell/processo/reiniciar", [&](std::string, auto responder) {
-            reiniciar = true;
+            // After an update the installer, waiting for this process to end, starts the new
+            // version itself: starting this one again would only stand in its way.
+            reiniciar = !instalador.instalador_iniciado();
             responder(RespostaJson{"null"});
             shell->sair(0);
         });
