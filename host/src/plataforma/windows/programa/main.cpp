@@ -30,8 +30,8 @@
 #include "plataforma/windows/registo_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/teclado_sendinput.hpp"
-#include "plataforma/windows/transporte_winhttp.hpp"
 #include "plataforma/windows/textos_bandeja.hpp"
+#include "plataforma/windows/transporte_winhttp.hpp"
 #include "registo_log.hpp"
 
 namespace {
