@@ -1,6 +1,7 @@
 // The grid view in an ordinary browser: gestures, keys, options, copy and export, as a user
 // drives them. A pasted table gives the grid.
 
+import { readFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -385,8 +386,12 @@ describe("messages in the order they were made", () => {
 });
 
 describe("the clipboard", () => {
-  // A 3 × 3 grid whose last row has two empty cells after "Pão de ló".
-  const tres = 'a\tb & c\t<d>\n"e"\tf\tg\nPão de ló\t\t';
+  // A 3 × 3 grid whose last row has two empty cells after "Pão de ló"; the desktop test copies
+  // the same grid in the Linux app and expects the same bytes.
+  const fixture = JSON.parse(
+    readFileSync(new URL("../core/amostras/copia-tres.json", import.meta.url), "utf8"),
+  ) as { entrada: string; texto: string; html: string };
+  const tres = fixture.entrada;
   const grelhaTres = criarGrelha(lerTexto(tres), textos.pt, false);
 
   it.each([
@@ -417,7 +422,10 @@ describe("the clipboard", () => {
           html: esperado.html,
         });
       if (opcoes.forma === "tal") {
-        expect(esperado.html).toContain("<tr><td>Pão de ló</td><td></td><td></td></tr>");
+        expect({ texto: esperado.texto, html: esperado.html }).toEqual({
+          texto: fixture.texto,
+          html: fixture.html,
+        });
       }
       await contexto.close();
     },

@@ -3,7 +3,7 @@
 Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
 RAVOQT_EXECUTAVEL:  captura.py CASO
 
-Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo. Each starts the real app with a
+Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata. Each starts the real app with a
 temporary HOME and the test probe on, plays a user with xdotool, and reads the results from the
 probe, the X clipboard (xclip), the session bus and the files the app writes.
 """
@@ -28,6 +28,11 @@ PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi and python3-dbus
 RESERVA = "O Win+Z fica ativo na próxima sessão"
 NADA = "Não havia nada selecionado (ou o programa não deixou copiar)."
 OCUPADO = "O clipboard está ocupado por outro programa. Tente outra vez."
+
+
+# The 3 × 3 capture and the clipboard flavours the page's formatter makes of it (checked against
+# the formatter by the page's own tests).
+FIXTURE_COPIA = AQUI.parents[2] / "page/core/amostras/copia-tres.json"
 
 
 class Falhou(Exception):
@@ -64,6 +69,13 @@ def correr(*comando, entrada=None):
 
 def xdotool(*argumentos):
     return correr("xdotool", *argumentos).stdout.strip()
+
+
+def clipboard_bytes(alvo):
+    """One target of the X CLIPBOARD as raw bytes; None when it is not offered."""
+    resultado = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", alvo],
+                               capture_output=True, timeout=5)
+    return resultado.stdout if resultado.returncode == 0 else None
 
 
 def clipboard(alvo=None):
@@ -401,6 +413,31 @@ def caso_dono_mudo(c):
     xdotool("key", "super+z")
     assert c.nova_entrada(antes)["texto"] == "depois\tdo mudo"
     mudo.stdin.close()
+
+
+def caso_copia_exata(c):
+    """Real Ctrl+A, Ctrl+C keystrokes in the window over a captured 3 × 3 grid: the X CLIPBOARD
+    holds the formatter's text and HTML table byte for byte (no engine re-serialising, no
+    style added, the last row's empty cells kept)."""
+    fixture = json.loads(FIXTURE_COPIA.read_text(encoding="utf-8"))
+    c.arrancar_app("--fundo")
+    c.programa("texto", fixture["entrada"])
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    assert c.nova_entrada(antes)["texto"] == fixture["entrada"]
+    c.esperar_texto("Pão de ló")
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    # What the capture left on the clipboard is the test program's text, with no HTML.
+    assert clipboard_bytes("text/html") is None
+    xdotool("key", "ctrl+a")
+    xdotool("key", "ctrl+c")
+    html = fixture["html"].encode("utf-8")
+    texto = fixture["texto"].encode("utf-8")
+    esperar(lambda: clipboard_bytes("text/html") is not None, 10, "a tabela no clipboard")
+    lidos = {alvo: clipboard_bytes(alvo)
+             for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
+    assert lidos == {"text/html": html, "UTF8_STRING": texto, "text/plain;charset=utf-8": texto}, lidos
+    c.esperar_texto("Copiado")
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
