@@ -1,10 +1,12 @@
 """Shortcut press → grid drawn, on a real X server with the real app (run by atalho.sh).
 
-After a warm-up round that loads the page, each of 20 rounds puts a new marked text in the GTK test program, brings it to the front, presses
-Super+Z and takes the time from just before the press to the frame after the page's table first
-shows the mark (two animation frames: the one with the table has been painted). Prints the
-median, the spread and whether the goal is met; exit status 0 either way, 1 when the run broke
-off or measured nothing.
+The app starts in the background and is left idle for a moment, as after a login. Then each of
+21 rounds puts a new marked text in the GTK test program, brings it to the front, presses Super+Z
+and takes the time from just before the press to the frame after the page's table first shows
+the mark (two animation frames: the one with the table has been painted). The first round, the
+first grid after start (the hidden window's first show), is reported apart; the median and
+spread of the other 20 are checked against the goal, and the first one against the same goal.
+Exit status 0 either way, 1 when the run broke off or measured nothing.
 """
 
 import json
@@ -19,6 +21,7 @@ import captura  # noqa: E402
 
 VOLTAS = 20
 META_MS = 300
+ARRANQUE_S = 5  # idle time between the start and the first capture
 
 ESPERAR_GRELHA = """
 const marca = %s;
@@ -37,23 +40,20 @@ return tem() ? Date.now() : null;
 def main():
     c = captura.Cenario()
     tempos = []
+    primeira = None
     interrompido = False
     try:
         c.arrancar_app("--fundo")
+        captura.esperar(lambda: c.linhas("carregada"), 30, "a página carregada")
+        time.sleep(ARRANQUE_S)
         programa = c.programa("texto", "a\tb", stdin=subprocess.PIPE)
-        # Round 0 warms up: the first show loads the page.
+        # Round 0 is the first grid after start: the hidden window's first show.
         for volta in range(0, VOLTAS + 1):
             marca = f"marca-{volta}"
             programa.stdin.write(f"col\\tvalor\\n{marca}\\t{volta}\n")
             programa.stdin.flush()
             assert programa.stdout.readline().strip() in ("pronto", "trocado")
             c.ativar_programa()
-            if volta == 0:
-                antes = len(c.entradas())
-                captura.xdotool("key", "super+z")
-                c.nova_entrada(antes)
-                c.esperar_texto(marca, limite=20)
-                continue
             # The page starts watching for the mark before the press; its answer comes later.
             antes = len(c.linhas("resultado"))
             Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
@@ -66,7 +66,10 @@ def main():
             if desenhada is None:
                 print(f"round {volta}: the grid did not show {marca}")
                 continue
-            tempos.append(desenhada - inicio)
+            if volta == 0:
+                primeira = desenhada - inicio
+            else:
+                tempos.append(desenhada - inicio)
     except (captura.Falhou, AssertionError) as erro:
         interrompido = True
         print(f"atalho: broke off ({erro})")
@@ -77,6 +80,9 @@ def main():
     if not tempos:
         print("shortcut → grid: no measurements")
         return 1
+    if primeira is not None:
+        print(f"first grid after start (first show of the window): {primeira:.0f} ms; "
+              f"goal ≤ {META_MS} ms: {'met' if primeira <= META_MS else 'MISSED'}")
     mediana = statistics.median(tempos)
     print(f"shortcut → grid drawn, {len(tempos)} rounds: median {mediana:.0f} ms "
           f"(min {min(tempos):.0f}, max {max(tempos):.0f}); goal ≤ {META_MS} ms: "

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arranque.hpp"
@@ -118,7 +119,18 @@ int main(int argc, char** argv) {
                 }
                 auto& copia = std::get<PedidoCopia>(pedido);
                 if (auto* sonda = Sonda::ativa()) {
-                    sonda->registar("copia", {copia.texto, copia.html.value_or("")});
+                    // A large copy is noted by its sizes: writing megabytes into the probe
+                    // would weigh on the copy's own time, which the benchmarks measure.
+                    constexpr std::size_t maximo_sonda = 64U << 10U;
+                    const std::string_view html =
+                        copia.html ? std::string_view(*copia.html) : std::string_view();
+                    if (copia.texto.size() + html.size() <= maximo_sonda) {
+                        sonda->registar("copia", {copia.texto, html});
+                    } else {
+                        sonda->registar("copia",
+                                        {"<" + std::to_string(copia.texto.size()) + " bytes>",
+                                         "<" + std::to_string(html.size()) + " bytes>"});
+                    }
                 }
                 if (escrever_copia(gdk_display_get_default(), std::move(copia))) {
                     responder(RespostaJson{"null"});

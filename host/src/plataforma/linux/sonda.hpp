@@ -18,10 +18,11 @@ namespace ravoqt {
 //
 // kinds and fields: "carregada" (the page finished loading: its address), "evento" (name, JSON
 // payload), "resposta" (command, HTTP status, the JSON or text body, or "<N bytes>" for a binary
-// one), "resultado" / "erro" (the outcome of a script the test asked the page to run: with the
-// probe on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and
-// writes its result as JSON, or the error). Tabs, line breaks and backslashes inside a field are
-// written as \t, \n, \r and \\.
+// one), "copia" (the text and the HTML the page asked the host to put on the clipboard, each as
+// "<N bytes>" when together they pass 64 KiB), "resultado" / "erro" (the outcome of a script the
+// test asked the page to run: with the probe on, SIGUSR1 makes the window run the body of an async
+// function read from "<file>.js" and writes its result as JSON, or the error). Tabs, line breaks
+// and backslashes inside a field are written as \t, \n, \r and \\.
 class Sonda {
   public:
     // The probe of this process, or nullptr when it is off. Opened on first use.
