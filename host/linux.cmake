@@ -1,12 +1,14 @@
 # Linux desktop: GTK3, WebKitGTK 4.1, X11, AppIndicator.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LINUX_UI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11 xtst ayatana-appindicator3-0.1 libbrotlienc libbrotlidec)
+# The updater: HTTPS transport and unpacking of a release.
+pkg_check_modules(LINUX_ATUALIZACAO REQUIRED IMPORTED_TARGET libcurl libarchive)
 
 file(GLOB RAVOQT_LINUX_FONTES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/*.cpp)
 list(FILTER RAVOQT_LINUX_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
 list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
-target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI)
+target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI PkgConfig::LINUX_ATUALIZACAO)
 
 # The test hooks (the probe that runs script in the page on SIGUSR1, the shortened Win+Z watcher
 # pause) are kept out of a release build: on by default in the development and test build
@@ -24,8 +26,20 @@ if(RAVOQT_GANCHOS_TESTE)
 else()
   set(RAVOQT_GANCHOS_TESTE_VALOR 0)
 endif()
+# A test build may trust one more certificate authority for updates (a PEM file, made by the
+# update tests at that path). It is compiled in, never read from the environment, and only into a
+# build with the test hooks: an installed release build trusts the system's store alone.
+set(RAVOQT_ATUALIZACAO_CA_TESTE "" CACHE FILEPATH
+    "Test builds only: PEM file of an extra authority trusted for updates")
+set(RAVOQT_CA_TESTE_LINHA "")
+if(RAVOQT_ATUALIZACAO_CA_TESTE)
+  if(NOT RAVOQT_GANCHOS_TESTE)
+    message(FATAL_ERROR "RAVOQT_ATUALIZACAO_CA_TESTE needs RAVOQT_GANCHOS_TESTE (a test build)")
+  endif()
+  set(RAVOQT_CA_TESTE_LINHA "#define RAVOQT_ATUALIZACAO_CA_TESTE \"${RAVOQT_ATUALIZACAO_CA_TESTE}\"\n")
+endif()
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/gerado/ravoqt_ganchos.hpp
-     CONTENT "#pragma once\n\n#define RAVOQT_GANCHOS_TESTE ${RAVOQT_GANCHOS_TESTE_VALOR}\n")
+     CONTENT "#pragma once\n\n#define RAVOQT_GANCHOS_TESTE ${RAVOQT_GANCHOS_TESTE_VALOR}\n${RAVOQT_CA_TESTE_LINHA}")
 target_include_directories(ravoqt_linux PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gerado)
 
 # The page's build (page/dist), Brotli-compressed into a generated source at build time. The glob
@@ -78,6 +92,10 @@ if(RAVOQT_TESTES_LINUX)
   add_executable(testes_linux ${RAVOQT_TESTES_LINUX})
   target_link_libraries(testes_linux PRIVATE ravoqt_linux
                                              ravoqt_pagina GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(testes_linux PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
+  target_compile_definitions(testes_linux PRIVATE
+                             RAVOQT_TESTES_LINUX_PASTA="${CMAKE_CURRENT_SOURCE_DIR}/tests/linux")
   gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
 endif()
 # The program names itself and its version, without touching a running instance.
