@@ -66,20 +66,39 @@ set_target_properties(ravoqt_janela PROPERTIES OUTPUT_NAME ravoqt-janela)
 target_link_libraries(ravoqt_janela PRIVATE ravoqt_linux ravoqt_pagina)
 add_executable(ravoqt
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/lancador/main.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instancia_unica.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/instalacao.cpp)
 target_include_directories(ravoqt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(ravoqt PRIVATE RAVOQT_VERSAO="${PROJECT_VERSION}")
 add_dependencies(ravoqt ravoqt_janela)
-install(TARGETS ravoqt RUNTIME DESTINATION bin)
-install(TARGETS ravoqt_janela RUNTIME DESTINATION libexec/ravoqt)
-# Launcher and icon; the launcher names the installed executable by its full path.
+# The installed layout (plataforma/linux/instalacao.hpp): each version in a folder of its own
+# under lib/ravoqt, the link lib/ravoqt/atual naming the one in use, and bin/ravoqt and the icon
+# reaching it through that link, so that an update swaps the whole version in one rename(2).
+# The menu entry names bin/ravoqt, which never changes.
+set(RAVOQT_VERSAO_PASTA lib/ravoqt/${PROJECT_VERSION})
+install(TARGETS ravoqt RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/bin)
+install(TARGETS ravoqt_janela RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/libexec/ravoqt)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.svg
-        DESTINATION share/icons/hicolor/scalable/apps)
+        DESTINATION ${RAVOQT_VERSAO_PASTA}/share/icons/hicolor/scalable/apps)
 install(CODE "
+  set(raiz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  # Each link is made under a new name and renamed over the old one: never a moment without it.
+  function(ravoqt_ligar alvo ligacao)
+    get_filename_component(pasta \"\${raiz}/\${ligacao}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${pasta}\")
+    file(REMOVE \"\${raiz}/\${ligacao}.novo\")
+    file(CREATE_LINK \"\${alvo}\" \"\${raiz}/\${ligacao}.novo\" SYMBOLIC)
+    file(RENAME \"\${raiz}/\${ligacao}.novo\" \"\${raiz}/\${ligacao}\")
+    message(STATUS \"Installing: \${raiz}/\${ligacao} -> \${alvo}\")
+  endfunction()
+  ravoqt_ligar(${PROJECT_VERSION} lib/ravoqt/atual)
+  ravoqt_ligar(../lib/ravoqt/atual/bin/ravoqt bin/ravoqt)
+  ravoqt_ligar(../../../../lib/ravoqt/atual/share/icons/hicolor/scalable/apps/ravoqt.svg
+               share/icons/hicolor/scalable/apps/ravoqt.svg)
   set(RAVOQT_EXECUTAVEL \"\${CMAKE_INSTALL_PREFIX}/bin/ravoqt\")
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.desktop.in
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/pt.tinlex.ravoqt.desktop\" @ONLY)
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/pt.tinlex.ravoqt.desktop\")
+                 \"\${raiz}/share/applications/pt.tinlex.ravoqt.desktop\" @ONLY)
+  message(STATUS \"Installing: \${raiz}/share/applications/pt.tinlex.ravoqt.desktop\")
 ")
 
 # Linux desktop tests: unit tests of the platform layer (GoogleTest) and end-to-end tests of the

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "definicoes.hpp"
+#include "plataforma/linux/instalacao.hpp"
 
 namespace ravoqt {
 
@@ -53,6 +54,8 @@ fs::path programa_das_entradas(std::string_view lancador, const fs::path& propri
         return dado.lexically_normal();
     }
     if (!proprio.empty()) {
+        // Installed: the launcher through the link to the version in use, which outlives updates.
+        if (const auto instalacao = instalacao_de(proprio)) return lancador_estavel(*instalacao);
         const fs::path pasta = proprio.parent_path();
         for (const fs::path& candidato :
              {pasta / "ravoqt", pasta.parent_path().parent_path() / "bin" / "ravoqt"}) {

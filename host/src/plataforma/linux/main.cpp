@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/idioma.hpp"
+#include "plataforma/linux/instalacao.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
@@ -44,6 +47,18 @@ std::optional<InstanciaUnicaLinux::Descritores> descritores_do_lancador() {
     ::unsetenv("RAVOQT_INSTANCIA");
     if (!lido || fds.trinco < 0 || fds.escuta < 0) return std::nullopt;
     return fds;
+}
+
+// What a restart runs: the launcher of the version in use when installed, else this program.
+std::filesystem::path programa_do_reinicio() {
+    std::error_code erro;
+    const auto proprio = std::filesystem::read_symlink("/proc/self/exe", erro);
+    if (!erro) {
+        if (const auto instalacao = ravoqt::instalacao_de(proprio)) {
+            return ravoqt::lancador_estavel(*instalacao);
+        }
+    }
+    return "/proc/self/exe";
 }
 
 std::string pasta_de_trabalho() {
@@ -157,10 +172,16 @@ int main(int argc, char** argv) {
     }
     if (reiniciar) {
         // Let go of the lock and the socket first, so that the new process becomes the instance.
-        // It starts as a plain start would: with the window shown.
+        // It starts as a plain start would: with the window shown. Installed, it is the launcher
+        // through the link to the version in use: after an update, the new version (this
+        // process's own file, /proc/self/exe, is the old one).
         instancia.reset();
-        char* novo[] = {argv[0], nullptr};
-        ::execv("/proc/self/exe", novo);
+        const auto programa = programa_do_reinicio();
+        std::string nome = argv[0];
+        char* novo[] = {nome.data(), nullptr};
+        ::execv(programa.c_str(), novo);
+        std::cerr << "ravoQT: " << programa.string() << ": "
+                  << std::strerror(errno) << '\n';  // NOLINT(concurrency-mt-unsafe)
     }
     // A capture, a path batch or the Win+Z watcher may still be running on its own thread, with
     // references to the state and services above: end without destroying them under it. Only the

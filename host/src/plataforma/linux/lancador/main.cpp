@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plataforma/linux/ajuda.hpp"
+#include "plataforma/linux/instalacao.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 
 namespace {
@@ -57,8 +58,13 @@ int main(int argc, char** argv) {
     std::error_code erro;
     const fs::path este = fs::read_symlink("/proc/self/exe", erro);
     const fs::path completo = programa_completo(erro ? fs::path(argv[0]) : este);
-    // Where the full program learns the command that starts the app (autostart, file managers).
-    if (!erro) ::setenv("RAVOQT_LANCADOR", este.c_str(), 1);
+    // Where the full program learns the command that starts the app (autostart, file managers):
+    // once installed, the path through the link to the version in use, which outlives updates.
+    if (!erro) {
+        const auto instalacao = ravoqt::instalacao_de(este);
+        const fs::path lancador = instalacao ? ravoqt::lancador_estavel(*instalacao) : este;
+        ::setenv("RAVOQT_LANCADOR", lancador.c_str(), 1);
+    }
 
     auto pasta = ravoqt::pasta_da_instancia();
     if (auto* caminho = std::get_if<fs::path>(&pasta)) {
