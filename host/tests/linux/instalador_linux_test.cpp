@@ -28,9 +28,9 @@ using teste::PastaTemporaria;
 // One member of a test archive.
 struct Membro {
     std::string nome;
-    std::string conteudo;     // a file's bytes
-    mode_t tipo = AE_IFREG;   // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO
-    std::string alvo;         // a link's target
+    std::string conteudo;    // a file's bytes
+    mode_t tipo = AE_IFREG;  // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO
+    std::string alvo;        // a link's target
     unsigned modo = 0755;
     bool ligacao_rigida = false;
 };
@@ -50,7 +50,8 @@ void escrever_arquivo(const fs::path& destino, const std::vector<Membro>& membro
             archive_entry_set_filetype(e, m.tipo);
             archive_entry_set_perm(e, m.modo);
             if (m.tipo == AE_IFLNK) archive_entry_set_symlink(e, m.alvo.c_str());
-            if (m.tipo == AE_IFREG) archive_entry_set_size(e, static_cast<la_int64_t>(m.conteudo.size()));
+            if (m.tipo == AE_IFREG)
+                archive_entry_set_size(e, static_cast<la_int64_t>(m.conteudo.size()));
         }
         archive_write_header(a, e);
         if (m.tipo == AE_IFREG && !m.ligacao_rigida) {
@@ -71,8 +72,8 @@ std::vector<Membro> lancamento(const std::string& versao, const std::string& pre
         {v + "/bin/ravoqt", "launcher " + versao},
         {v + "/libexec/ravoqt/ravoqt-janela", "window " + versao},
         {v + "/share/icons/hicolor/scalable/apps/ravoqt.svg", "<svg/>", AE_IFREG, "", 0644},
-        {prefixo + "share/applications/pt.tinlex.ravoqt.desktop", "[Desktop Entry]\n",
-         AE_IFREG, "", 0644},
+        {prefixo + "share/applications/pt.tinlex.ravoqt.desktop", "[Desktop Entry]\n", AE_IFREG, "",
+         0644},
     };
 }
 
@@ -174,7 +175,8 @@ TEST_F(InstaladorLinuxTeste, AnyFailureLeavesTheInstallationAsItWas) {
         {"link climbing out", com(lancamento("2.0.0"), {v + "l", "", AE_IFLNK, "../../../.."})},
         {"file written through a link",
          {{v + "l", "", AE_IFLNK, "bin"}, {v + "l/x", "x"}, lancamento("2.0.0")[2]}},
-        {"hard link", com(lancamento("2.0.0"), {v + "h", "", AE_IFREG, v + "bin/ravoqt", 0755, true})},
+        {"hard link",
+         com(lancamento("2.0.0"), {v + "h", "", AE_IFREG, v + "bin/ravoqt", 0755, true})},
         {"named pipe", com(lancamento("2.0.0"), {v + "p", "", AE_IFIFO})},
         {"no version folder", {{"bin/ravoqt", "launcher"}}},
         {"two versions", com(lancamento("2.0.0"), {"lib/ravoqt/3.0.0/bin/ravoqt", "x"})},
@@ -257,12 +259,12 @@ TEST(InstalacaoLinux, RecognisesTheVersionedLayoutOnly) {
         fs::path executavel;
         bool instalado;
     };
-    for (const Caso& c : {Caso{raiz / "1.2.3/bin/ravoqt", true},
-                          Caso{raiz / "1.2.3/libexec/ravoqt/ravoqt-janela", true},
-                          Caso{raiz / "1.2.3/ravoqt-janela", false},
-                          Caso{raiz / ".x/bin/ravoqt", false},
-                          Caso{fs::path(pasta.caminho()) / "build/host/ravoqt", false},
-                          Caso{fs::path(pasta.caminho()) / "libexec/ravoqt/ravoqt-janela", false}}) {
+    for (const Caso& c :
+         {Caso{raiz / "1.2.3/bin/ravoqt", true},
+          Caso{raiz / "1.2.3/libexec/ravoqt/ravoqt-janela", true},
+          Caso{raiz / "1.2.3/ravoqt-janela", false}, Caso{raiz / ".x/bin/ravoqt", false},
+          Caso{fs::path(pasta.caminho()) / "build/host/ravoqt", false},
+          Caso{fs::path(pasta.caminho()) / "libexec/ravoqt/ravoqt-janela", false}}) {
         SCOPED_TRACE(c.executavel.string());
         const auto i = instalacao_de(c.executavel);
         ASSERT_EQ(i.has_value(), c.instalado);

@@ -20,7 +20,8 @@ class ServidorHttps {
     // `certificados`: where the authority and the server's certificate are made (ca.pem).
     explicit ServidorHttps(const std::string& certificados, bool nao_confiavel = false,
                            const std::string& raiz = {}) {
-        std::vector<std::string> argumentos = {"python3", RAVOQT_TESTES_LINUX_PASTA "/servidor_https.py",
+        std::vector<std::string> argumentos = {"python3",
+                                               RAVOQT_TESTES_LINUX_PASTA "/servidor_https.py",
                                                "--certificados", certificados};
         if (nao_confiavel) argumentos.emplace_back("--nao-confiavel");
         if (!raiz.empty()) argumentos.insert(argumentos.end(), {"--raiz", raiz});

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
         std::string nome = argv[0];
         char* novo[] = {nome.data(), nullptr};
         ::execv(programa.c_str(), novo);
-        std::cerr << "ravoQT: " << programa.string() << ": "
-                  << std::strerror(errno) << '\n';  // NOLINT(concurrency-mt-unsafe)
+        std::cerr << "ravoQT: " << programa.string() << ": " << std::strerror(errno)
+                  << '\n';  // NOLINT(concurrency-mt-unsafe)
     }
     // A capture, a path batch or the Win+Z watcher may still be running on its own thread, with
     // references to the state and services above: end without destroying them under it. Only the
