@@ -176,11 +176,21 @@ Resultado<> InstaladorWin32::instalar(const std::filesystem::path& ficheiro_veri
     if (atributos == INVALID_FILE_ATTRIBUTES || (atributos & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Falha{"no installer at " + estreito(ficheiro_verificado.wstring())};
     }
+    // Held open until this process ends: nobody may change or remove the verified installer
+    // while it runs from it (the updater's clean-up included; the next run's clears it).
+    Pega fixo(CreateFileW(ficheiro_verificado.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!fixo.valida()) {
+        return Falha{"cannot open the installer " + estreito(ficheiro_verificado.wstring()) + ": " +
+                     ultima_falha().texto};
+    }
     ProcessosWin32 processos;
     auto lancado =
         processos.lancar(estreito(ficheiro_verificado.wstring()),
                          {std::string(instalador_passivo), std::string(instalador_atualizar)});
     if (!lancado) return Falha{"the installer did not start: " + lancado.falha().texto};
+    const std::scoped_lock trinco(mutex_);
+    em_uso_ = std::move(fixo);
     iniciado_ = true;
     return {};
 }

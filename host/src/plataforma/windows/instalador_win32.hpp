@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "plataforma/atualizacao.hpp"
+#include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt::win32 {
 
@@ -52,6 +53,7 @@ class InstaladorWin32 final : public Instalador {
     PastasInstalador pastas_;
     std::mutex mutex_;
     bool limpa_ = false;
+    Pega em_uso_;  // the started installer's file
     std::atomic<bool> iniciado_{false};
 };
 
