@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,19 @@ struct ErroShell {
     std::string texto;  // unknown command or bad arguments: no handler ran
 };
 using Resposta = std::variant<RespostaJson, RespostaBytes, Rejeicao, ErroShell>;
+
+// A window-shell operation the page may call under "shell/…" (the updater, the relaunch, the
+// clipboard). It answers through `responder`, now or later, from any thread.
+using OperacaoShell =
+    std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
+
+// A window shell that also carries such operations. Each platform's shell is one.
+class ShellComOperacoes : public Shell {
+  public:
+    // Open `operacao` to the page under `nome` (see pagina_pode_invocar); set before the window
+    // is built.
+    virtual void registar_operacao(std::string nome, OperacaoShell operacao) = 0;
+};
 
 // The five commands the page may call: the same list the window shell grants the page.
 inline constexpr const auto& comandos = comandos_aplicacao;

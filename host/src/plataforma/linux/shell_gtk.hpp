@@ -45,16 +45,12 @@ class JanelaGtk final : public Janela {
     std::string id_arranque_;
 };
 
-// A window-shell operation the page may call under "shell/…" (the updater, the relaunch). It
-// answers through `responder`, now or later, on the event loop.
-using OperacaoShell =
-    std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
 
 // The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
 // ravoqt://localhost/, the command channel ipc://localhost/<command> and events delivered through
 // the bridge's receiver. Create it on the main thread after gtk_init; it lives until the program
 // ends.
-class ShellGtk final : public Shell {
+class ShellGtk final : public ShellComOperacoes {
   public:
     explicit ShellGtk(Estado& estado);
     ~ShellGtk() override;
@@ -64,7 +60,7 @@ class ShellGtk final : public Shell {
     ShellGtk& operator=(ShellGtk&&) = delete;
 
     // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
-    void registar_operacao(std::string nome, OperacaoShell operacao);
+    void registar_operacao(std::string nome, OperacaoShell operacao) override;
 
     // Create the window from its settings (hidden unless they say otherwise) and start loading the
     // page. The failure's description when the window cannot be built.

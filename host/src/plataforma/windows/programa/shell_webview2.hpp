@@ -32,10 +32,6 @@ inline constexpr std::wstring_view mensagem_sair = L"ravoQT.sair";
 // Runtime. Nothing when it can; otherwise what is missing, for the log.
 std::optional<std::string> verificar_webview2();
 
-// A window-shell operation the page may call under "shell/…" (the updater, the relaunch, the
-// clipboard). It answers through `responder`, now or later, from any thread.
-using OperacaoShell =
-    std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
 
 class ShellWebView2;
 
@@ -60,7 +56,7 @@ class JanelaWin32 final : public Janela {
 // http://ravoqt.localhost/, the command channel http://ipc.localhost/<command> (both through
 // WebResourceRequested; every decision is servidor_web's) and events delivered to the bridge's
 // receiver. Create it on the thread that runs the message loop; it lives until the program ends.
-class ShellWebView2 final : public Shell {
+class ShellWebView2 final : public ShellComOperacoes {
   public:
     explicit ShellWebView2(Estado& estado);
     ~ShellWebView2() override;
@@ -70,7 +66,7 @@ class ShellWebView2 final : public Shell {
     ShellWebView2& operator=(ShellWebView2&&) = delete;
 
     // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
-    void registar_operacao(std::string nome, OperacaoShell operacao);
+    void registar_operacao(std::string nome, OperacaoShell operacao) override;
     // Called on the window's thread when the web view cannot be created after all (the runtime
     // refused): the description, for the log and the user.
     void ao_falhar(std::function<void(const std::string&)> tratador);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documento_atualizacao.hpp"
+#include "plataforma/atualizacao.hpp"
+#include "plataforma/resultado.hpp"
+#include "ponte.hpp"
+
+// The updater: checks the update document, downloads the offered release, verifies its
+// signature and has the platform install it. Platform-free: it speaks to the network and the
+// installation only through Transporte and Instalador.
+
+namespace ravoqt {
+
+// Where and how updates are fetched and checked.
+struct DefinicoesAtualizacao {
+    std::string endereco;      // the document's address: https://<host>/ravoqt/latest.json
+    std::string chave;         // the signing key: Base64 of the minisign public-key file
+    std::string versao_atual;  // the running version
+    std::string plataforma;    // this platform's key in the document (plataforma_linux, ...)
+    LimitesTransferencia limites_documento{
+        .bytes = limite_documento, .segundos_total = 30, .segundos_parado = 15};
+    LimitesTransferencia limites_descarga{
+        .bytes = std::uint64_t{512} << 20U, .segundos_total = 1800, .segundos_parado = 30};
+};
+
+// The build's settings (address, key, version) for this platform.
+DefinicoesAtualizacao definicoes_atualizacao(std::string_view plataforma);
+
+// An offer as the page receives it from "shell/atualizador/verificar".
+struct OfertaAtualizacao {
+    std::string versao_atual;
+    std::string versao;
+    std::optional<std::string> notas;
+};
+
+// {"versaoAtual":…,"versao":…,"notas":… or null}, or null when there is nothing to offer.
+std::string oferta_json(const std::optional<OfertaAtualizacao>& oferta);
+
+// Where the log lines go (escrever_log in the program).
+using RegistarLog = std::function<void(std::string_view linha)>;
+
+// The state of one update, from check to install. Every call blocks (the network, the disk):
+// call from a worker thread. Thread-safe; one download at a time.
+class Atualizador {
+  public:
+    Atualizador(Transporte& transporte, Instalador& instalador, DefinicoesAtualizacao definicoes,
+                RegistarLog log);
+
+    // Fetches the document. Nothing when it offers nothing newer for this platform (or when it
+    // does not read, or this installation cannot update itself); otherwise the offer, which the
+    // next descarregar_e_instalar installs. A failure only when the document could not be
+    // fetched at all.
+    Resultado<std::optional<OfertaAtualizacao>> verificar();
+
+    // Downloads the offered release into the installer's private folder, verifies it in full
+    // and installs it. `emitir` receives each event's JSON payload in order: Started, Progress
+    // (the received bytes since the previous one), Finished (the download is complete). Nothing
+    // reaches the installation unless the signature, the key and the trusted comment's version
+    // and file name all check out.
+    Resultado<> descarregar_e_instalar(const std::function<void(std::string payload)>& emitir);
+
+  private:
+    Resultado<> descarregar_verificar_instalar(const DocumentoAtualizacao& oferta,
+                                               const std::function<void(std::string)>& emitir);
+
+    Transporte& transporte_;
+    Instalador& instalador_;
+    DefinicoesAtualizacao definicoes_;
+    RegistarLog log_;
+    std::mutex mutex_;
+    std::optional<DocumentoAtualizacao> oferta_;
+    bool a_instalar_ = false;
+};
+
+// Registers "shell/atualizador/verificar" and "shell/atualizador/descarregar_e_instalar" on the
+// shell. Both run on a worker thread of their own; their events ("ravoqt:atualizacao") and
+// answers go back through Shell::no_ciclo. The transport and installer must outlive the shell.
+void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Instalador& instalador,
+                          DefinicoesAtualizacao definicoes, RegistarLog log);
+
+// The event's name and the operations' names.
+inline constexpr std::string_view evento_atualizacao = "ravoqt:atualizacao";
+inline constexpr std::string_view operacao_verificar = "shell/atualizador/verificar";
+inline constexpr std::string_view operacao_descarregar_e_instalar =
+    "shell/atualizador/descarregar_e_instalar";
+
+}  // namespace ravoqt

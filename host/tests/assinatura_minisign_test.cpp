@@ -1,0 +1,153 @@
+#include "assinatura_minisign.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "minisign_teste.hpp"
+
+namespace ravoqt {
+namespace {
+
+class AssinaturaMinisignTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { chaves_ = new teste::MinisignTeste(); }
+    static void TearDownTestSuite() {
+        delete chaves_;
+        chaves_ = nullptr;
+    }
+    static const teste::MinisignTeste& chaves() { return *chaves_; }
+
+    static ChavePublica chave(const char* nome = "a") {
+        auto k = ler_chave_publica(chaves().chave(nome));
+        EXPECT_TRUE(k.has_value());
+        return k.value_or(ChavePublica{});
+    }
+
+    // Replaces line `n` (0-based) of a signature text.
+    static std::string trocar_linha(const std::string& texto, int n, const std::string& nova) {
+        std::string r;
+        std::size_t inicio = 0;
+        for (int i = 0; inicio < texto.size(); ++i) {
+            const auto fim = texto.find('\n', inicio);
+            r += i == n ? nova : texto.substr(inicio, fim - inicio);
+            r += '\n';
+            inicio = fim + 1;
+        }
+        return r;
+    }
+
+  private:
+    static inline teste::MinisignTeste* chaves_ = nullptr;
+};
+
+// Legacy signatures cover small files only: one just under their limit.
+const std::string conteudo = "ravoqt release\n" + std::string(limite_legado - 17, 'x') + "\x01\x02";
+const std::string comentario = "version:0.3.0\tfile:ravoqt-0.3.0.tar.gz";
+
+TEST_F(AssinaturaMinisignTest, GoodSignaturesVerifyInBothFormsFromMemoryAndFile) {
+    teste::PastaTemporaria pasta;
+    const auto ficheiro = pasta.ficheiro("release", conteudo);
+    for (const bool legado : {false, true}) {
+        auto a = ler_assinatura(chaves().assinar(conteudo, comentario, legado));
+        ASSERT_TRUE(a) << a.falha().texto;
+        EXPECT_EQ(a.valor().pre_resumo, !legado);
+        EXPECT_EQ(a.valor().comentario_confiavel, comentario);
+        EXPECT_TRUE(verificar_assinatura(chave(), a.valor(), std::string_view(conteudo)));
+        const auto feito = verificar_assinatura(chave(), a.valor(), std::filesystem::path(ficheiro));
+        EXPECT_TRUE(feito) << (feito ? "" : feito.falha().texto);
+    }
+}
+
+TEST_F(AssinaturaMinisignTest, LargeFilesVerifyPreHashedAndAreRefusedLegacy) {
+    teste::PastaTemporaria pasta;
+    const std::string grande(std::size_t{3} << 20U, 'g');
+    const auto ficheiro = std::filesystem::path(pasta.ficheiro("grande", grande));
+    const auto pre = ler_assinatura(chaves().assinar(grande, comentario)).valor();
+    EXPECT_TRUE(verificar_assinatura(chave(), pre, ficheiro));
+    // Refused cleanly, without reaching the library's limit.
+    const auto legado = ler_assinatura(chaves().assinar(grande, comentario, true)).valor();
+    EXPECT_FALSE(verificar_assinatura(chave(), legado, ficheiro));
+    EXPECT_FALSE(verificar_assinatura(chave(), legado, std::string_view(grande)));
+}
+
+TEST_F(AssinaturaMinisignTest, AnyChangeIsRefused) {
+    teste::PastaTemporaria pasta;
+    for (const bool legado : {false, true}) {
+        SCOPED_TRACE(legado ? "legacy" : "pre-hashed");
+        const auto texto = chaves().assinar(conteudo, comentario, legado);
+        const auto a = ler_assinatura(texto).valor();
+
+        // One flipped bit anywhere in the file, a byte more, a byte less.
+        for (const std::size_t i : {std::size_t{0}, conteudo.size() / 2, conteudo.size() - 1}) {
+            std::string alterado = conteudo;
+            alterado[i] = static_cast<char>(alterado[i] ^ 0x01);
+            EXPECT_FALSE(verificar_assinatura(chave(), a, std::string_view(alterado))) << i;
+        }
+        EXPECT_FALSE(verificar_assinatura(chave(), a, std::string_view(conteudo + "x")));
+        const auto ficheiro = pasta.ficheiro("curto", conteudo.substr(0, conteudo.size() - 1));
+        EXPECT_FALSE(verificar_assinatura(chave(), a, std::filesystem::path(ficheiro)));
+
+        // The trusted comment changed: the global signature no longer holds.
+        auto outro = ler_assinatura(trocar_linha(
+                                        texto, 2, "trusted comment: version:9.9.9\tfile:ravoqt-0.3.0.tar.gz"))
+                         .valor();
+        const auto r = verificar_assinatura(chave(), outro, std::string_view(conteudo));
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.falha().texto.find("trusted comment"), std::string::npos);
+    }
+}
+
+TEST_F(AssinaturaMinisignTest, OnlyTheBuildKeyIsAccepted) {
+    const auto de_b = ler_assinatura(chaves().assinar(conteudo, comentario, false, "b")).valor();
+    const auto r = verificar_assinatura(chave("a"), de_b, std::string_view(conteudo));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.falha().texto, "signed with another key");
+    // Key b's signature wearing key a's identifier still fails on the signature itself.
+    auto disfarcada = de_b;
+    disfarcada.id = chave("a").id;
+    EXPECT_FALSE(verificar_assinatura(chave("a"), disfarcada, std::string_view(conteudo)));
+    // The key whose secret was never kept (the build's default) accepts nothing.
+    const auto por_omissao = ler_chave_publica(chave_atualizacoes());
+    ASSERT_TRUE(por_omissao);
+    auto com_id = de_b;
+    com_id.id = por_omissao->id;
+    EXPECT_FALSE(verificar_assinatura(*por_omissao, com_id, std::string_view(conteudo)));
+}
+
+TEST_F(AssinaturaMinisignTest, MalformedSignatureTextsAreRefused) {
+    const auto bom = chaves().assinar(conteudo, comentario);
+    ASSERT_TRUE(ler_assinatura(bom));
+    const std::string casos[] = {
+        "",
+        bom.substr(0, bom.rfind('\n', bom.size() - 2) + 1),          // three lines
+        trocar_linha(bom, 0, "comment: x"),                          // no untrusted comment
+        trocar_linha(bom, 2, "comment: version:0.3.0"),              // no trusted comment
+        trocar_linha(bom, 1, "RUQ="),                                // short signature
+        trocar_linha(bom, 1, "not base64!"),                         // not Base64
+        trocar_linha(bom, 3, "AAAA"),                                // short global signature
+        bom + "extra line\n",                                        // a fifth line
+        trocar_linha(bom, 2, "trusted comment: " + std::string(2000, 'c')),
+    };
+    for (const auto& texto : casos) EXPECT_FALSE(ler_assinatura(texto)) << texto;
+    // An unknown algorithm tag ("Ex") with a well-formed length.
+    std::string linha = bom.substr(bom.find('\n') + 1);
+    linha = linha.substr(0, linha.find('\n'));
+    auto bruta = descodificar_base64(linha).value();
+    bruta[1] = 'x';
+    EXPECT_FALSE(ler_assinatura(trocar_linha(bom, 1, teste::codificar_base64(bruta))));
+}
+
+TEST(CamposComentario, FieldsByName) {
+    const auto campos = campos_comentario("timestamp:17\tfile:a.tar.gz\tversion:0.3.0");
+    ASSERT_TRUE(campos);
+    EXPECT_EQ(campos.valor().at("file"), "a.tar.gz");
+    EXPECT_EQ(campos.valor().at("version"), "0.3.0");
+    EXPECT_EQ(campos.valor().at("timestamp"), "17");
+    for (const char* mau : {"", "version", "version:1\tversion:2", ":x", "file:a\t"}) {
+        EXPECT_FALSE(campos_comentario(mau)) << mau;
+    }
+}
+
+}  // namespace
+}  // namespace ravoqt
