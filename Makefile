@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 # Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
 # running needs the `run` set; the suites, linters, formatters, benchmarks, fuzzing and the Windows build
 # need the `test` set too. Override with `make ... PACKAGES=test`.
-ifneq ($(filter test bench fuzz lint format windows,$(MAKECMDGOALS)),)
+ifneq ($(filter test bench fuzz lint format windows release,$(MAKECMDGOALS)),)
 PACKAGES ?= test
 else
 PACKAGES ?= run
@@ -22,7 +22,7 @@ PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2
 HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
 
 .PHONY: all preparar page page-missing host program windows build run test bench fuzz lint format \
-  install clean
+  install release clean
 
 all: build
 
@@ -80,6 +80,11 @@ format: preparar
 
 install: program
 	@cmake --install $(BUILD)/host --prefix $(PREFIX)
+
+# A signed release: the Windows installer, the Linux archive, their signatures and latest.json
+# (ferramentas/publicar.sh; RAVOQT_CHAVE_ASSINATURA and RAVOQT_BASE_RELEASE must be set).
+release: preparar
+	@JOBS=$(JOBS) ferramentas/publicar.sh
 
 clean:
 	rm -rf $(BUILD) page/dist

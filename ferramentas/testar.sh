@@ -12,7 +12,7 @@ cd "$raiz"
 saida="$raiz/build/resultados"
 rm -rf "$saida" && mkdir -p "$saida"
 
-SUITES=(page host windows lint)
+SUITES=(page host windows release lint)
 
 total_ok=0
 total_falha=0
@@ -84,6 +84,21 @@ suite_windows() {
   echo "windows: $(($(date +%s) - inicio)) s under Wine"
   read -r ok falha < <(contar_ctest "$saida/windows.log" "$estado")
   relatar windows "$ok" "$falha"
+}
+
+# Release: ferramentas/publicar.sh on the trees built above, with a key pair made for the run,
+# checked by the updater's verifier (host/tests/publicar_test.sh; each check is one test).
+suite_release() {
+  local linha ok falha
+  host/tests/publicar_test.sh build/host build/windows >"$saida/release.log" 2>&1
+  tail -n 25 "$saida/release.log"
+  linha=$(tail -n 1 "$saida/release.log")
+  if [[ $linha =~ ^release:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    ok=${BASH_REMATCH[1]} falha=${BASH_REMATCH[2]}
+  else
+    ok=0 falha=1
+  fi
+  relatar release "$ok" "$falha"
 }
 
 # Lint: each checker of ferramentas/lint.sh is one test.

@@ -143,8 +143,8 @@ Resultado<> verificar_assinatura(const ChavePublica& chave, const AssinaturaMini
         valida = ed25519_valida(chave.ed25519, assinatura.assinatura, resumo.data(), resumo.size());
     } else {
         if (conteudo.size() > limite_legado) return Falha{"legacy signature over too large a file"};
-        valida = ed25519_valida(chave.ed25519, assinatura.assinatura, conteudo.data(),
-                                conteudo.size());
+        valida =
+            ed25519_valida(chave.ed25519, assinatura.assinatura, conteudo.data(), conteudo.size());
     }
     if (!valida) return Falha{"the file's signature does not verify"};
     return verificar_global(chave, assinatura);
@@ -193,7 +193,8 @@ Resultado<std::map<std::string, std::string, std::less<>>> campos_comentario(
     std::size_t inicio = 0;
     while (inicio <= comentario.size()) {
         const auto fim = comentario.find('\t', inicio);
-        const auto campo = comentario.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio);
+        const auto campo =
+            comentario.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio);
         const auto dois_pontos = campo.find(':');
         if (dois_pontos == std::string_view::npos || dois_pontos == 0) {
             return Falha{"trusted comment: a field without a name"};

@@ -17,10 +17,10 @@ namespace ravoqt {
 // A signature file (.minisig): four lines, the untrusted comment, the signature, the trusted
 // comment and the global signature over the signature and the trusted comment.
 struct AssinaturaMinisign {
-    bool pre_resumo = false;              // "ED": the file's BLAKE2b-512 was signed; "Ed": the file
-    std::array<std::uint8_t, 8> id{};     // the identifier of the key that signed
+    bool pre_resumo = false;           // "ED": the file's BLAKE2b-512 was signed; "Ed": the file
+    std::array<std::uint8_t, 8> id{};  // the identifier of the key that signed
     std::array<std::uint8_t, 64> assinatura{};
-    std::string comentario_confiavel;     // the text after "trusted comment: "
+    std::string comentario_confiavel;  // the text after "trusted comment: "
     std::array<std::uint8_t, 64> assinatura_global{};
 };
 

@@ -1,8 +1,7 @@
 #include "atualizador.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -49,6 +48,28 @@ Resultado<> comentario_confere(const std::string& comentario, const DocumentoAtu
     }
     return {};
 }
+
+}  // namespace
+
+Resultado<VerificacaoDescarga> preparar_verificacao(std::string_view chave,
+                                                    const DocumentoAtualizacao& oferta) {
+    auto lida = ler_chave_publica(chave);
+    if (!lida) return Falha{"the build's key does not read"};
+    auto assinatura = ler_assinatura(oferta.assinatura);
+    if (!assinatura) return assinatura.falha();
+    if (auto confere = comentario_confere(assinatura.valor().comentario_confiavel, oferta);
+        !confere) {
+        return confere.falha();
+    }
+    return VerificacaoDescarga{*lida, std::move(assinatura.valor())};
+}
+
+Resultado<> verificar_descarga(const VerificacaoDescarga& verificacao,
+                               const std::filesystem::path& ficheiro) {
+    return verificar_assinatura(verificacao.chave, verificacao.assinatura, ficheiro);
+}
+
+namespace {
 
 void remover(const std::filesystem::path& ficheiro) {
     std::error_code erro;
@@ -143,14 +164,8 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
     if (auto pode = instalador_.pode_atualizar(); !pode) return falhar("install", pode.falha());
     // The key and the signature are read before anything is fetched: a build whose key does not
     // read accepts nothing.
-    const auto chave = ler_chave_publica(definicoes_.chave);
-    if (!chave) return falhar("verify", Falha{"the build's key does not read"});
-    auto assinatura = ler_assinatura(oferta.assinatura);
-    if (!assinatura) return falhar("verify", assinatura.falha());
-    if (auto confere = comentario_confere(assinatura.valor().comentario_confiavel, oferta);
-        !confere) {
-        return falhar("verify", confere.falha());
-    }
+    auto verificacao = preparar_verificacao(definicoes_.chave, oferta);
+    if (!verificacao) return falhar("verify", verificacao.falha());
 
     auto pasta = instalador_.pasta_temporaria();
     if (!pasta) return falhar("download", pasta.falha());
@@ -185,7 +200,7 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
     if (pendentes > 0) emitir(evento_progresso(pendentes));
     emitir(evento_terminou());
 
-    if (auto verificada = verificar_assinatura(*chave, assinatura.valor(), destino); !verificada) {
+    if (auto verificada = verificar_descarga(verificacao.valor(), destino); !verificada) {
         remover(destino);
         return falhar("verify", verificada.falha());
     }
@@ -203,8 +218,8 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
 
 void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Instalador& instalador,
                           DefinicoesAtualizacao definicoes, RegistarLog log) {
-    auto nucleo =
-        std::make_shared<Atualizador>(transporte, instalador, std::move(definicoes), std::move(log));
+    auto nucleo = std::make_shared<Atualizador>(transporte, instalador, std::move(definicoes),
+                                                std::move(log));
     Shell* s = &shell;
     shell.registar_operacao(
         std::string(operacao_verificar),
@@ -213,10 +228,10 @@ void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Inst
                 auto r = nucleo->verificar();
                 Resposta resposta = r ? Resposta{RespostaJson{oferta_json(r.valor())}}
                                       : Resposta{Rejeicao{r.falha().texto}};
-                s->no_ciclo([responder = std::move(responder),
-                             resposta = std::move(resposta)]() mutable {
-                    responder(std::move(resposta));
-                });
+                s->no_ciclo(
+                    [responder = std::move(responder), resposta = std::move(resposta)]() mutable {
+                        responder(std::move(resposta));
+                    });
             }).detach();
         });
     shell.registar_operacao(
@@ -230,12 +245,12 @@ void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Inst
                         s->emitir(evento_atualizacao, std::move(payload));
                     });
                 });
-                Resposta resposta = r ? Resposta{RespostaJson{"null"}}
-                                      : Resposta{Rejeicao{r.falha().texto}};
-                s->no_ciclo([responder = std::move(responder),
-                             resposta = std::move(resposta)]() mutable {
-                    responder(std::move(resposta));
-                });
+                Resposta resposta =
+                    r ? Resposta{RespostaJson{"null"}} : Resposta{Rejeicao{r.falha().texto}};
+                s->no_ciclo(
+                    [responder = std::move(responder), resposta = std::move(resposta)]() mutable {
+                        responder(std::move(resposta));
+                    });
             }).detach();
         });
 }

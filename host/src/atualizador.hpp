@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -7,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "assinatura_minisign.hpp"
+#include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
 #include "plataforma/atualizacao.hpp"
 #include "plataforma/resultado.hpp"
@@ -42,6 +45,24 @@ struct OfertaAtualizacao {
 
 // {"versaoAtual":…,"versao":…,"notas":… or null}, or null when there is nothing to offer.
 std::string oferta_json(const std::optional<OfertaAtualizacao>& oferta);
+
+// What a downloaded release is checked against before it is installed: the build's key and the
+// offer's signature, read before anything is fetched.
+struct VerificacaoDescarga {
+    ChavePublica chave;
+    AssinaturaMinisign assinatura;
+};
+
+// Reads the key (Base64 of the public-key file) and the offer's signature, and checks that the
+// signature's trusted comment names the offered version ("version:") and file ("file:"), so that
+// a validly signed release of another version or another file cannot pass for this one.
+Resultado<VerificacaoDescarga> preparar_verificacao(std::string_view chave,
+                                                    const DocumentoAtualizacao& oferta);
+
+// Verifies the complete downloaded file: the key identifier, the file's signature and the
+// global signature over the trusted comment.
+Resultado<> verificar_descarga(const VerificacaoDescarga& verificacao,
+                               const std::filesystem::path& ficheiro);
 
 // Where the log lines go (escrever_log in the program).
 using RegistarLog = std::function<void(std::string_view linha)>;

@@ -1,9 +1,8 @@
 #include "documento_atualizacao.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 
 #include "assinatura_minisign.hpp"
 #include "versao_semantica.hpp"
@@ -19,8 +18,8 @@ constexpr std::size_t profundidade_maxima = 32;
 constexpr std::size_t limite_nome = 128;
 
 bool caracter_de_nome(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '.' || c == '_' || c == '-' || c == '+';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+           c == '_' || c == '-' || c == '+';
 }
 
 const json* campo(const json& objeto, std::string_view nome) {
@@ -68,12 +67,10 @@ std::optional<std::string> nome_do_ficheiro(std::string_view endereco) {
     return std::string(nome);
 }
 
-Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto,
-                                              std::string_view plataforma) {
+Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto, std::string_view plataforma) {
     if (texto.size() > limite_documento) return Falha{"document too large"};
     bool fundo_demais = false;
-    const json::parser_callback_t vigiar = [&](int profundidade, json::parse_event_t,
-                                               json&) {
+    const json::parser_callback_t vigiar = [&](int profundidade, json::parse_event_t, json&) {
         if (static_cast<std::size_t>(profundidade) > profundidade_maxima) fundo_demais = true;
         return !fundo_demais;
     };
@@ -91,8 +88,8 @@ Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto,
         if (!notas->is_string()) return Falha{"document: notes are not text"};
         if (!notas->get_ref<const std::string&>().empty()) d.notas = notas->get<std::string>();
     }
-    if (const json* data = campo(raiz, "pub_date"); data != nullptr && !data->is_string() &&
-                                                   !data->is_null()) {
+    if (const json* data = campo(raiz, "pub_date");
+        data != nullptr && !data->is_string() && !data->is_null()) {
         return Falha{"document: pub_date is not text"};
     }
 

@@ -8,7 +8,8 @@ namespace ravoqt {
 namespace {
 
 bool so_digitos(std::string_view t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A numeric field: digits, no leading zero (but "0"), within 64 bits.

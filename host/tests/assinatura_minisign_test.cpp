@@ -54,7 +54,8 @@ TEST_F(AssinaturaMinisignTest, GoodSignaturesVerifyInBothFormsFromMemoryAndFile)
         EXPECT_EQ(a.valor().pre_resumo, !legado);
         EXPECT_EQ(a.valor().comentario_confiavel, comentario);
         EXPECT_TRUE(verificar_assinatura(chave(), a.valor(), std::string_view(conteudo)));
-        const auto feito = verificar_assinatura(chave(), a.valor(), std::filesystem::path(ficheiro));
+        const auto feito =
+            verificar_assinatura(chave(), a.valor(), std::filesystem::path(ficheiro));
         EXPECT_TRUE(feito) << (feito ? "" : feito.falha().texto);
     }
 }
@@ -89,9 +90,10 @@ TEST_F(AssinaturaMinisignTest, AnyChangeIsRefused) {
         EXPECT_FALSE(verificar_assinatura(chave(), a, std::filesystem::path(ficheiro)));
 
         // The trusted comment changed: the global signature no longer holds.
-        auto outro = ler_assinatura(trocar_linha(
-                                        texto, 2, "trusted comment: version:9.9.9\tfile:ravoqt-0.3.0.tar.gz"))
-                         .valor();
+        auto outro =
+            ler_assinatura(
+                trocar_linha(texto, 2, "trusted comment: version:9.9.9\tfile:ravoqt-0.3.0.tar.gz"))
+                .valor();
         const auto r = verificar_assinatura(chave(), outro, std::string_view(conteudo));
         ASSERT_FALSE(r);
         EXPECT_NE(r.falha().texto.find("trusted comment"), std::string::npos);
@@ -120,13 +122,13 @@ TEST_F(AssinaturaMinisignTest, MalformedSignatureTextsAreRefused) {
     ASSERT_TRUE(ler_assinatura(bom));
     const std::string casos[] = {
         "",
-        bom.substr(0, bom.rfind('\n', bom.size() - 2) + 1),          // three lines
-        trocar_linha(bom, 0, "comment: x"),                          // no untrusted comment
-        trocar_linha(bom, 2, "comment: version:0.3.0"),              // no trusted comment
-        trocar_linha(bom, 1, "RUQ="),                                // short signature
-        trocar_linha(bom, 1, "not base64!"),                         // not Base64
-        trocar_linha(bom, 3, "AAAA"),                                // short global signature
-        bom + "extra line\n",                                        // a fifth line
+        bom.substr(0, bom.rfind('\n', bom.size() - 2) + 1),  // three lines
+        trocar_linha(bom, 0, "comment: x"),                  // no untrusted comment
+        trocar_linha(bom, 2, "comment: version:0.3.0"),      // no trusted comment
+        trocar_linha(bom, 1, "RUQ="),                        // short signature
+        trocar_linha(bom, 1, "not base64!"),                 // not Base64
+        trocar_linha(bom, 3, "AAAA"),                        // short global signature
+        bom + "extra line\n",                                // a fifth line
         trocar_linha(bom, 2, "trusted comment: " + std::string(2000, 'c')),
     };
     for (const auto& texto : casos) EXPECT_FALSE(ler_assinatura(texto)) << texto;

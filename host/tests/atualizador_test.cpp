@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -87,13 +87,14 @@ TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {
     registar_atualizador(shell, transporte, instalador, definicoes(),
                          [this](std::string_view l) { log.emplace_back(l); });
 
-    EXPECT_THAT(shell.invocar("shell/atualizador/verificar"),
-                ElementsAre(R"(resposta {"versaoAtual":"0.2.1","versao":"0.3.0","notas":"Novidades"})"));
+    EXPECT_THAT(
+        shell.invocar("shell/atualizador/verificar"),
+        ElementsAre(R"(resposta {"versaoAtual":"0.2.1","versao":"0.3.0","notas":"Novidades"})"));
 
     const auto eventos = shell.invocar("shell/atualizador/descarregar_e_instalar");
     ASSERT_GE(eventos.size(), 4U);
-    EXPECT_EQ(eventos.front(),
-              R"(ravoqt:atualizacao {"evento":"Started","tamanho":)" + std::to_string(arquivo.size()) + "}");
+    EXPECT_EQ(eventos.front(), R"(ravoqt:atualizacao {"evento":"Started","tamanho":)" +
+                                   std::to_string(arquivo.size()) + "}");
     std::uint64_t soma = 0;
     for (std::size_t i = 1; i + 2 < eventos.size(); ++i) {
         const auto p = json::parse(eventos[i].substr(eventos[i].find(' ') + 1));
@@ -107,7 +108,8 @@ TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {
     EXPECT_THAT(instalador.instalados, ElementsAre(arquivo));
     EXPECT_THAT(instalador.ficheiros, ElementsAre(nome_linux));
     EXPECT_TRUE(restos().empty());
-    EXPECT_THAT(log, ElementsAre(HasSubstr("offered 0.3.0"), HasSubstr("download " + std::string(endereco_linux)),
+    EXPECT_THAT(log, ElementsAre(HasSubstr("offered 0.3.0"),
+                                 HasSubstr("download " + std::string(endereco_linux)),
                                  HasSubstr("signature verified"), HasSubstr("installed")));
     for (const auto& linha : log) EXPECT_THAT(linha, ::testing::Not(HasSubstr(definicoes().chave)));
 
@@ -123,11 +125,12 @@ TEST_F(AtualizadorTest, LegacySignaturesAndUnknownLengthsInstallToo) {
     auto a = atualizador();
     ASSERT_TRUE(a.verificar().valor().has_value());
     std::vector<std::string> eventos;
-    const auto r = a.descarregar_e_instalar([&](std::string e) { eventos.push_back(std::move(e)); });
+    const auto r =
+        a.descarregar_e_instalar([&](std::string e) { eventos.push_back(std::move(e)); });
     ASSERT_TRUE(r) << r.falha().texto;
-    EXPECT_THAT(eventos, ElementsAre(R"({"evento":"Started","tamanho":null})",
-                                     R"({"evento":"Progress","bytes":21})",
-                                     R"({"evento":"Finished"})"));
+    EXPECT_THAT(eventos,
+                ElementsAre(R"({"evento":"Started","tamanho":null})",
+                            R"({"evento":"Progress","bytes":21})", R"({"evento":"Finished"})"));
     EXPECT_THAT(instalador.instalados, ElementsAre(pequeno));
 }
 
@@ -185,17 +188,20 @@ TEST_F(AtualizadorTest, NothingIsInstalledUnlessEverythingChecksOut) {
     const Caso casos[] = {
         {"one byte changed", [&] { servir("0.3.0", alterado, chaves().assinar(arquivo, bom)); },
          "does not verify"},
-        {"another key", [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, bom, false, "b")); },
+        {"another key",
+         [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, bom, false, "b")); },
          "another key"},
         {"an older release passed off as newer",
          [&] { servir("0.3.0", velho, chaves().assinar(velho, comentario("0.2.5", nome_linux))); },
          "signed version"},
-        {"another file", [&] {
-             servir("0.3.0", arquivo, chaves().assinar(arquivo, comentario("0.3.0", "ravoqt-0.3.0-setup.exe")));
+        {"another file",
+         [&] {
+             servir("0.3.0", arquivo,
+                    chaves().assinar(arquivo, comentario("0.3.0", "ravoqt-0.3.0-setup.exe")));
          },
          "signed file name"},
-        {"no version signed", [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, "file:x")); },
-         "signed version"},
+        {"no version signed",
+         [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, "file:x")); }, "signed version"},
         {"the download breaks off",
          [&] {
              servir("0.3.0", arquivo, chaves().assinar(arquivo, bom));

@@ -1,8 +1,8 @@
 #include "documento_atualizacao.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "minisign_teste.hpp"
@@ -21,17 +21,16 @@ std::string assinatura_bem_formada() {
 }
 
 json documento() {
-    return json{
-        {"version", "0.3.0"},
-        {"notes", "Linha 1\nLinha 2"},
-        {"pub_date", "2026-12-15T15:00:00Z"},
-        {"platforms",
-         {{"linux-x86_64",
-           {{"url", "https://exemplo.pt/ravoqt/ravoqt-0.3.0-linux-x86_64.tar.gz"},
-            {"signature", assinatura_bem_formada()}}},
-          {"windows-x86_64",
-           {{"url", "https://exemplo.pt/ravoqt/ravoqt-0.3.0-setup.exe"},
-            {"signature", assinatura_bem_formada()}}}}}};
+    return json{{"version", "0.3.0"},
+                {"notes", "Linha 1\nLinha 2"},
+                {"pub_date", "2026-12-15T15:00:00Z"},
+                {"platforms",
+                 {{"linux-x86_64",
+                   {{"url", "https://exemplo.pt/ravoqt/ravoqt-0.3.0-linux-x86_64.tar.gz"},
+                    {"signature", assinatura_bem_formada()}}},
+                  {"windows-x86_64",
+                   {{"url", "https://exemplo.pt/ravoqt/ravoqt-0.3.0-setup.exe"},
+                    {"signature", assinatura_bem_formada()}}}}}};
 }
 
 TEST(DocumentoAtualizacao, PicksThisPlatformsEntry) {
@@ -88,8 +87,7 @@ TEST(DocumentoAtualizacao, PartialAndHostileDocumentsAreRefused) {
         {"no entry", linux([](json& d) { d["platforms"].erase("linux-x86_64"); })},
         {"entry a text", linux([](json& d) { d["platforms"]["linux-x86_64"] = "x"; })},
         {"no url", linux([](json& d) { d["platforms"]["linux-x86_64"].erase("url"); })},
-        {"no signature",
-         linux([](json& d) { d["platforms"]["linux-x86_64"].erase("signature"); })},
+        {"no signature", linux([](json& d) { d["platforms"]["linux-x86_64"].erase("signature"); })},
         {"bad signature",
          linux([](json& d) { d["platforms"]["linux-x86_64"]["signature"] = "untrusted"; })},
         {"http", url("http://exemplo.pt/ravoqt/a.tar.gz")},

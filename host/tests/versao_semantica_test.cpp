@@ -36,10 +36,9 @@ TEST(VersaoSemantica, BuildMetadataAndEqualVersionsAreNotNewer) {
 }
 
 TEST(VersaoSemantica, MalformedVersionsNeverCountAsNewer) {
-    for (const char* texto :
-         {"", "1", "1.0", "1.0.0.0", "v1.0.0", "01.0.0", "1.00.0", "1.0.0-", "1.0.0-a..b",
-          "1.0.0-01", "1.0.0+", "1.0.0-a b", " 1.0.0", "1.0.0\n", "-1.0.0", "1.0.x",
-          "99999999999999999999.0.0", "1.0.0-é"}) {
+    for (const char* texto : {"", "1", "1.0", "1.0.0.0", "v1.0.0", "01.0.0", "1.00.0", "1.0.0-",
+                              "1.0.0-a..b", "1.0.0-01", "1.0.0+", "1.0.0-a b", " 1.0.0", "1.0.0\n",
+                              "-1.0.0", "1.0.x", "99999999999999999999.0.0", "1.0.0-é"}) {
         EXPECT_FALSE(ler_versao(texto).has_value()) << '"' << texto << '"';
         EXPECT_FALSE(versao_mais_nova(texto, "0.0.1")) << '"' << texto << '"';
     }

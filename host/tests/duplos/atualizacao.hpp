@@ -79,10 +79,10 @@ class InstaladorMemoria final : public Instalador {
   public:
     explicit InstaladorMemoria(std::filesystem::path pasta) : pasta_(std::move(pasta)) {}
 
-    std::optional<std::string> recusar;       // pode_atualizar fails with this text
-    std::optional<std::string> falhar;        // instalar fails with this text
-    std::vector<std::string> instalados;      // the contents of each installed file
-    std::vector<std::string> ficheiros;       // the file names passed to instalar
+    std::optional<std::string> recusar;   // pode_atualizar fails with this text
+    std::optional<std::string> falhar;    // instalar fails with this text
+    std::vector<std::string> instalados;  // the contents of each installed file
+    std::vector<std::string> ficheiros;   // the file names passed to instalar
 
     Resultado<> pode_atualizar() override {
         if (recusar) return Falha{*recusar};
@@ -95,7 +95,8 @@ class InstaladorMemoria final : public Instalador {
     Resultado<> instalar(const std::filesystem::path& ficheiro) override {
         if (falhar) return Falha{*falhar};
         std::ifstream entrada(ficheiro, std::ios::binary);
-        instalados.emplace_back(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+        instalados.emplace_back(std::istreambuf_iterator<char>(entrada),
+                                std::istreambuf_iterator<char>());
         ficheiros.push_back(ficheiro.filename().string());
         return {};
     }

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Makes a release: the Windows installer and the Linux archive, each signed with minisign, and
+# latest.json, the update document that points at them (docs/atualizacoes.md).
+#
+#   RAVOQT_CHAVE_ASSINATURA=~/.minisign/ravoqt.key \
+#   RAVOQT_BASE_RELEASE=https://downloads.example.org/ravoqt \
+#   make release            # or: ferramentas/publicar.sh
+#
+# Environment:
+#   RAVOQT_CHAVE_ASSINATURA  the minisign secret key (required). Its public half becomes the
+#                            builds' update key, so the released program accepts the next
+#                            release signed with the same key.
+#   RAVOQT_BASE_RELEASE      the https address the files will be served from (required); the
+#                            document names <base>/<file name> for each platform.
+#   RAVOQT_ATUALIZACAO_HOST  the update host built into the program (default: the build's own).
+#   RAVOQT_NOTAS_RELEASE     a text file with the release notes (optional).
+#   RAVOQT_SAIDA_RELEASE     where the files go (default: build/release/<version>).
+#   RAVOQT_BUILD_LINUX, RAVOQT_BUILD_WINDOWS
+#                            the build trees (default: build/release/linux, build/release/windows).
+# Option --sem-construir: package what the build trees already hold, building nothing.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+cd "$raiz"
+
+falhar() {
+  echo "publicar: $*" >&2
+  exit 1
+}
+
+construir=1
+for arg in "$@"; do
+  case "$arg" in
+    --sem-construir) construir=0 ;;
+    *) falhar "unknown argument '$arg' (only --sem-construir)" ;;
+  esac
+done
+
+chave=${RAVOQT_CHAVE_ASSINATURA:-}
+base=${RAVOQT_BASE_RELEASE:-}
+[ -n "$chave" ] || falhar "set RAVOQT_CHAVE_ASSINATURA to the path of the minisign secret key"
+[ -f "$chave" ] || falhar "no key file at $chave"
+[ -n "$base" ] || falhar "set RAVOQT_BASE_RELEASE to the https address the files are served from"
+[[ $base == https://?* ]] || falhar "RAVOQT_BASE_RELEASE must be an https address: $base"
+[[ $base =~ [[:space:]] ]] && falhar "RAVOQT_BASE_RELEASE has a space in it"
+base=${base%/}
+command -v minisign >/dev/null || falhar "minisign is not installed (apt-get install minisign)"
+
+versao=$(node -p 'require("./page/package.json").version')
+linux=${RAVOQT_BUILD_LINUX:-build/release/linux}
+windows=${RAVOQT_BUILD_WINDOWS:-build/release/windows}
+saida=${RAVOQT_SAIDA_RELEASE:-build/release/$versao}
+nome_linux="ravoqt-$versao-linux-x86_64.tar.gz"
+nome_windows="ravoqt-$versao-setup.exe"
+
+temporaria=$(mktemp -d)
+trap 'rm -rf "$temporaria"' EXIT
+
+# The public half of the key, as the build setting holds it (Base64 of the public-key file).
+minisign -R -s "$chave" -p "$temporaria/chave.pub" >/dev/null
+chave_publica=$(base64 -w0 "$temporaria/chave.pub")
+
+if [ "$construir" -eq 1 ]; then
+  definicoes=(-DCMAKE_BUILD_TYPE=Release "-DRAVOQT_ATUALIZACAO_CHAVE=$chave_publica")
+  [ -n "${RAVOQT_ATUALIZACAO_HOST:-}" ] &&
+    definicoes+=("-DRAVOQT_ATUALIZACAO_HOST=$RAVOQT_ATUALIZACAO_HOST")
+  make page
+  echo "publicar: building the Linux program in $linux"
+  cmake -S host -B "$linux" "${definicoes[@]}" >/dev/null
+  cmake --build "$linux" -j "${JOBS:-2}" --target ravoqt verificar_lancamento
+  echo "publicar: building the Windows installer in $windows"
+  cmake -S host -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$raiz/host/cmake/mingw-w64.cmake" \
+    "${definicoes[@]}" >/dev/null
+  cmake --build "$windows" -j "${JOBS:-2}" --target ravoqt_instalador
+else
+  # The trees were built elsewhere: say so when they trust another key than the one signing.
+  for arvore in "$linux" "$windows"; do
+    if ! grep -qF "RAVOQT_ATUALIZACAO_CHAVE:STRING=$chave_publica" "$arvore/CMakeCache.txt" 2>/dev/null; then
+      echo "publicar: warning: $arvore was not built with this key; its program will refuse the next release" >&2
+    fi
+  done
+fi
+
+instalador="$windows/$nome_windows"
+[ -f "$instalador" ] || falhar "no Windows installer at $instalador"
+[ -x "$linux/verificar_lancamento" ] || falhar "no release checker at $linux/verificar_lancamento"
+
+mkdir -p "$saida"
+rm -f "$saida/latest.json" "$saida/$nome_linux"{,.minisig} "$saida/$nome_windows"{,.minisig}
+
+# The Linux archive: the tree `make install` lays out, relative to its prefix.
+echo "publicar: packing $nome_linux"
+cmake --install "$linux" --prefix "$temporaria/arvore" >/dev/null
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@${SOURCE_DATE_EPOCH:-$(date +%s)}" \
+  -C "$temporaria/arvore" -czf "$saida/$nome_linux" .
+cp "$instalador" "$saida/$nome_windows"
+
+# Signed pre-hashed (minisign's default); the trusted comment names the version and the file,
+# which the updater checks against what the document offers.
+agora=$(date +%s)
+for nome in "$nome_linux" "$nome_windows"; do
+  echo "publicar: signing $nome"
+  minisign -S -s "$chave" -m "$saida/$nome" -x "$saida/$nome.minisig" \
+    -c "ravoQT $versao: $nome" \
+    -t "$(printf 'timestamp:%s\tfile:%s\tversion:%s' "$agora" "$nome" "$versao")" >/dev/null
+done
+
+notas=""
+if [ -n "${RAVOQT_NOTAS_RELEASE:-}" ]; then
+  [ -f "$RAVOQT_NOTAS_RELEASE" ] || falhar "no notes file at $RAVOQT_NOTAS_RELEASE"
+  notas=$RAVOQT_NOTAS_RELEASE
+fi
+node - "$saida" "$versao" "$base" "$nome_linux" "$nome_windows" "$notas" <<'JS'
+const fs = require("fs");
+const path = require("path");
+const [saida, versao, base, linux, windows, notas] = process.argv.slice(2);
+const entrada = (nome) => ({
+  url: `${base}/${nome}`,
+  signature: fs.readFileSync(path.join(saida, `${nome}.minisig`), "utf8"),
+});
+const documento = {
+  version: versao,
+  notes: notas ? fs.readFileSync(notas, "utf8").replace(/\s+$/, "") : null,
+  pub_date: new Date().toISOString().replace(/\.\d+Z$/, "Z"),
+  platforms: { "linux-x86_64": entrada(linux), "windows-x86_64": entrada(windows) },
+};
+fs.writeFileSync(path.join(saida, "latest.json"), JSON.stringify(documento, null, 2) + "\n");
+JS
+
+# What was written is checked as the updater will check it.
+"$linux/verificar_lancamento" "$saida" "$base" "$temporaria/chave.pub"
+echo "publicar: release $versao in $saida: latest.json, $nome_linux, $nome_windows and their .minisig"
+echo "publicar: upload the files to $base/ and latest.json to the update host's /ravoqt/latest.json"

@@ -1,0 +1,82 @@
+// Checks a release folder as the updater will: reads latest.json, and for each platform entry
+// finds its file beside the document (by the address's file name), checks that the address lies
+// under the given base, that the trusted comment names the version and the file, and verifies
+// the signature with the given public key.
+//
+//   verificar_lancamento <release folder> <base address> <public-key file>
+//
+// Prints one line per platform; exits 0 when every platform verifies, 1 otherwise.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "atualizador.hpp"
+#include "documento_atualizacao.hpp"
+
+namespace {
+
+std::string ler(const std::filesystem::path& caminho) {
+    std::ifstream entrada(caminho, std::ios::binary);
+    std::ostringstream texto;
+    texto << entrada.rdbuf();
+    return texto.str();
+}
+
+// Standard Base64 with padding: the build setting's form of the key.
+std::string base64(const std::string& bytes) {
+    static constexpr char alfabeto[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string r;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned bloco = static_cast<unsigned char>(bytes[i]) << 16U;
+        if (i + 1 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 1]) << 8U;
+        if (i + 2 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 2]);
+        r += alfabeto[(bloco >> 18U) & 63U];
+        r += alfabeto[(bloco >> 12U) & 63U];
+        r += i + 1 < bytes.size() ? alfabeto[(bloco >> 6U) & 63U] : '=';
+        r += i + 2 < bytes.size() ? alfabeto[bloco & 63U] : '=';
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace ravoqt;
+    if (argc != 4) {
+        std::cerr
+            << "usage: verificar_lancamento <release folder> <base address> <public-key file>\n";
+        return 2;
+    }
+    const std::filesystem::path pasta = argv[1];
+    std::string base = argv[2];
+    if (!base.ends_with('/')) base += '/';
+    const std::string chave = base64(ler(argv[3]));
+    const std::string documento = ler(pasta / "latest.json");
+    bool tudo_certo = true;
+    for (const auto plataforma : {plataforma_linux, plataforma_windows}) {
+        auto oferta = ler_documento(documento, plataforma);
+        std::string erro;
+        if (!oferta) {
+            erro = oferta.falha().texto;
+        } else if (oferta.valor().endereco != base + oferta.valor().nome_ficheiro) {
+            erro = "the address " + oferta.valor().endereco + " is not under " + base;
+        } else if (auto verificacao = preparar_verificacao(chave, oferta.valor()); !verificacao) {
+            erro = verificacao.falha().texto;
+        } else if (auto feito = verificar_descarga(verificacao.valor(),
+                                                   pasta / oferta.valor().nome_ficheiro);
+                   !feito) {
+            erro = feito.falha().texto;
+        }
+        if (erro.empty()) {
+            std::cout << "ok " << plataforma << " " << oferta.valor().versao << " "
+                      << oferta.valor().nome_ficheiro << "\n";
+        } else {
+            std::cout << "FAILED " << plataforma << ": " << erro << "\n";
+            tudo_certo = false;
+        }
+    }
+    return tudo_certo ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The release tooling end to end, on the build trees `make test` has already built: a key pair
+# made here (never kept), ferramentas/publicar.sh packing and signing into a temporary folder,
+# and the result checked by the updater's own verifier and by minisign. Ends with one line,
+# "release: N passed, M failed".
+#
+#   host/tests/publicar_test.sh [linux build tree] [windows build tree]
+set -uo pipefail
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+linux=$(realpath "${1:-$raiz/build/host}")
+windows=$(realpath "${2:-$raiz/build/windows}")
+pasta=$(mktemp -d)
+trap 'rm -rf "$pasta"' EXIT
+ok=0
+falha=0
+verificar() { # name, then the command that must succeed
+  local nome=$1
+  shift
+  if "$@" >>"$pasta/registo" 2>&1; then
+    echo "ok      $nome"
+    ok=$((ok + 1))
+  else
+    echo "FAILED  $nome"
+    falha=$((falha + 1))
+  fi
+}
+nao() { ! "$@"; }
+
+versao=$(node -p "require('$raiz/page/package.json').version")
+base=https://localhost:8443/ravoqt
+saida="$pasta/saida"
+minisign -G -W -p "$pasta/a.pub" -s "$pasta/a.key" </dev/null >/dev/null
+minisign -G -W -p "$pasta/b.pub" -s "$pasta/b.key" </dev/null >/dev/null
+
+publicar() {
+  env RAVOQT_BUILD_LINUX="$linux" RAVOQT_BUILD_WINDOWS="$windows" RAVOQT_SAIDA_RELEASE="$saida" \
+    "$@" "$raiz/ferramentas/publicar.sh" --sem-construir
+}
+
+printf 'Linha 1\nLinha "2"\n' >"$pasta/notas.txt"
+verificar "publicar.sh makes a release that verifies" \
+  publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base/" \
+  RAVOQT_NOTAS_RELEASE="$pasta/notas.txt"
+
+nome_linux="ravoqt-$versao-linux-x86_64.tar.gz"
+nome_windows="ravoqt-$versao-setup.exe"
+documento_certo() {
+  node -e '
+    const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const [versao, base, linux, windows] = process.argv.slice(2);
+    const certo = d.version === versao && d.notes === "Linha 1\nLinha \"2\"" &&
+      /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(d.pub_date) &&
+      d.platforms["linux-x86_64"].url === `${base}/${linux}` &&
+      d.platforms["windows-x86_64"].url === `${base}/${windows}` &&
+      d.platforms["linux-x86_64"].signature.includes(`\tfile:${linux}\tversion:${versao}\n`);
+    process.exit(certo ? 0 : 1);' "$saida/latest.json" "$versao" "$base" "$nome_linux" "$nome_windows"
+}
+verificar "latest.json names the version, the notes and both files under the base" documento_certo
+verificar "minisign itself verifies both files" \
+  sh -c "minisign -V -q -p '$pasta/a.pub' -m '$saida/$nome_linux' && \
+         minisign -V -q -p '$pasta/a.pub' -m '$saida/$nome_windows'"
+verificar "the Linux archive holds the installed tree" \
+  sh -c "tar -tzf '$saida/$nome_linux' | grep -qx './bin/ravoqt' && \
+         tar -tzf '$saida/$nome_linux' | grep -qx './libexec/ravoqt/ravoqt-janela'"
+verificar "the installer is the Windows build's" cmp "$saida/$nome_windows" "$windows/$nome_windows"
+
+verificar "the verifier refuses another key" \
+  nao "$linux/verificar_lancamento" "$saida" "$base" "$pasta/b.pub"
+cp -r "$saida" "$pasta/alterada"
+printf '\x00' | dd of="$pasta/alterada/$nome_linux" bs=1 seek=100 conv=notrunc status=none
+verificar "the verifier refuses an archive with one byte changed" \
+  nao "$linux/verificar_lancamento" "$pasta/alterada" "$base" "$pasta/a.pub"
+verificar "the verifier refuses files served from another base" \
+  nao "$linux/verificar_lancamento" "$saida" "https://elsewhere.example/ravoqt" "$pasta/a.pub"
+
+verificar "publicar.sh refuses to run without a key" \
+  nao publicar RAVOQT_CHAVE_ASSINATURA= RAVOQT_BASE_RELEASE="$base"
+verificar "publicar.sh refuses a base that is not https" \
+  nao publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE=http://localhost/ravoqt
+
+[ "$falha" -gt 0 ] && tail -n 40 "$pasta/registo"
+echo "release: $ok passed, $falha failed"
+[ "$falha" -eq 0 ]
