@@ -141,8 +141,10 @@ foreach(caso versao sem_runtime instalar_remover segunda instalador atualizar)
     LABELS windows
     TIMEOUT 240
     RUN_SERIAL TRUE
-    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR};RAVOQT_AJUDANTE_ATUALIZACAO=$<TARGET_FILE:ajudante_atualizacao>")
+    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR};RAVOQT_AJUDANTE_ATUALIZACAO=$<TARGET_FILE:ajudante_atualizacao>;RAVOQT_PASTA_HTTPS=${RAVOQT_HTTPS}")
 endforeach()
+# The update from end to end fetches its release from the local HTTPS server.
+set_tests_properties(windows/programa_atualizar PROPERTIES FIXTURES_REQUIRED https)
 # Debian's python3, whatever else is first on PATH: python3-pefile is a Debian package.
 add_test(NAME windows/recursos
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/recursos.py

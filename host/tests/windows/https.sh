@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The HTTPS fixture of the Windows updater tests (a CTest fixture around them).
 #
-#   https.sh preparar FOLDER HELPER   make the test CA, the certificates, a minisign key and the
-#                                      served files in FOLDER; start servidor_https.py; make the
+#   https.sh preparar FOLDER HELPER   make the test CA, the certificates and the served files in
+#                                      FOLDER; start servidor_https.py; make the
 #                                      Wine prefix's CurrentUser Root store trust the test CA
 #   https.sh limpar FOLDER HELPER     stop the server, take the CA out of the store again
 #
@@ -50,18 +50,9 @@ case "$acao" in
     done
     openssl x509 -in ca.pem -outform DER -out ca.der || falhar "openssl: DER"
 
-    # The served files: a body of a few chunks, a small document, and a release signed with a
-    # minisign key made now (its public key file beside it), plus a copy with one byte changed.
+    # The served files: a body of a few chunks and a small document.
     head -c 300000 /dev/urandom >ficheiros/corpo.bin
     printf '{"versao":"9.9.9"}' >ficheiros/documento.json
-    head -c 100000 /dev/urandom >ficheiros/assinado.bin
-    minisign -G -W -p minisign.pub -s minisign.key >/dev/null 2>&1 || falhar "minisign -G"
-    minisign -S -s minisign.key -m ficheiros/assinado.bin \
-      -t "ravoqt 9.9.9 assinado.bin" >/dev/null 2>&1 || falhar "minisign -S"
-    cp ficheiros/assinado.bin ficheiros/adulterado.bin
-    printf '\x5a' | dd of=ficheiros/adulterado.bin bs=1 seek=5000 conv=notrunc 2>/dev/null
-    cmp -s ficheiros/assinado.bin ficheiros/adulterado.bin && falhar "the tampered copy is the same"
-    cp ficheiros/assinado.bin.minisig ficheiros/adulterado.bin.minisig
 
     # Debian's python3, whatever else is first on PATH. Its output goes to a file: CTest waits
     # for the pipes of everything this script starts.

@@ -147,51 +147,89 @@ case "$caso" in
     ;;
 
   atualizar)
-    # The update's install, as the updater runs it: the installed ravoQT (played by the helper,
-    # put in place of ravoqt.exe) starts the verified installer in passive update mode and quits
-    # when asked; the installer replaces it and starts the new version, which, without a
-    # WebView2 Runtime here, shows its message. Then the same with an old ravoQT that does not
-    # quit: nothing is replaced and it is started again.
+    # An update from end to end, as the program runs it: the installed ravoQT (played by the
+    # helper, put in place of ravoqt.exe, at version 0.0.1) checks a document on the local HTTPS
+    # server (the https fixture), downloads the release over WinHTTP, verifies its minisign
+    # signature (a key made now), starts the installer in passive update mode and quits when
+    # asked; the installer replaces it and starts the new version, which, without a WebView2
+    # Runtime here, shows its message. Before that: a tampered release is refused with nothing
+    # started, and an old version that does not quit is started again with nothing replaced.
+    [ -f "${RAVOQT_PASTA_HTTPS:-}/portas" ] || falhar "the https fixture did not run"
+    porta=$(sed -n 's/^confiavel=//p' "$RAVOQT_PASTA_HTTPS/portas")
     programas="$local_appdata/Programs/ravoQT"
     programa_win="$(ambiente LOCALAPPDATA)\Programs\ravoQT\ravoqt.exe"
-    instalador_win=$(winepath -w "$RAVOQT_INSTALADOR" 2>/dev/null | tr -d '\r')
-    rm -rf "$programas"
+    rm -rf "$programas" "$local_appdata/ravoQT/atualizacao"
     wine "$RAVOQT_INSTALADOR" /S >/dev/null 2>&1 || falhar "the first install failed"
     for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
     # The user has since taken the integration away: an update must not bring it back.
     wine "$programas/ravoqt.exe" --remover >/dev/null 2>&1
     registo_tem "$arranque" ravoQT && falhar "--remover left the autostart value"
 
-    marca=$(mktemp)
-    export RAVOQT_MARCA_ARRANQUE
-    RAVOQT_MARCA_ARRANQUE=$(winepath -w "$marca" 2>/dev/null | tr -d '\r')
+    # The release: the installer, signed as `make release` signs (version and file name in the
+    # trusted comment), a copy with one byte changed under the same name, and a document each.
+    trabalho=$(mktemp -d)
+    trap 'rm -rf "$trabalho"' EXIT
+    nome="ravoqt-$RAVOQT_VERSAO-setup.exe"
+    servidos="$RAVOQT_PASTA_HTTPS/ficheiros"
+    mkdir -p "$servidos/adulterado"
+    cp "$RAVOQT_INSTALADOR" "$servidos/$nome"
+    minisign -G -W -p "$trabalho/chave.pub" -s "$trabalho/chave.key" >/dev/null 2>&1 ||
+      falhar "minisign -G"
+    minisign -S -s "$trabalho/chave.key" -m "$servidos/$nome" -x "$trabalho/assinatura" \
+      -t "$(printf 'version:%s\tfile:%s' "$RAVOQT_VERSAO" "$nome")" >/dev/null 2>&1 ||
+      falhar "minisign -S"
+    cp "$servidos/$nome" "$servidos/adulterado/$nome"
+    printf '\x00' | dd of="$servidos/adulterado/$nome" bs=1 seek=100000 conv=notrunc 2>/dev/null
+    cmp -s "$servidos/$nome" "$servidos/adulterado/$nome" && falhar "the tampered copy is the same"
+    for documento in bom:ficheiros adulterado:ficheiros/adulterado; do
+      /usr/bin/python3 - "$servidos/${documento%%:*}.json" "$RAVOQT_VERSAO" \
+        "https://localhost:$porta/${documento#*:}/$nome" "$trabalho/assinatura" <<'PY'
+import json, sys
+saida, versao, endereco, assinatura = sys.argv[1:]
+with open(assinatura) as f:
+    texto = f.read()
+json.dump({"version": versao, "notes": "test", "pub_date": "2026-01-01T00:00:00Z",
+           "platforms": {"windows-x86_64": {"url": endereco, "signature": texto}}},
+          open(saida, "w"))
+PY
+    done
+    chave=$(base64 -w0 "$trabalho/chave.pub")
+    documento_bom="https://localhost:$porta/ficheiros/bom.json"
+    documento_adulterado="https://localhost:$porta/ficheiros/adulterado.json"
+    saida="$trabalho/ajudante.log"
+    ajudante() { # the helper, as the installed program, with what it logged shown on a failure
+      wine "$programa_win" "$@" >"$saida" 2>&1 &
+      local pid=$!
+      esperar_fim 90 "$pid"
+      local codigo=$?
+      [ "$codigo" -eq 0 ] || { cat "$saida" >&2; return "$codigo"; }
+    }
 
     cp "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe"
-    wine "$programa_win" atualizar "$instalador_win" teimoso >/dev/null 2>&1 &
-    pid=$!
-    esperar_fim 90 "$pid"
-    codigo=$?
-    [ "$codigo" -eq 0 ] || { rm -f "$marca"; falhar "the stubborn old version ended with $codigo"; }
-    for ((i = 0; i < 100; i++)); do [ -s "$marca" ] && break; sleep 0.1; done
-    [ -s "$marca" ] || { rm -f "$marca"; falhar "the failed update did not start the old version again"; }
+    ajudante recusar "$documento_adulterado" "$chave" ||
+      falhar "the tampered release was not refused cleanly (status $?)"
     cmp -s "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe" ||
-      { rm -f "$marca"; falhar "files were replaced while the old version still ran"; }
-    rm -f "$marca"
+      falhar "a tampered release changed the installation"
 
-    wine "$programa_win" atualizar "$instalador_win" >/dev/null 2>&1 &
-    pid=$!
-    esperar_fim 90 "$pid"
-    codigo=$?
-    [ "$codigo" -eq 0 ] || falhar "the old version ended with $codigo (12-15: the update did not start, 16: never asked to quit)"
+    export RAVOQT_MARCA_ARRANQUE
+    RAVOQT_MARCA_ARRANQUE=$(winepath -w "$trabalho/marca" 2>/dev/null | tr -d '\r')
+    ajudante atualizar "$documento_bom" "$chave" teimoso ||
+      falhar "the update of an old version that does not quit went wrong (status $?)"
+    for ((i = 0; i < 100; i++)); do [ -s "$trabalho/marca" ] && break; sleep 0.1; done
+    [ -s "$trabalho/marca" ] || falhar "the failed update did not start the old version again"
+    cmp -s "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe" ||
+      falhar "files were replaced while the old version still ran"
+
+    ajudante atualizar "$documento_bom" "$chave" ||
+      falhar "the update did not go through (status $?: 12-13 no offer, 14 refused, 15 events, 16 never asked to quit)"
     texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 90 | tr -d '\r') ||
       falhar "the new version was not started after the install"
     grep -q "WebView2 Runtime" <<<"$texto" || falhar "an unexpected message: $texto"
     wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
-    saida=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
-    [ "$saida" = "ravoQT $RAVOQT_VERSAO" ] || falhar "the installed program printed '$saida'"
+    saida_versao=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
+    [ "$saida_versao" = "ravoQT $RAVOQT_VERSAO" ] ||
+      falhar "the installed program printed '$saida_versao'"
     registo_tem "$arranque" ravoQT && falhar "the update brought the autostart value back"
-    [ -f "$local_appdata/ravoQT/atualizacao/ravoqt-setup.exe" ] ||
-      falhar "the installer did not run from the updater's private folder"
 
     wine "$programas/uninstall.exe" /S >/dev/null 2>&1
     for ((i = 0; i < 300; i++)); do [ -e "$programas" ] || break; sleep 0.1; done

@@ -4,12 +4,12 @@
 
 FOLDER holds what https.sh made: confiavel.pem/.key (a localhost certificate from the test CA
 the Wine prefix trusts), estranho.pem/.key (one from a CA nobody trusts) and the files under
-ficheiros/. Three listeners on the loopback address: the trusted HTTPS server, the untrusted one
+ficheiros/ (tests may add their own there, subfolders included). Three listeners on the loopback address: the trusted HTTPS server, the untrusted one
 and plain HTTP. When they are all listening the ports go to FOLDER/portas ("name=port" lines).
 The server ends by itself after LIMIT_SECONDS, should nobody stop it.
 
 Paths (on every listener):
-  /ficheiros/NAME      the file, with its Content-Length, written in four pieces
+  /ficheiros/PATH      the file, with its Content-Length, written in four pieces
   /sem-tamanho/NAME    the file without a length (the connection's end ends the body)
   /corta/NAME          a Content-Length, a quarter of the body, then the connection is closed
   /para/NAME           a Content-Length, a quarter of the body, then nothing for a minute
@@ -39,7 +39,10 @@ class Tratador(http.server.BaseHTTPRequestHandler):
         sys.stderr.write("%s %s\n" % (self.server.nome, formato % args))
 
     def ficheiro(self, nome):
-        caminho = os.path.join(pasta, "ficheiros", os.path.basename(nome))
+        partes = nome.split("/")
+        if any(p in ("", ".", "..") for p in partes):
+            return None
+        caminho = os.path.join(pasta, "ficheiros", *partes)
         if not os.path.isfile(caminho):
             return None
         with open(caminho, "rb") as f:
