@@ -208,6 +208,7 @@ PY
     cp "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe"
     ajudante recusar "$documento_adulterado" "$chave" ||
       falhar "the tampered release was not refused cleanly (status $?)"
+    grep -q "verify failed" "$saida" || falhar "the refusal was not the signature's: $(cat "$saida")"
     cmp -s "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe" ||
       falhar "a tampered release changed the installation"
 
@@ -222,6 +223,7 @@ PY
 
     ajudante atualizar "$documento_bom" "$chave" ||
       falhar "the update did not go through (status $?: 12-13 no offer, 14 refused, 15 events, 16 never asked to quit)"
+    grep -q "signature verified" "$saida" || falhar "no verified signature: $(cat "$saida")"
     texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 90 | tr -d '\r') ||
       falhar "the new version was not started after the install"
     grep -q "WebView2 Runtime" <<<"$texto" || falhar "an unexpected message: $texto"

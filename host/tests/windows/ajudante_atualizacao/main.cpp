@@ -116,8 +116,8 @@ int atualizar(const std::wstring& documento, const std::wstring& chave, bool tei
     ravoqt::win32::TransporteWinHttp transporte;
     ravoqt::win32::InstaladorWin32 instalador(ravoqt::win32::pastas_do_sistema());
     ravoqt::DefinicoesAtualizacao definicoes;
-    definicoes.endereco = estreito(documento);
-    definicoes.chave = estreito(chave);
+    definicoes.endereco = ravoqt::win32::estreito(documento);
+    definicoes.chave = ravoqt::win32::estreito(chave);
     definicoes.versao_atual = "0.0.1";
     definicoes.plataforma = std::string(ravoqt::plataforma_windows);
     ravoqt::Atualizador atualizador(transporte, instalador, definicoes, [](std::string_view l) {

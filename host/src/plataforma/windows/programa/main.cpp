@@ -14,9 +14,11 @@
 #include "aplicacao.hpp"
 #include "arranque.hpp"
 #include "atalho.hpp"
+#include "atualizador.hpp"
 #include "bandeja.hpp"
 #include "captura.hpp"
 #include "definicoes.hpp"
+#include "documento_atualizacao.hpp"
 #include "listagem.hpp"
 #include "plataforma/windows/area_transferencia_win32.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
@@ -195,6 +197,11 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             responder(RespostaJson{"null"});
             shell->sair(0);
         });
+        // Checks, downloads and the install run on workers of their own; the installer, once
+        // started, has the program quit (by its window), or the page restarts it.
+        registar_atualizador(*shell, transporte, instalador,
+                             definicoes_atualizacao(plataforma_windows),
+                             [](std::string_view linha) { escrever_log(linha); });
         shell->registar_operacao(std::string(operacao_escrever_clipboard),
                                  [&](std::string args, auto responder) {
                                      responder(operacao_escrever(shell->hwnd(), args));
