@@ -45,7 +45,6 @@ class JanelaGtk final : public Janela {
     std::string id_arranque_;
 };
 
-
 // The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
 // ravoqt://localhost/, the command channel ipc://localhost/<command> and events delivered through
 // the bridge's receiver. Create it on the main thread after gtk_init; it lives until the program

@@ -32,7 +32,6 @@ inline constexpr std::wstring_view mensagem_sair = L"ravoQT.sair";
 // Runtime. Nothing when it can; otherwise what is missing, for the log.
 std::optional<std::string> verificar_webview2();
 
-
 class ShellWebView2;
 
 // The window "main": a top-level Win32 window holding the web view. Calls from worker threads
