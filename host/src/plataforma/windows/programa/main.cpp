@@ -172,12 +172,13 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::optional<win32::InstanciaUnicaWin32> instancia;
     instancia.emplace();
     Estado estado;
+    // The updater's transport and installer outlive the shell that calls them.
+    win32::TransporteWinHttp transporte;
+    win32::InstaladorWin32 instalador(win32::pastas_do_sistema());
     std::optional<ShellWebView2> shell;
     std::unique_ptr<Servicos> servicos;
     std::optional<std::string> sem_webview2;
     bool reiniciar = false;
-    win32::TransporteWinHttp transporte;
-    win32::InstaladorWin32 instalador(win32::pastas_do_sistema());
 
     PassosArranque passos;
     passos.tomar_instancia = [&] {
