@@ -138,7 +138,7 @@ if(NOT RAVOQT_GANCHOS_TESTE)
 endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
-        politica ficheiros_hostis copia_nativa sair)
+        politica ficheiros_hostis copia_nativa sair aquecimento)
   add_test(NAME linux_janela_${caso}
            COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/janela.py ${caso})
   set_tests_properties(linux_janela_${caso} PROPERTIES

@@ -289,6 +289,45 @@ describe("waiting screen and closing", () => {
   });
 });
 
+describe("the shell's warm-up at start", () => {
+  it("draws a sample grid for a few frames over the waiting screen, then leaves no trace", async () => {
+    const { pagina, contexto, erros } = await abrirNaJanela({ respostas: {} });
+    await pagina.getByText("Selecione o que quiser", { exact: false }).waitFor();
+    await pagina.waitForFunction(() =>
+      (window as never as { __host: { ouvintes: (e: string) => number } }).__host.ouvintes(
+        "ravoqt:aquecer",
+      ),
+    );
+    const antes = (await registo(pagina)).length;
+    // Drawn at once (the shell counts frames from here), gone after two frames.
+    const visto = await pagina.evaluate(() => {
+      (window as never as { __host: { emitir: (e: string, d: unknown) => void } }).__host.emitir(
+        "ravoqt:aquecer",
+        null,
+      );
+      const amostra = document.querySelector(".ensaio");
+      return {
+        celulas: Array.from(amostra?.querySelectorAll("tbody td") ?? [], (c) => c.textContent),
+        escondida: amostra?.getAttribute("aria-hidden"),
+      };
+    });
+    expect(visto).toEqual({ celulas: ["Ação", "1", "Pão de ló", "2"], escondida: "true" });
+    await expect.poll(() => pagina.locator(".ensaio, table").count()).toBe(0);
+    await pagina.getByText("Selecione o que quiser", { exact: false }).waitFor();
+    // Nothing was asked of the host: no copy, no hiding.
+    expect((await registo(pagina)).slice(antes)).toEqual([]);
+
+    // Over a real grid it changes nothing.
+    await emitir(pagina, "ravoqt:entrada", { tipo: "clipboard", texto: "x\ty", html: null });
+    await pagina.getByRole("dialog").waitFor();
+    await emitir(pagina, "ravoqt:aquecer", null);
+    expect(await pagina.locator(".ensaio").count()).toBe(0);
+    expect(await info(pagina)).toBe("1 linha × 2 colunas");
+    expect(erros).toEqual([]);
+    await contexto.close();
+  });
+});
+
 describe("copies inside the host window", () => {
   const escritas = (p: Page) =>
     p.evaluate(() =>

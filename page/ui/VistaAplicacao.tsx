@@ -2,6 +2,7 @@
 // Content arrives as host entries (events and the pending one), pastes and dropped files.
 
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { flushSync } from "react-dom";
 import {
   abrirFicheiro,
   criarGrelha,
@@ -18,6 +19,7 @@ import { avisoDaFalha, estadoDeEntrada, ficheiroAceite, type EstadoVista } from 
 import {
   dentroDaJanela,
   esconderJanela,
+  ouvirAquecimento,
   ouvirEntradas,
   pedirFicheiro,
   pedirListagem,
@@ -39,9 +41,34 @@ async function lerFicheiroLocal(f: File) {
 
 aquecer(textos);
 
+// Drawn once, off screen, when the shell asks (see ouvirAquecimento).
+const grelhaEnsaio = criarGrelha(
+  {
+    linhas: [
+      ["Ação", "1"],
+      ["Pão de ló", "2"],
+    ],
+    titulos: ["Nome", "Valor"],
+  },
+  textos,
+);
+const semAcao = () => {};
+
 export function VistaAplicacao() {
   const [estado, setEstado] = useState<EstadoVista>({ k: "espera" });
   const [primeiraLinhaTitulos, setPrimeiraLinhaTitulos] = useState(false);
+  const [ensaio, setEnsaio] = useState(false);
+
+  // The sample grid is committed at once, drawn in the next frames and taken away again after
+  // two of them; the shell waits for those frames before it unmaps the window.
+  useEffect(
+    () =>
+      ouvirAquecimento(() => {
+        flushSync(() => setEnsaio(true));
+        requestAnimationFrame(() => requestAnimationFrame(() => setEnsaio(false)));
+      }),
+    [],
+  );
 
   // Entries are not queued: each is handled as it arrives, and the state set last wins.
   const aplicarEntrada = useCallback((e: Entrada) => {
@@ -135,7 +162,16 @@ export function VistaAplicacao() {
   if (estado.k === "espera" || grelha === null || typeof grelha === "string") {
     const aviso =
       typeof grelha === "string" ? grelha : estado.k === "espera" ? estado.aviso : undefined;
-    return <EcraEspera aviso={aviso} textos={textos} />;
+    const espera = <EcraEspera aviso={aviso} textos={textos} />;
+    if (!ensaio) return espera;
+    return (
+      <>
+        {espera}
+        <div className="ensaio" aria-hidden="true" inert>
+          <VistaGrelha grelha={grelhaEnsaio} aoFechar={semAcao} idioma={idioma} modo="janela" />
+        </div>
+      </>
+    );
   }
 
   const fecharGrelha = () => {

@@ -237,6 +237,32 @@ export function ouvirAtalho(receptor: (rotulo: string) => void): () => void {
   );
 }
 
+/**
+ * "ravoqt:aquecer": the shell has the hidden window mapped off screen at start and asks the page
+ * to draw a grid once there, so that the first real grid finds the engine's drawing ready.
+ */
+export function ouvirAquecimento(receptor: () => void): () => void {
+  const p = ponte();
+  if (!p) return () => {};
+  let ativo = true;
+  let largar: (() => void) | undefined;
+  void (async () => {
+    try {
+      const desfazer = await p.ouvir("ravoqt:aquecer", () => {
+        if (ativo) receptor();
+      });
+      if (ativo) largar = desfazer;
+      else desfazer();
+    } catch {
+      // Only a head start: without it the first grid pays its drawing itself.
+    }
+  })();
+  return () => {
+    ativo = false;
+    largar?.();
+  };
+}
+
 /** The whole content of a file, as bytes. */
 export async function pedirFicheiro(caminho: string): Promise<Uint8Array> {
   const r = await invocar<unknown>("ler_ficheiro", { caminho });

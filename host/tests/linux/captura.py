@@ -125,6 +125,10 @@ class Cenario:
             self.ambiente.update(extra)
         self.app = self.lancar(os.environ["RAVOQT_EXECUTAVEL"], *argumentos)
         esperar(lambda: self.linhas("evento", "ravoqt:atalho"), 20, "o primeiro registo do atalho")
+        # A hidden window is first drawn off screen, then unmapped: wait until it is.
+        esperar(lambda: self.linhas("carregada"), 20, "a página carregada")
+        if self.linhas("aquecimento", "inicio"):
+            esperar(lambda: self.linhas("aquecimento", "fim"), 20, "o fim do aquecimento")
         return self.app
 
     def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):

@@ -99,6 +99,12 @@ class Aplicacao:
         esperar(lambda: self.de_tipo("carregada") or self.processo.poll() is not None,
                 descricao="a página carregar")
         verificar(self.processo.poll() is None, f"o programa terminou ({self.processo.returncode})")
+        # A hidden window is first drawn off screen, then unmapped: wait until it is.
+        if self.aquecimento("inicio"):
+            esperar(lambda: self.aquecimento("fim"), descricao="o fim do aquecimento")
+
+    def aquecimento(self, fase):
+        return [l for l in self.de_tipo("aquecimento") if l[2] == [fase]]
 
     def eventos(self, nome="ravoqt:entrada"):
         return [(t, json.loads(c[1])) for t, _, c in self.de_tipo("evento") if c[0] == nome]
@@ -340,6 +346,38 @@ def caso_fechar():
         novos = esperar(janelas_visiveis, descricao="a janela voltar")
         verificar(novos == ids, f"a mesma janela, não outra: {ids} → {novos}")
         # The page was kept, not reloaded.
+        verificar(len(app.de_tipo("carregada")) == 1, "a página foi recarregada")
+    finally:
+        app.parar()
+
+
+def caso_aquecimento():
+    """Started hidden, the window is drawn once off screen (the page and a sample grid) and
+    unmapped again; its first real show is a managed window on the screen, focused, showing the
+    waiting screen of the page it loaded, with no trace of the sample."""
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()  # through the warm-up's end
+        fases = [(t, c[0]) for t, _, c in app.de_tipo("aquecimento")]
+        verificar([f for _, f in fases] == ["inicio", "fim"], f"aquecimento: {fases}")
+        verificar(fases[1][0] - fases[0][0] < 20, "o aquecimento só acabou pelo prazo")
+        time.sleep(0.5)
+        verificar(not janelas_visiveis(), "a janela ficou à vista depois do aquecimento")
+        codigo, _, erros = app.segundo_arranque()
+        verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
+        ids = esperar(janelas_visiveis, descricao="a janela aparecer")
+        esperar(lambda: subprocess.run(["xdotool", "getactivewindow", "getwindowname"],
+                                       capture_output=True, text=True, timeout=10).stdout.strip()
+                == "ravoQT", descricao="a janela à frente, com o foco")
+        geometria = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
+                                   capture_output=True, text=True, timeout=10).stdout
+        g = dict(linha.split("=", 1) for linha in geometria.split())
+        # The screen is 1280 × 800: the whole window on it, about its middle.
+        verificar(g["WIDTH"] == "1100" and g["HEIGHT"] == "680", f"tamanho: {g}")
+        verificar(0 <= int(g["X"]) <= 180 and 0 <= int(g["Y"]) <= 120, f"posição: {g}")
+        texto = app.esperar_texto("Selecione o que quiser em qualquer programa")
+        verificar("Pão de ló" not in texto and app.correr_script(
+            'return document.querySelector("table") === null;'), f"a amostra ficou: {texto[:300]!r}")
         verificar(len(app.de_tipo("carregada")) == 1, "a página foi recarregada")
     finally:
         app.parar()

@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -111,16 +112,79 @@ void JanelaGtk::no_ciclo(std::function<void()> tarefa) {
     }
 }
 
+JanelaGtk::~JanelaGtk() {
+    if (prazo_aquecimento_ != 0) g_source_remove(prazo_aquecimento_);
+}
+
+void JanelaGtk::aquecer_fora_do_ecra() {
+    gtk_widget_realize(janela_);
+    GdkWindow* gdk = gtk_widget_get_window(janela_);
+    if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return;
+    gdk_window_set_override_redirect(gdk, TRUE);
+    gint largura = 0;
+    gint altura = 0;
+    gtk_window_get_size(GTK_WINDOW(janela_), &largura, &altura);
+    // Left of and above the virtual screen's origin: no monitor reaches there.
+    gtk_window_move(GTK_WINDOW(janela_), -largura - 1000, -altura - 1000);
+    aquecendo_ = true;
+    if (auto* sonda = Sonda::ativa()) sonda->registar("aquecimento", {"inicio"});
+    gtk_widget_show(janela_);
+    prazo_aquecimento_ = g_timeout_add_seconds(
+        20,
+        [](gpointer dados) -> gboolean {
+            auto* self = static_cast<JanelaGtk*>(dados);
+            self->prazo_aquecimento_ = 0;
+            self->fim_do_aquecimento();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void JanelaGtk::fim_do_aquecimento() {
+    if (!aquecendo_) return;
+    aquecendo_ = false;
+    if (prazo_aquecimento_ != 0) {
+        g_source_remove(prazo_aquecimento_);
+        prazo_aquecimento_ = 0;
+    }
+    gtk_widget_hide(janela_);
+    GdkWindow* gdk = gtk_widget_get_window(janela_);
+    if (gdk != nullptr) gdk_window_set_override_redirect(gdk, FALSE);
+    // Where a first show would have put it: centred on the primary monitor's work area.
+    GdkDisplay* ecra = gtk_widget_get_display(janela_);
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(ecra);
+    if (monitor == nullptr && gdk_display_get_n_monitors(ecra) > 0) {
+        monitor = gdk_display_get_monitor(ecra, 0);
+    }
+    if (monitor != nullptr) {
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        gint largura = 0;
+        gint altura = 0;
+        gtk_window_get_size(GTK_WINDOW(janela_), &largura, &altura);
+        gtk_window_move(GTK_WINDOW(janela_), area.x + std::max(0, (area.width - largura) / 2),
+                        area.y + std::max(0, (area.height - altura) / 2));
+    }
+    if (auto* sonda = Sonda::ativa()) sonda->registar("aquecimento", {"fim"});
+}
+
 void JanelaGtk::mostrar() {
-    no_ciclo([this] { gtk_widget_show(janela_); });
+    no_ciclo([this] {
+        fim_do_aquecimento();
+        gtk_widget_show(janela_);
+    });
 }
 
 void JanelaGtk::restaurar() {
-    no_ciclo([this] { gtk_window_deiconify(GTK_WINDOW(janela_)); });
+    no_ciclo([this] {
+        fim_do_aquecimento();
+        gtk_window_deiconify(GTK_WINDOW(janela_));
+    });
 }
 
 void JanelaGtk::focar() {
     no_ciclo([this] {
+        fim_do_aquecimento();
         auto* janela = GTK_WINDOW(janela_);
         if (!id_arranque_.empty()) {
             // The later start's id carries the time of the user's action, which is what lets a
@@ -137,7 +201,10 @@ void JanelaGtk::focar() {
 }
 
 void JanelaGtk::esconder() {
-    no_ciclo([this] { gtk_widget_hide(janela_); });
+    no_ciclo([this] {
+        fim_do_aquecimento();
+        gtk_widget_hide(janela_);
+    });
 }
 
 void JanelaGtk::ao_pedir_fecho(std::function<bool()> tratador) {
@@ -225,7 +292,11 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     }
     const std::string endereco = std::string(prefixo_pagina) + std::string(definicoes.pagina);
     webkit_web_view_load_uri(vista_, endereco.c_str());
-    if (definicoes.visivel) gtk_widget_show(janela);
+    if (definicoes.visivel) {
+        gtk_widget_show(janela);
+    } else {
+        janela_->aquecer_fora_do_ecra();
+    }
     return std::nullopt;
 }
 
@@ -389,12 +460,35 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
     responder_com(despachar(estado_, *this, nome, corpo));
 }
 
-void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer /*dados*/) {
+void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados) {
     if (evento != WEBKIT_LOAD_FINISHED) return;
     if (auto* sonda = Sonda::ativa()) {
         const char* uri = webkit_web_view_get_uri(vista);
         sonda->registar("carregada", {uri != nullptr ? uri : ""});
     }
+    auto* self = static_cast<ShellGtk*>(dados);
+    if (!self->janela_ || !self->janela_->aquecendo()) return;
+    // Once the page is up (its effects run after its first frames), it draws a sample grid: its
+    // first grid costs the engine more than the waiting screen did. A later animation frame
+    // runs once the one before has been drawn.
+    constexpr std::string_view ensaio =
+        "const quadro = () => new Promise((r) => requestAnimationFrame(() => r()));\n"
+        "await quadro(); await quadro();\n"
+        "window.__RAVOQT__?.receber?.('ravoqt:aquecer', null);\n"
+        "await quadro(); await quadro(); await quadro();";
+    webkit_web_view_call_async_javascript_function(
+        vista, ensaio.data(), static_cast<gssize>(ensaio.size()), nullptr, nullptr, nullptr,
+        nullptr,
+        [](GObject* fonte, GAsyncResult* resultado, gpointer dados) {
+            GError* erro = nullptr;
+            JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(fonte), resultado, &erro);
+            g_clear_error(&erro);
+            if (valor != nullptr) g_object_unref(valor);
+            auto* self = static_cast<ShellGtk*>(dados);
+            if (self->janela_) self->janela_->fim_do_aquecimento();
+        },
+        self);
 }
 
 gboolean ShellGtk::ao_decidir(WebKitWebView* /*vista*/, WebKitPolicyDecision* decisao,

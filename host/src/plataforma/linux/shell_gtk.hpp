@@ -35,6 +35,22 @@ class JanelaGtk final : public Janela {
     // `focar` to take the foreground and end the launcher's busy cursor.
     void usar_id_arranque(std::string id);
 
+    // A window built hidden is mapped once where no screen shows it (off every monitor, and
+    // override-redirect, so no window manager places, lists or focuses it) while the page loads,
+    // and unmapped again after the page's first frames. The web view's first frame is the
+    // costly one (the compositor's set-up; seconds with software GL): drawn here, at start, it
+    // is not paid by the first grid. Any call that shows or hides the window ends it first.
+    void aquecer_fora_do_ecra();
+    // Ends the warm-up: unmapped, managed again, centred for its first real show. Idempotent.
+    void fim_do_aquecimento();
+    [[nodiscard]] bool aquecendo() const { return aquecendo_; }
+
+    JanelaGtk(const JanelaGtk&) = delete;
+    JanelaGtk& operator=(const JanelaGtk&) = delete;
+    JanelaGtk(JanelaGtk&&) = delete;
+    JanelaGtk& operator=(JanelaGtk&&) = delete;
+    ~JanelaGtk() override;
+
   private:
     void no_ciclo(std::function<void()> tarefa);
     static gboolean ao_fechar(GtkWidget* janela, GdkEvent* evento, gpointer dados);
@@ -43,6 +59,8 @@ class JanelaGtk final : public Janela {
     GtkWidget* janela_;
     std::function<bool()> tratador_fecho_;
     std::string id_arranque_;
+    bool aquecendo_ = false;
+    guint prazo_aquecimento_ = 0;  // the bound on the warm-up, should the page never draw
 };
 
 // The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
