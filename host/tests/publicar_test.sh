@@ -59,9 +59,9 @@ verificar "latest.json names the version, the notes and both files under the bas
 verificar "minisign itself verifies both files" \
   sh -c "minisign -V -q -p '$pasta/a.pub' -m '$saida/$nome_linux' && \
          minisign -V -q -p '$pasta/a.pub' -m '$saida/$nome_windows'"
-verificar "the Linux archive holds the installed tree" \
-  sh -c "tar -tzf '$saida/$nome_linux' | grep -qx './bin/ravoqt' && \
-         tar -tzf '$saida/$nome_linux' | grep -qx './libexec/ravoqt/ravoqt-janela'"
+verificar "the Linux archive holds the installed tree of this version" \
+  sh -c "tar -tzf '$saida/$nome_linux' | grep -qx './lib/ravoqt/$versao/bin/ravoqt' && \
+         tar -tzf '$saida/$nome_linux' | grep -qx './lib/ravoqt/$versao/libexec/ravoqt/ravoqt-janela'"
 verificar "the installer is the Windows build's" cmp "$saida/$nome_windows" "$windows/$nome_windows"
 
 verificar "the verifier refuses another key" \
