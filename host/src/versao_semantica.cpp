@@ -89,15 +89,16 @@ std::optional<VersaoSemantica> ler_versao(std::string_view texto) {
 }
 
 std::strong_ordering comparar_versoes(const VersaoSemantica& a, const VersaoSemantica& b) {
-    if (auto c = a.maior <=> b.maior; c != 0) return c;
-    if (auto c = a.menor <=> b.menor; c != 0) return c;
-    if (auto c = a.correcao <=> b.correcao; c != 0) return c;
+    if (auto c = a.maior <=> b.maior; std::is_neq(c)) return c;
+    if (auto c = a.menor <=> b.menor; std::is_neq(c)) return c;
+    if (auto c = a.correcao <=> b.correcao; std::is_neq(c)) return c;
     const bool pa = !a.pre_lancamento.empty();
     const bool pb = !b.pre_lancamento.empty();
     if (pa != pb) return pa ? std::strong_ordering::less : std::strong_ordering::greater;
     const auto n = std::min(a.pre_lancamento.size(), b.pre_lancamento.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (auto c = comparar_identificadores(a.pre_lancamento[i], b.pre_lancamento[i]); c != 0) {
+        if (auto c = comparar_identificadores(a.pre_lancamento[i], b.pre_lancamento[i]);
+            std::is_neq(c)) {
             return c;
         }
     }
