@@ -247,6 +247,32 @@ TEST_F(AtualizadorTest, ABrokenDownloadEndsWithoutFinishedAndTheRejectionComesLa
     EXPECT_TRUE(instalador.instalados.empty());
 }
 
+TEST_F(AtualizadorTest, OneInstallAtATimeAndACheckMeanwhileDoesNotChangeIt) {
+    servir("0.3.0", arquivo, chaves().assinar(arquivo, comentario("0.3.0", nome_linux)));
+    auto a = atualizador();
+    ASSERT_TRUE(a.verificar().valor().has_value());
+    std::optional<std::string> segunda;
+    bool uma_vez = false;
+    transporte.durante_descarga = [&] {
+        if (std::exchange(uma_vez, true)) return;
+        // A newer offer arrives while 0.3.0 downloads: it must not replace what is installed.
+        const std::string outro = "ARCHIVE 0.4.0";
+        transporte.corpos[endereco_documento] = {
+            json{{"version", "0.4.0"},
+                 {"platforms",
+                  {{"linux-x86_64",
+                    {{"url", endereco_linux},
+                     {"signature", chaves().assinar(outro, comentario("0.4.0", nome_linux))}}}}}}
+                .dump()};
+        EXPECT_EQ(a.verificar().valor()->versao, "0.4.0");
+        auto r = a.descarregar_e_instalar([](std::string) {});
+        segunda = r ? "installed" : r.falha().texto;
+    };
+    ASSERT_TRUE(a.descarregar_e_instalar([](std::string) {}));
+    EXPECT_EQ(segunda, "an update is already being installed");
+    EXPECT_THAT(instalador.instalados, ElementsAre(arquivo));
+}
+
 TEST(OfertaJson, AsThePageReadsIt) {
     EXPECT_EQ(oferta_json(std::nullopt), "null");
     EXPECT_EQ(json::parse(oferta_json(OfertaAtualizacao{"0.2.1", "0.3.0", std::nullopt})),

@@ -32,6 +32,8 @@ class TransporteMemoria final : public Transporte {
     };
 
     std::map<std::string, Corpo> corpos;
+    // Called in the middle of every download (once the response has started).
+    std::function<void()> durante_descarga;
     std::vector<std::string> pedidos;  // every address asked for, in order
 
     Resultado<std::string> obter(const std::string& endereco,
@@ -56,6 +58,7 @@ class TransporteMemoria final : public Transporte {
             corpo = it->second;
         }
         if (observador.ao_comecar) observador.ao_comecar(corpo.total);
+        if (durante_descarga) durante_descarga();
         std::ofstream saida(destino, std::ios::binary | std::ios::trunc);
         for (std::size_t i = 0; i < corpo.bytes.size(); i += corpo.pedaco) {
             const auto pedaco = corpo.bytes.substr(i, corpo.pedaco);
