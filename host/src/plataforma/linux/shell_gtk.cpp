@@ -295,7 +295,8 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     if (definicoes.visivel) {
         gtk_widget_show(janela);
     } else {
-        janela_->aquecer_fora_do_ecra();
+        // After the load, so that the frames drawn off screen do not slow the start itself.
+        aquecer_ao_carregar_ = true;
     }
     return std::nullopt;
 }
@@ -462,11 +463,16 @@ void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
 
 void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados) {
     if (evento != WEBKIT_LOAD_FINISHED) return;
+    auto* self = static_cast<ShellGtk*>(dados);
+    // Once, and only while nothing has shown the window yet.
+    if (std::exchange(self->aquecer_ao_carregar_, false) && self->janela_ &&
+        !gtk_widget_get_visible(GTK_WIDGET(self->janela_->gtk()))) {
+        self->janela_->aquecer_fora_do_ecra();
+    }
     if (auto* sonda = Sonda::ativa()) {
         const char* uri = webkit_web_view_get_uri(vista);
         sonda->registar("carregada", {uri != nullptr ? uri : ""});
     }
-    auto* self = static_cast<ShellGtk*>(dados);
     if (!self->janela_ || !self->janela_->aquecendo()) return;
     // Once the page is up (its effects run after its first frames), it draws a sample grid: its
     // first grid costs the engine more than the waiting screen did. A later animation frame

@@ -36,8 +36,8 @@ class JanelaGtk final : public Janela {
     void usar_id_arranque(std::string id);
 
     // A window built hidden is mapped once where no screen shows it (off every monitor, and
-    // override-redirect, so no window manager places, lists or focuses it) while the page loads,
-    // and unmapped again after the page's first frames. The web view's first frame is the
+    // override-redirect, so no window manager places, lists or focuses it) once the page has
+    // loaded, and unmapped again after the page's first frames. The web view's first frame is the
     // costly one (the compositor's set-up; seconds with software GL): drawn here, at start, it
     // is not paid by the first grid. Any call that shows or hides the window ends it first.
     void aquecer_fora_do_ecra();
@@ -113,6 +113,7 @@ class ShellGtk final : public ShellComOperacoes {
     WebKitWebView* vista_ = nullptr;  // owned by the window
     GMainLoop* ciclo_ = nullptr;
     int codigo_saida_ = 0;
+    bool aquecer_ao_carregar_ = false;  // see JanelaGtk::aquecer_fora_do_ecra
     bool a_sair_ = false;
 };
 
