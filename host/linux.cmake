@@ -115,7 +115,7 @@ if(RAVOQT_TESTES_LINUX)
                                                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
   target_compile_definitions(testes_linux PRIVATE
                              RAVOQT_TESTES_LINUX_PASTA="${CMAKE_CURRENT_SOURCE_DIR}/tests/linux")
-  gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(testes_linux DISCOVERY_MODE PRE_TEST PROPERTIES LABELS linux)
 endif()
 # The program names itself and its version, without touching a running instance.
 string(REPLACE "." "\\." RAVOQT_VERSAO_REGEX "${PROJECT_VERSION}")

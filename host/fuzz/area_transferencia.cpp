@@ -1,0 +1,43 @@
+// What the capture reads off the clipboard, from any program: the HTML flavour with or without
+// its "HTML Format" header and StartHTML offset (html_do_clipboard), the X text/html target in
+// any encoding (html_em_utf8) and the file lists of text/uri-list and
+// x-special/gnome-copied-files (caminhos_de_uris).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "captura.hpp"
+#include "plataforma/linux/area_transferencia_x11.hpp"
+#include "unicode.hpp"
+
+namespace {
+
+void exigir(bool condicao) {
+    if (!condicao) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+    using namespace ravoqt;
+    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
+
+    if (const auto html = html_do_clipboard(bytes)) {
+        // Whatever was cut, what reaches the page is valid UTF-8, not blank, and no longer than
+        // what was read once repaired.
+        exigir(utf8_reparado(*html) == *html);
+        exigir(!html->empty() && html->size() <= utf8_reparado(bytes).size());
+    }
+    const auto linha = bytes.substr(0, bytes.find('\n'));
+    (void)ler_start_html(linha);
+
+    const std::string utf8 = x11::html_em_utf8(bytes);
+    exigir(utf8_reparado(utf8) == utf8);
+
+    for (const auto& caminho : x11::caminhos_de_uris(bytes)) {
+        exigir(!caminho.empty() && caminho.find('\0') == std::string::npos);
+    }
+    return 0;
+}

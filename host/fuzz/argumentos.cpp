@@ -1,0 +1,77 @@
+// Commands from the page: a command name, a line feed, then its arguments as JSON text, exactly
+// as the channel hands them to the bridge (despachar), plus the clipboard write's arguments.
+// Commands that touch the file system run in an empty folder and never on a path with a '/'.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "duplos_ponte.hpp"
+#include "pedido_copia.hpp"
+#include "ponte.hpp"
+
+namespace {
+
+void exigir(bool condicao) {
+    if (!condicao) std::abort();
+}
+
+// Whether any string in the JSON value could name something outside the current folder.
+bool sai_da_pasta(const nlohmann::json& valor) {
+    if (valor.is_string()) {
+        const auto& t = valor.get_ref<const std::string&>();
+        return t.find('/') != std::string::npos || t.starts_with("..") || t.starts_with("~");
+    }
+    if (valor.is_structured()) {
+        for (const auto& item : valor) {
+            if (sai_da_pasta(item)) return true;
+        }
+    }
+    return false;
+}
+
+struct PastaVazia {
+    PastaVazia() {
+        std::string modelo = (std::filesystem::temp_directory_path() / "ravoqt-fuzz-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr || ::chdir(modelo.c_str()) != 0) std::abort();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+    using namespace ravoqt;
+    static const PastaVazia pasta;
+    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
+    const auto fim = bytes.find('\n');
+    const std::string_view comando = bytes.substr(0, fim);
+    const std::string_view argumentos =
+        fim == std::string_view::npos ? std::string_view() : bytes.substr(fim + 1);
+
+    const auto copia = ler_pedido_copia(argumentos);
+    if (const auto* pedido = std::get_if<PedidoCopia>(&copia)) {
+        // What is accepted round-trips through the page's own JSON form.
+        nlohmann::json de_volta{{"texto", pedido->texto}};
+        de_volta["html"] = pedido->html ? nlohmann::json(*pedido->html) : nlohmann::json(nullptr);
+        exigir(std::get<PedidoCopia>(ler_pedido_copia(de_volta.dump())) == *pedido);
+    }
+
+    if (comando == "listar" || comando == "ler_ficheiro") {
+        const auto json = nlohmann::json::parse(argumentos, nullptr, false);
+        if (json.is_discarded() || sai_da_pasta(json)) return 0;
+    }
+    Estado estado;
+    teste::ShellMemoria shell;
+    const auto resposta = despachar(estado, shell, comando, argumentos);
+    if (const auto* json = std::get_if<RespostaJson>(&resposta)) {
+        // Every JSON answer is one well-formed document.
+        exigir(!nlohmann::json::parse(json->texto, nullptr, false).is_discarded());
+    }
+    return 0;
+}
