@@ -8,6 +8,7 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 segundos=${1:-60}
 saida="$raiz/build/fuzz"
+rm -f "$saida"/*.txt
 mkdir -p "$saida"
 falhas=0
 
@@ -27,10 +28,24 @@ parte_pagina() {
   fi
 }
 
-# Host part: the libFuzzer targets of the host's parsers go here, one function per part,
-# printing the same "fuzz <target>: ..." lines and counting into `falhas`.
+# Host part: libFuzzer targets over the host's parsers of outside input (clipboard HTML and
+# file lists, the page's commands, the single-instance message, paths and command lines), under
+# AddressSanitizer and UndefinedBehaviorSanitizer, one after another (ferramentas/fuzz_host.sh).
+# Findings are kept under host/fuzz/reprodutores/ and replayed by every later run.
+parte_host() {
+  echo "== host: $segundos s per target"
+  ferramentas/fuzz_host.sh "$segundos" >"$saida/host.log" 2>&1
+  local estado=$?
+  grep -aoE '^fuzz [a-z_]+: .*' "$saida/host.log" | tee "$saida/host.txt"
+  if [ "$estado" -ne 0 ]; then
+    echo "host fuzzing failed (log: build/fuzz/host.log)"
+    grep -avE '^fuzz [a-z_]+: ' "$saida/host.log" | tail -n 40
+    falhas=$((falhas + 1))
+  fi
+}
 
 parte_pagina
+parte_host
 
 echo "fuzz: $(cat "$saida"/*.txt 2>/dev/null | wc -l) targets run, $falhas parts failed"
 [ "$falhas" -eq 0 ]

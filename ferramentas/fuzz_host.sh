@@ -4,43 +4,38 @@
 #
 #   ferramentas/fuzz_host.sh SECONDS
 #
-# Builds them with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build/host-fuzz,
-# replays every input that once crashed (host/fuzz/reprodutores/<target>/), then runs each target
-# for SECONDS seconds from its seeds (host/fuzz/sementes/<target>/) and the corpus it grew in
-# earlier runs (build/host-fuzz/corpus/<target>/). A new crash, leak, sanitizer report or input
-# slower than 10 s is written to host/fuzz/reprodutores/<target>/: commit it, and every later
-# run replays it until it passes. Prints one line per target and ends with "N passed, M failed"
-# (one test per target); the exit status is non-zero when any target failed.
+# Builds them with AddressSanitizer and UndefinedBehaviorSanitizer (ferramentas/asan.sh, in
+# build/host-asan), replays every input that once failed (host/fuzz/reprodutores/<target>/), then
+# runs each target, one after another, for SECONDS seconds from its seeds
+# (host/fuzz/sementes/<target>/) and the corpus it grew in earlier runs
+# (build/host-asan/corpus/<target>/). A new crash, leak, sanitizer report or input slower than
+# 10 s is written to host/fuzz/reprodutores/<target>/: commit it once fixed, and every later run
+# replays it. Prints one line per target, "fuzz <target>: N runs in S s, no finding" or the
+# finding, and ends with "N passed, M failed" (one test per target); the exit status is non-zero
+# when any target failed.
 set -uo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 segundos=${1:-5}
-jobs=${JOBS:-2}
-construcao="$raiz/build/host-fuzz"
+construcao="$raiz/build/host-asan"
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz_host: clang++ is missing (ferramentas/preparar.sh installs it)" >&2
-  echo "0 passed, 1 failed"
-  exit 1
-fi
 mapfile -t alvos < <(cd host/fuzz && ls -1 *.cpp | sed 's/\.cpp$//')
-if ! { cmake -S host -B "$construcao" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAVOQT_FUZZ=ON >/dev/null &&
-       cmake --build "$construcao" -j "$jobs" --target "${alvos[@]/#/fuzz_}" >"$construcao.log" 2>&1; }; then
-  tail -n 40 "$construcao.log" >&2
-  echo "fuzz_host: the build failed" >&2
+if ! "$raiz/ferramentas/asan.sh" "${alvos[@]/#/fuzz_}"; then
+  echo "fuzz_host: the build failed"
   echo "0 passed, ${#alvos[@]} failed"
   exit 1
 fi
 
-# No leak report from what the process keeps until it ends; a hang is an input slower than 10 s.
+# A hang is an input slower than 10 s; a leak is a finding too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ok=0
 falha=0
 for alvo in "${alvos[@]}"; do
   binario="$construcao/fuzz/fuzz_$alvo"
-  reprodutores="host/fuzz/reprodutores/$alvo"
+  # Absolute paths: a target may change its working folder.
+  reprodutores="$raiz/host/fuzz/reprodutores/$alvo"
+  sementes="$raiz/host/fuzz/sementes/$alvo"
   corpus="$construcao/corpus/$alvo"
   registo="$construcao/fuzz_$alvo.log"
   mkdir -p "$reprodutores" "$corpus"
@@ -49,22 +44,24 @@ for alvo in "${alvos[@]}"; do
   antigos=("$reprodutores"/*)
   shopt -u nullglob
   if [ ${#antigos[@]} -gt 0 ] && ! "$binario" "${antigos[@]}" >"$registo.replay" 2>&1; then
-    echo "fuzz_$alvo: a kept reproducer fails again:"
-    tail -n 30 "$registo.replay"
+    echo "fuzz $alvo: a kept reproducer fails again (log: $registo.replay)"
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|Running: )' "$registo.replay" | tail -n 8
     estado=1
   fi
   # -artifact_prefix: a finding lands in the repository, named after its kind and hash.
-  "$binario" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$reprodutores/" "$corpus" "host/fuzz/sementes/$alvo" >"$registo" 2>&1 ||
-    estado=1
-  execucoes=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$registo" | grep -oE '[0-9]+$' | tail -1)
+  nice "$binario" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$reprodutores/" "$corpus" "$sementes" \
+    >"$registo" 2>&1 || estado=1
+  execucoes=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$registo" | grep -oE '[0-9]+$' |
+    tail -1)
   if [ "$estado" -eq 0 ]; then
     ok=$((ok + 1))
-    echo "fuzz_$alvo: ${execucoes:-0} runs in ${segundos} s, no finding"
+    echo "fuzz $alvo: ${execucoes:-0} runs in $segundos s, no finding"
   else
     falha=$((falha + 1))
-    echo "fuzz_$alvo: FINDING after ${execucoes:-?} runs (log: $registo)"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|Test unit written)' "$registo" | head -n 8
+    echo "fuzz $alvo: FINDING after ${execucoes:-?} runs (log: $registo)"
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|ERROR: )' "$registo" |
+      head -n 8
   fi
 done
 echo "$ok passed, $falha failed"

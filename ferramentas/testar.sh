@@ -12,7 +12,7 @@ cd "$raiz"
 saida="$raiz/build/resultados"
 rm -rf "$saida" && mkdir -p "$saida"
 
-SUITES=(page host windows release lint)
+SUITES=(page host asan fuzz windows release lint)
 
 total_ok=0
 total_falha=0
@@ -68,6 +68,42 @@ suite_host() {
   tail -n 25 "$saida/host.log"
   read -r ok falha < <(contar_ctest "$saida/host.log" "$estado")
   relatar host "$ok" "$falha"
+}
+
+# ASan: the host's unit suites (core and Linux platform layer) built again with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer (ferramentas/asan.sh, build/host-asan); any
+# report (memory error, leak, undefined behaviour) fails its test. The desktop suites stay on the
+# plain build: under ASan the real window would cost CI more time than it has.
+suite_asan() {
+  local estado ok falha
+  if ! ferramentas/asan.sh >"$saida/asan.log" 2>&1; then
+    tail -n 25 "$saida/asan.log"
+    relatar asan 0 1
+    return
+  fi
+  (ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    ctest --test-dir build/host-asan -L '^(nucleo|linux)$' --output-on-failure -j2 --timeout 300) \
+    >>"$saida/asan.log" 2>&1
+  estado=$?
+  tail -n 25 "$saida/asan.log"
+  read -r ok falha < <(contar_ctest "$saida/asan.log" "$estado")
+  relatar asan "$ok" "$falha"
+}
+
+# Fuzz: each of the host's libFuzzer targets for a few seconds, after replaying the inputs that
+# once failed (ferramentas/fuzz_host.sh); one test per target. The page's fuzz targets run in
+# the page suite.
+suite_fuzz() {
+  local linha ok falha
+  ferramentas/fuzz_host.sh 5 | tee "$saida/fuzz.log"
+  linha=$(tail -n 1 "$saida/fuzz.log")
+  if [[ $linha =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    ok=${BASH_REMATCH[1]} falha=${BASH_REMATCH[2]}
+  else
+    ok=0 falha=1
+  fi
+  relatar fuzz "$ok" "$falha"
 }
 
 # Windows: the cross-built host's suites under Wine (those that share the one Wine desktop's

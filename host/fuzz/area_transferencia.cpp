@@ -33,10 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const auto linha = bytes.substr(0, bytes.find('\n'));
     (void)ler_start_html(linha);
 
-    const std::string utf8 = x11::html_em_utf8(bytes);
-    exigir(utf8_reparado(utf8) == utf8);
+    // UTF-16 (with a mark, or markup whose second byte is NUL) comes out as valid UTF-8; any
+    // other text is handed on untouched, and html_do_clipboard repairs it, as the capture does.
+    const std::string utf8 = html_em_utf8(bytes);
+    exigir(utf8 == bytes || utf8_reparado(utf8) == utf8);
+    if (const auto html = html_do_clipboard(utf8)) exigir(utf8_reparado(*html) == *html);
 
-    for (const auto& caminho : x11::caminhos_de_uris(bytes)) {
+    for (const auto& caminho : caminhos_de_uris(bytes)) {
         exigir(!caminho.empty() && caminho.find('\0') == std::string::npos);
     }
     return 0;

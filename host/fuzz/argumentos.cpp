@@ -1,18 +1,20 @@
 // Commands from the page: a command name, a line feed, then its arguments as JSON text, exactly
 // as the channel hands them to the bridge (despachar), plus the clipboard write's arguments.
-// Commands that touch the file system run in an empty folder and never on a path with a '/'.
+// Commands that touch the file system run in a folder of their own and never on a path with a
+// '/'.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "duplos_ponte.hpp"
+#include "duplos/janela.hpp"
 #include "pedido_copia.hpp"
 #include "ponte.hpp"
 
@@ -36,18 +38,32 @@ bool sai_da_pasta(const nlohmann::json& valor) {
     return false;
 }
 
-struct PastaVazia {
-    PastaVazia() {
-        std::string modelo = (std::filesystem::temp_directory_path() / "ravoqt-fuzz-XXXXXX").string();
+// The working folder of the run: a fresh temporary folder holding one small CSV file and one
+// subfolder, so that listar and ler_ficheiro find something behind the names they are given.
+struct PastaDeTrabalho {
+    PastaDeTrabalho() {
+        std::string modelo =
+            (std::filesystem::temp_directory_path() / "ravoqt-fuzz-XXXXXX").string();
         if (::mkdtemp(modelo.data()) == nullptr || ::chdir(modelo.c_str()) != 0) std::abort();
+        std::ofstream("a.csv") << "x;y\n1;2\n";
+        std::filesystem::create_directory("d");
+        std::ofstream("d/b.txt") << "b";
+        pasta = modelo;
     }
+    ~PastaDeTrabalho() {
+        std::error_code erro;
+        std::filesystem::remove_all(pasta, erro);
+    }
+    PastaDeTrabalho(const PastaDeTrabalho&) = delete;
+    PastaDeTrabalho& operator=(const PastaDeTrabalho&) = delete;
+    std::string pasta;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     using namespace ravoqt;
-    static const PastaVazia pasta;
+    static const PastaDeTrabalho pasta;
     const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
     const auto fim = bytes.find('\n');
     const std::string_view comando = bytes.substr(0, fim);
@@ -67,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         if (json.is_discarded() || sai_da_pasta(json)) return 0;
     }
     Estado estado;
-    teste::ShellMemoria shell;
+    duplos::ShellMemoria shell;
     const auto resposta = despachar(estado, shell, comando, argumentos);
     if (const auto* json = std::get_if<RespostaJson>(&resposta)) {
         // Every JSON answer is one well-formed document.

@@ -1,6 +1,8 @@
 // Paths and command lines: what a later start, a file manager or the page hands over. The path
 // rules of both platforms, the switches, the duplicate key of the path batch, the error texts'
 // path cut, and the UTF-8/UTF-16 conversions paths go through.
+#include "caminhos.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "arranque.hpp"
-#include "caminhos.hpp"
 #include "definicoes.hpp"
 #include "listagem.hpp"
 #include "plataforma/texto.hpp"

@@ -43,5 +43,22 @@ TEST(HtmlEmUtf8, AcceptsTheBrowsersUtf16) {
     EXPECT_EQ(html_em_utf8(""), "");
 }
 
+// UTF-16 that iconv would refuse whole still comes out as UTF-8, never as the raw UTF-16 bytes.
+TEST(HtmlEmUtf8, DamagedUtf16IsRepairedNotPassedOnRaw) {
+    const struct {
+        const char* nome;
+        std::string dados;
+        std::string html;
+    } casos[] = {
+        {"a NUL after the last unit", std::string("\xFF\xFE<\0b\0>\0\0", 9), "<b>"},
+        {"a cut last unit", std::string("\xFF\xFE<\0b\0>\0x", 9), "<b>\xEF\xBF\xBD"},
+        {"a lone surrogate", std::string("\xFE\xFF\0<\xD8\x00\0>", 8), "<\xEF\xBF\xBD>"},
+        {"no mark, odd length", std::string("<\0b\0>\0\0", 7), "<b>"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(html_em_utf8(caso.dados), caso.html) << caso.nome;
+    }
+}
+
 }  // namespace
 }  // namespace ravoqt

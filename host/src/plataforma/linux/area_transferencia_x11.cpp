@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "unicode.hpp"
 
 namespace ravoqt {
 
@@ -37,17 +38,19 @@ std::vector<std::string_view> linhas(std::string_view texto) {
     return resultado;
 }
 
-std::string converter(std::string_view dados, const char* de) {
-    gsize escritos = 0;
-    gchar* convertido =
-        g_convert_with_fallback(dados.data(), static_cast<gssize>(dados.size()), "UTF-8", de,
-                                "\xEF\xBF\xBD", nullptr, &escritos, nullptr);
-    if (convertido == nullptr) {
-        return std::string(dados);
+// UTF-16 as UTF-8, whatever arrives: an unpaired surrogate becomes U+FFFD, a last byte without
+// its pair too (a NUL there ends the data). Converting through iconv would refuse such data whole,
+// and the UTF-16 bytes would then reach the page as text full of NULs.
+std::string de_utf16(std::string_view dados, bool little_endian) {
+    std::u16string unidades;
+    unidades.reserve(dados.size() / 2);
+    for (std::size_t i = 0; i + 1 < dados.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(dados[i]);
+        const auto b = static_cast<unsigned char>(dados[i + 1]);
+        unidades.push_back(static_cast<char16_t>(little_endian ? a | (b << 8U) : (a << 8U) | b));
     }
-    std::string texto(convertido, escritos);
-    g_free(convertido);
-    return texto;
+    if (dados.size() % 2 != 0 && dados.back() != '\0') unidades.push_back(u'\uFFFD');
+    return utf16_para_utf8(unidades);
 }
 
 struct FecharLigacao {
@@ -153,16 +156,10 @@ std::string html_em_utf8(std::string_view dados) {
     if (dados.size() >= 2) {
         const auto a = static_cast<unsigned char>(dados[0]);
         const auto b = static_cast<unsigned char>(dados[1]);
-        if (a == 0xFF && b == 0xFE) {
-            return converter(dados.substr(2), "UTF-16LE");
-        }
-        if (a == 0xFE && b == 0xFF) {
-            return converter(dados.substr(2), "UTF-16BE");
-        }
+        if (a == 0xFF && b == 0xFE) return de_utf16(dados.substr(2), true);
+        if (a == 0xFE && b == 0xFF) return de_utf16(dados.substr(2), false);
         // Markup starts with ASCII: a NUL in the second byte means UTF-16 without a mark.
-        if (dados.size() % 2 == 0 && a != 0 && b == 0) {
-            return converter(dados, "UTF-16LE");
-        }
+        if (a != 0 && b == 0) return de_utf16(dados, true);
     }
     return std::string(dados);
 }
