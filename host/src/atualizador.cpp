@@ -172,7 +172,8 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
     const auto destino = pasta.valor() / oferta.nome_ficheiro;
     remover(destino);
 
-    log_(prefixo + "download " + oferta.endereco);
+    // Without the query, which may carry a token of the download host.
+    log_(prefixo + "download " + oferta.endereco.substr(0, oferta.endereco.find_first_of("?#")));
     bool comecou = false;
     std::uint64_t pendentes = 0;
     auto comecar = [&](std::optional<std::uint64_t> total) {
