@@ -161,3 +161,29 @@ foreach(caso texto html nada reserva bandeja instalar dono_mudo copia_exata)
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
+
+# The updater end to end: version A installed into a temporary prefix updates itself to version
+# B over HTTPS from a local server (atualizacao.py). The set-up builds both versions once, with a
+# key pair and a certificate authority made at test time, into build/host/atualizacao-teste; the
+# update host built into them is localhost on a fixed port, which the cases take in turn.
+set(RAVOQT_ATUALIZACAO_TESTE_PASTA ${CMAKE_BINARY_DIR}/atualizacao-teste)
+set(RAVOQT_ATUALIZACAO_TESTE_VERSAO 99.0.0)
+set(RAVOQT_ATUALIZACAO_TESTE_PORTA 47831)
+add_test(NAME linux_atualizacao_preparar
+         COMMAND ${RAVOQT_E2E}/atualizacao_preparar.sh ${RAVOQT_ATUALIZACAO_TESTE_PASTA}
+                 ${CMAKE_CURRENT_SOURCE_DIR} ${RAVOQT_ATUALIZACAO_TESTE_VERSAO}
+                 ${RAVOQT_ATUALIZACAO_TESTE_PORTA})
+set_tests_properties(linux_atualizacao_preparar PROPERTIES
+  FIXTURES_SETUP atualizacao
+  TIMEOUT 2400
+  LABELS desktop)
+foreach(caso instalar adulterado parado fechado)
+  add_test(NAME linux_atualizacao_${caso}
+           COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/atualizacao.py ${caso})
+  set_tests_properties(linux_atualizacao_${caso} PROPERTIES
+    FIXTURES_REQUIRED atualizacao
+    RESOURCE_LOCK porta_atualizacao
+    TIMEOUT 200
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_ATUALIZACAO_PASTA=${RAVOQT_ATUALIZACAO_TESTE_PASTA};RAVOQT_ATUALIZACAO_VERSAO=${RAVOQT_ATUALIZACAO_TESTE_VERSAO};RAVOQT_ATUALIZACAO_PORTA=${RAVOQT_ATUALIZACAO_TESTE_PORTA};AMBIENTE_LIMITE=180")
+endforeach()

@@ -1,6 +1,7 @@
 """A small HTTPS server for the updater's tests, with a test certificate authority made here.
 
     python3 servidor_https.py --certificados DIR [--porta N] [--raiz DIR] [--nao-confiavel]
+    python3 servidor_https.py --certificados DIR --apenas-certificados
 
 Makes, in DIR, a test authority (ca.pem) and a certificate for DNS:localhost signed by it (once:
 existing files are kept), unless --nao-confiavel, which serves a self-signed certificate no
@@ -15,6 +16,7 @@ Paths:
   /estado/C            status C, a short body
   /redirigir?para=URL  302 to URL
   /ficheiros/F         the file F of --raiz, whole
+  /ravoqt/F            the file ravoqt/F of --raiz, whole (the update document's place)
   /parado-ficheiros/F  the same, stalling after half
   /fechado-ficheiros/F the same, closing after half
 """
@@ -121,7 +123,9 @@ class Pedido(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", para)
             self.send_header("Content-Length", "0")
             self.end_headers()
-        elif tipo in ("ficheiros", "parado-ficheiros", "fechado-ficheiros") and self.raiz:
+        elif tipo in ("ravoqt", "ficheiros", "parado-ficheiros", "fechado-ficheiros") and self.raiz:
+            if tipo == "ravoqt":
+                resto = "ravoqt/" + resto
             caminho = (Path(self.raiz) / resto).resolve()
             if Path(self.raiz).resolve() not in caminho.parents or not caminho.is_file():
                 self.send_error(404)
@@ -143,8 +147,11 @@ def main():
     p.add_argument("--porta", type=int, default=0)
     p.add_argument("--raiz")
     p.add_argument("--nao-confiavel", action="store_true")
+    p.add_argument("--apenas-certificados", action="store_true")
     a = p.parse_args()
     certificado, chave = fazer_certificados(Path(a.certificados), a.nao_confiavel)
+    if a.apenas_certificados:
+        return
     Pedido.raiz = a.raiz
     servidor = Servidor(("127.0.0.1", a.porta), Pedido)
     contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
