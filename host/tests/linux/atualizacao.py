@@ -95,7 +95,7 @@ class Servidor:
 
 
 def instalar_a():
-    subprocess.run(["cmake", "--install", str(PASTA / "a"), "--prefix", str(PREFIXO)],
+    subprocess.run(["cmake", "--install", str(PASTA / "programa"), "--prefix", str(PREFIXO)],
                    check=True, capture_output=True, timeout=60)
     versao_a = versao_de(PREFIXO / "bin" / "ravoqt")
     verificar(versao_a.startswith("ravoQT ") and VERSAO_B not in versao_a,

@@ -7,10 +7,10 @@
 # In PASTA:
 #   chave/teste.{key,pub}   a minisign key pair made here, without a password (never committed)
 #   certificados/ca.pem     a test authority and a certificate for localhost (servidor_https.py)
-#   a/                      version A: the program built with that key, the update host
-#                           localhost:PORTA and that authority (a test build: only a test build
-#                           takes an extra authority)
-#   b/                      the same sources built as version VERSAO_B
+#   programa/               the program built with that key, the update host localhost:PORTA and
+#                           that authority (a test build: only a test build takes an extra
+#                           authority); built as version B first, then left as version A (the
+#                           version reaches one source file, so the second build is short)
 #   lancamento/             B's release: ravoqt-VERSAO_B-linux-x86_64.tar.gz, laid out and signed
 #                           as ferramentas/publicar.sh does it, and its .minisig
 set -euo pipefail
@@ -25,28 +25,27 @@ fi
 python3 "$testes/servidor_https.py" --certificados "$pasta/certificados" --apenas-certificados
 chave=$(base64 -w0 "$pasta/chave/teste.pub")
 
-construir() { # folder [cmake definitions...]
-  local arvore=$1
-  shift
-  cmake -S "$fontes" -B "$arvore" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVOQT_GANCHOS_TESTE=ON \
-    "-DRAVOQT_ATUALIZACAO_CHAVE=$chave" "-DRAVOQT_ATUALIZACAO_HOST=localhost:$porta" \
-    "-DRAVOQT_ATUALIZACAO_CA_TESTE=$pasta/certificados/ca.pem" "$@" >/dev/null
-  nice cmake --build "$arvore" -j "${JOBS:-2}" --target ravoqt
+construir() { # version override (empty: the package's own)
+  cmake -S "$fontes" -B "$pasta/programa" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRAVOQT_GANCHOS_TESTE=ON "-DRAVOQT_ATUALIZACAO_CHAVE=$chave" \
+    "-DRAVOQT_ATUALIZACAO_HOST=localhost:$porta" \
+    "-DRAVOQT_ATUALIZACAO_CA_TESTE=$pasta/certificados/ca.pem" "-DRAVOQT_VERSAO_TESTE=$1" >/dev/null
+  nice cmake --build "$pasta/programa" -j "${JOBS:-2}" --target ravoqt
 }
-echo "atualizacao_preparar: building version A in $pasta/a"
-construir "$pasta/a" -DRAVOQT_VERSAO_TESTE=
-echo "atualizacao_preparar: building version $versao_b in $pasta/b"
-construir "$pasta/b" "-DRAVOQT_VERSAO_TESTE=$versao_b"
+echo "atualizacao_preparar: building version $versao_b in $pasta/programa"
+construir "$versao_b"
 
 # B's release, as ferramentas/publicar.sh packs and signs one.
 nome="ravoqt-$versao_b-linux-x86_64.tar.gz"
 arvore=$(mktemp -d)
 trap 'rm -rf "$arvore"' EXIT
-cmake --install "$pasta/b" --prefix "$arvore" >/dev/null
+cmake --install "$pasta/programa" --prefix "$arvore" >/dev/null
 tar --sort=name --owner=0 --group=0 --numeric-owner -C "$arvore" -czf "$pasta/lancamento/$nome.novo" .
 mv "$pasta/lancamento/$nome.novo" "$pasta/lancamento/$nome"
 rm -f "$pasta/lancamento/$nome.minisig"
 minisign -S -s "$pasta/chave/teste.key" -m "$pasta/lancamento/$nome" \
   -x "$pasta/lancamento/$nome.minisig" -c "ravoQT $versao_b: $nome" \
   -t "$(printf 'timestamp:%s\tfile:%s\tversion:%s' "$(date +%s)" "$nome" "$versao_b")" >/dev/null
+echo "atualizacao_preparar: building version A in $pasta/programa"
+construir ""
 echo "atualizacao_preparar: ready ($nome)"
