@@ -18,20 +18,25 @@
 #include <vector>
 
 #include "arranque.hpp"
+#include "atualizador.hpp"
 #include "definicoes.hpp"
+#include "documento_atualizacao.hpp"
 #include "pedido_copia.hpp"
 #include "plataforma/linux/ajuda.hpp"
 #include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instalacao.hpp"
+#include "plataforma/linux/instalador_linux.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
 #include "plataforma/linux/sonda.hpp"
 #include "plataforma/linux/textos_bandeja.hpp"
+#include "plataforma/linux/transporte_curl.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
+#include "registo_log.hpp"
 
 namespace {
 
@@ -92,6 +97,10 @@ int main(int argc, char** argv) {
     std::optional<InstanciaUnicaLinux> instancia;
     instancia.emplace(agendar_no_ciclo, std::get<std::filesystem::path>(pasta));
 
+    // The updater's platform half: HTTPS over libcurl and the installer of a user-owned tree.
+    // They outlive the shell, whose operations use them from worker threads.
+    TransporteCurl transporte = TransporteCurl::do_programa();
+    InstaladorLinux instalador = InstaladorLinux::do_programa();
     Estado estado;
     std::optional<ShellGtk> shell;
     // The file-manager entries and autostart live in the user's XDG folders; without a HOME
@@ -118,6 +127,9 @@ int main(int argc, char** argv) {
     passos.construir = [&]() -> std::optional<std::string> {
         if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";
         shell.emplace(estado);
+        registar_atualizador(*shell, transporte, instalador,
+                             definicoes_atualizacao(plataforma_linux),
+                             [](std::string_view linha) { escrever_log(linha); });
         shell->registar_operacao("shell/processo/reiniciar",
                                  [&](const std::string& /*argumentos*/, auto responder) {
                                      reiniciar = true;
