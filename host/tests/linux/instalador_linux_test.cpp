@@ -67,6 +67,7 @@ void escrever_arquivo(const fs::path& destino, const std::vector<Membro>& membro
 std::vector<Membro> lancamento(const std::string& versao, const std::string& prefixo = "") {
     const std::string v = prefixo + "lib/ravoqt/" + versao;
     return {
+        {"./", "", AE_IFDIR},
         {prefixo + "bin/ravoqt", "", AE_IFLNK, "../lib/ravoqt/atual/bin/ravoqt"},
         {prefixo + "lib/ravoqt/atual", "", AE_IFLNK, versao},
         {v + "/bin/ravoqt", "launcher " + versao},
@@ -174,7 +175,7 @@ TEST_F(InstaladorLinuxTeste, AnyFailureLeavesTheInstallationAsItWas) {
         {"link to an absolute path", com(lancamento("2.0.0"), {v + "l", "", AE_IFLNK, "/etc"})},
         {"link climbing out", com(lancamento("2.0.0"), {v + "l", "", AE_IFLNK, "../../../.."})},
         {"file written through a link",
-         {{v + "l", "", AE_IFLNK, "bin"}, {v + "l/x", "x"}, lancamento("2.0.0")[2]}},
+         {{v + "l", "", AE_IFLNK, "bin"}, {v + "l/x", "x"}, lancamento("2.0.0")[3]}},
         {"hard link",
          com(lancamento("2.0.0"), {v + "h", "", AE_IFREG, v + "bin/ravoqt", 0755, true})},
         {"named pipe", com(lancamento("2.0.0"), {v + "p", "", AE_IFIFO})},

@@ -82,6 +82,13 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
     while ((estado = archive_read_next_header(a, &membro)) == ARCHIVE_OK) {
         const char* nome_original = archive_entry_pathname(membro);
         const std::string nome_texto = nome_original != nullptr ? nome_original : "";
+        // The archive's own root ("./", as `tar -C tree .` writes it) is the unpacking folder.
+        if (archive_entry_filetype(membro) == AE_IFDIR && !nome_texto.empty() &&
+            nome_texto.find_first_not_of("./") == std::string::npos &&
+            nome_texto.find("..") == std::string::npos) {
+            archive_read_data_skip(a);
+            continue;
+        }
         const auto nome = nome_seguro(nome_original);
         if (!nome) return "archive member outside the folder: " + nome_texto;
         if (archive_entry_hardlink(membro) != nullptr) {
