@@ -5,8 +5,6 @@
 
 namespace ravoqt {
 
-std::string_view versao_produto() { return RAVOQT_VERSAO; }
-
 bool pagina_pode_invocar(std::string_view nome) {
     return std::find(comandos_aplicacao.begin(), comandos_aplicacao.end(), nome) !=
                comandos_aplicacao.end() ||
