@@ -13,6 +13,7 @@
 #include <string>
 
 #include "atualizador.hpp"
+#include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
 
 namespace {
@@ -22,23 +23,6 @@ std::string ler(const std::filesystem::path& caminho) {
     std::ostringstream texto;
     texto << entrada.rdbuf();
     return texto.str();
-}
-
-// Standard Base64 with padding: the build setting's form of the key.
-std::string base64(const std::string& bytes) {
-    static constexpr char alfabeto[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string r;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned bloco = static_cast<unsigned char>(bytes[i]) << 16U;
-        if (i + 1 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 1]) << 8U;
-        if (i + 2 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 2]);
-        r += alfabeto[(bloco >> 18U) & 63U];
-        r += alfabeto[(bloco >> 12U) & 63U];
-        r += i + 1 < bytes.size() ? alfabeto[(bloco >> 6U) & 63U] : '=';
-        r += i + 2 < bytes.size() ? alfabeto[bloco & 63U] : '=';
-    }
-    return r;
 }
 
 }  // namespace
@@ -53,7 +37,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pasta = argv[1];
     std::string base = argv[2];
     if (!base.ends_with('/')) base += '/';
-    const std::string chave = base64(ler(argv[3]));
+    const std::string chave = codificar_base64(ler(argv[3]));
     const std::string documento = ler(pasta / "latest.json");
     bool tudo_certo = true;
     for (const auto plataforma : {plataforma_linux, plataforma_windows}) {

@@ -60,6 +60,22 @@ std::optional<std::string> descodificar_base64(std::string_view texto) {
     return saida;
 }
 
+std::string codificar_base64(std::string_view bytes) {
+    static constexpr char alfabeto[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string r;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned bloco = static_cast<unsigned char>(bytes[i]) << 16U;
+        if (i + 1 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 1]) << 8U;
+        if (i + 2 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 2]);
+        r += alfabeto[(bloco >> 18U) & 63U];
+        r += alfabeto[(bloco >> 12U) & 63U];
+        r += i + 1 < bytes.size() ? alfabeto[(bloco >> 6U) & 63U] : '=';
+        r += i + 2 < bytes.size() ? alfabeto[bloco & 63U] : '=';
+    }
+    return r;
+}
+
 std::optional<ChavePublica> ler_chave_publica(std::string_view base64) {
     const auto ficheiro = descodificar_base64(base64);
     if (!ficheiro) return std::nullopt;

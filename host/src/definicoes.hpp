@@ -80,5 +80,7 @@ std::optional<ChavePublica> ler_chave_publica(std::string_view base64);
 
 // Standard Base64 with padding; nothing on any character outside the alphabet or a bad length.
 std::optional<std::string> descodificar_base64(std::string_view texto);
+// The same alphabet, with padding: the form in which the build setting holds a key file.
+std::string codificar_base64(std::string_view bytes);
 
 }  // namespace ravoqt

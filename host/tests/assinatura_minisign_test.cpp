@@ -4,20 +4,14 @@
 
 #include <string>
 
+#include "definicoes.hpp"
 #include "minisign_teste.hpp"
 
 namespace ravoqt {
 namespace {
 
-class AssinaturaMinisignTest : public ::testing::Test {
+class AssinaturaMinisignTest : public teste::ComChavesMinisign {
   protected:
-    static void SetUpTestSuite() { chaves_ = new teste::MinisignTeste(); }
-    static void TearDownTestSuite() {
-        delete chaves_;
-        chaves_ = nullptr;
-    }
-    static const teste::MinisignTeste& chaves() { return *chaves_; }
-
     static ChavePublica chave(const char* nome = "a") {
         auto k = ler_chave_publica(chaves().chave(nome));
         EXPECT_TRUE(k.has_value());
@@ -36,9 +30,6 @@ class AssinaturaMinisignTest : public ::testing::Test {
         }
         return r;
     }
-
-  private:
-    static inline teste::MinisignTeste* chaves_ = nullptr;
 };
 
 // Legacy signatures cover small files only: one just under their limit.
@@ -137,7 +128,7 @@ TEST_F(AssinaturaMinisignTest, MalformedSignatureTextsAreRefused) {
     linha = linha.substr(0, linha.find('\n'));
     auto bruta = descodificar_base64(linha).value();
     bruta[1] = 'x';
-    EXPECT_FALSE(ler_assinatura(trocar_linha(bom, 1, teste::codificar_base64(bruta))));
+    EXPECT_FALSE(ler_assinatura(trocar_linha(bom, 1, codificar_base64(bruta))));
 }
 
 TEST(CamposComentario, FieldsByName) {

@@ -23,15 +23,8 @@ constexpr const char* nome_linux = "ravoqt-0.3.0-linux-x86_64.tar.gz";
 constexpr const char* endereco_linux =
     "https://atualizacoes.exemplo/ravoqt/ravoqt-0.3.0-linux-x86_64.tar.gz";
 
-class AtualizadorTest : public ::testing::Test {
+class AtualizadorTest : public teste::ComChavesMinisign {
   protected:
-    static void SetUpTestSuite() { chaves_ = new teste::MinisignTeste(); }
-    static void TearDownTestSuite() {
-        delete chaves_;
-        chaves_ = nullptr;
-    }
-    static const teste::MinisignTeste& chaves() { return *chaves_; }
-
     static std::string comentario(const std::string& versao, const std::string& ficheiro) {
         return "timestamp:1\tfile:" + ficheiro + "\tversion:" + versao;
     }
@@ -76,9 +69,6 @@ class AtualizadorTest : public ::testing::Test {
     duplos::TransporteMemoria transporte;
     duplos::InstaladorMemoria instalador{pasta.caminho("tmp")};
     std::vector<std::string> log;
-
-  private:
-    static inline teste::MinisignTeste* chaves_ = nullptr;
 };
 
 TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {

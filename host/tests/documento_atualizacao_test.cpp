@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "definicoes.hpp"
 #include "minisign_teste.hpp"
 
 namespace ravoqt {
@@ -15,9 +16,9 @@ using json = nlohmann::json;
 // A signature text of the right shape; the parser does not verify it.
 std::string assinatura_bem_formada() {
     const std::string bruta = "ED" + std::string(8, '\x11') + std::string(64, '\x22');
-    return "untrusted comment: x\n" + teste::codificar_base64(bruta) +
+    return "untrusted comment: x\n" + codificar_base64(bruta) +
            "\ntrusted comment: version:0.3.0\tfile:ravoqt.tar.gz\n" +
-           teste::codificar_base64(std::string(64, '\x33')) + "\n";
+           codificar_base64(std::string(64, '\x33')) + "\n";
 }
 
 json documento() {

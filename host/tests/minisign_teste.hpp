@@ -2,8 +2,11 @@
 
 // Key pairs and signatures made at test time with the minisign tool: no key is ever committed.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -12,23 +15,6 @@
 #include "pasta_temporaria.hpp"
 
 namespace ravoqt::teste {
-
-// Standard Base64 with padding.
-inline std::string codificar_base64(std::string_view bytes) {
-    static constexpr char alfabeto[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string r;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned bloco = static_cast<unsigned char>(bytes[i]) << 16U;
-        if (i + 1 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 1]) << 8U;
-        if (i + 2 < bytes.size()) bloco |= static_cast<unsigned char>(bytes[i + 2]);
-        r += alfabeto[(bloco >> 18U) & 63U];
-        r += alfabeto[(bloco >> 12U) & 63U];
-        r += i + 1 < bytes.size() ? alfabeto[(bloco >> 6U) & 63U] : '=';
-        r += i + 2 < bytes.size() ? alfabeto[bloco & 63U] : '=';
-    }
-    return r;
-}
 
 class MinisignTeste {
   public:
@@ -75,6 +61,17 @@ class MinisignTeste {
     }
 
     PastaTemporaria pasta_;
+};
+
+// Tests that sign with the key pairs: made once per suite, the minisign tool being slow to start.
+class ComChavesMinisign : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { chaves_ = std::make_unique<MinisignTeste>(); }
+    static void TearDownTestSuite() { chaves_.reset(); }
+    static const MinisignTeste& chaves() { return *chaves_; }
+
+  private:
+    static inline std::unique_ptr<MinisignTeste> chaves_;
 };
 
 }  // namespace ravoqt::teste
