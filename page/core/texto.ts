@@ -61,19 +61,25 @@ export function lerDelimitado(texto: string, separador: string): string[][] {
 const BITS_CACHE = 12;
 const MAX_PARTILHADO = 64;
 
-function novoCache(): string[] {
-  return new Array<string>(1 << BITS_CACHE).fill("");
+/**
+ * A cache for a text of `tamanho` code units: at most 4 096 entries, fewer for a short text,
+ * whose few cells would not fill them (filling a big one would cost more than the reading).
+ */
+function novoCache(tamanho: number): string[] {
+  const bits = Math.max(4, Math.min(BITS_CACHE, 32 - Math.clz32(tamanho >> 2)));
+  return new Array<string>(1 << bits).fill("");
 }
 
-function indiceCache(texto: string, i: number, fim: number): number {
+function indiceCache(texto: string, i: number, fim: number, cache: readonly string[]): number {
   const n = fim - i;
   // Characters just outside a very short value are mixed in too: the hit check makes that safe.
+  // The top bits of the hash index the cache: as many as its size (a power of two) takes.
   return (
     (Math.imul(texto.charCodeAt(i) ^ (n << 8), 0x9e3779b1) ^
       Math.imul(texto.charCodeAt(fim - 1), 0x85ebca6b) ^
       Math.imul(texto.charCodeAt(i + (n >> 1)), 0xc2b2ae35) ^
       Math.imul(texto.charCodeAt(fim - 2), 0x27d4eb2f)) >>>
-    (32 - BITS_CACHE)
+    (Math.clz32(cache.length) + 1)
   );
 }
 
@@ -89,7 +95,7 @@ function mesmoTrecho(visto: string, texto: string, i: number, n: number): boolea
 function trecho(texto: string, i: number, fim: number, cache: string[]): string {
   const n = fim - i;
   if (n > MAX_PARTILHADO || n === 0) return texto.slice(i, fim);
-  const h = indiceCache(texto, i, fim);
+  const h = indiceCache(texto, i, fim, cache);
   const visto = cache[h];
   if (mesmoTrecho(visto, texto, i, n)) return visto;
   return (cache[h] = texto.slice(i, fim));
@@ -108,7 +114,7 @@ function semAspasDobradas(
 ): string {
   const n = fim - i;
   if (n > MAX_PARTILHADO) return texto.slice(i, fim).replaceAll('""', '"');
-  const h = indiceCache(texto, i, fim);
+  const h = indiceCache(texto, i, fim, brutos);
   if (mesmoTrecho(brutos[h], texto, i, n)) return valores[h];
   const bruto = texto.slice(i, fim);
   brutos[h] = bruto;
@@ -121,9 +127,9 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
   const sep = separador.length > 0 ? separador.charAt(0) : "";
   const codSep = sep === "" ? -1 : sep.charCodeAt(0);
   const linhas: string[][] = [];
-  const cache = novoCache();
-  const brutosAspas = novoCache();
-  const valoresAspas = novoCache();
+  const cache = novoCache(n);
+  const brutosAspas = novoCache(n);
+  const valoresAspas = novoCache(n);
   // Each row starts out as wide as the one before: rows of a table mostly are, and an array
   // of the right size from the start is much cheaper than one grown cell by cell.
   let linha: string[] = [];
