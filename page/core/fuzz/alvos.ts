@@ -15,7 +15,7 @@ import { eErroLimite, limites } from "../limites";
 import { decodificarTexto, lerFicheiroTexto, lerTexto } from "../texto";
 import type { Grelha, TabelaBruta } from "../tipos";
 import { leitorXmlVarrimento, type LinhaXml } from "../xml";
-import { escreverZip, lerZip } from "../zip";
+import { calcularCrc32, lerZip } from "../zip";
 
 /** One target: how inputs are made, how one is checked, and how it is kept on disk. */
 export interface Alvo<T> {
@@ -106,86 +106,100 @@ function verificarGrelha(g: Grelha, linhas: number): void {
 
 // ---- Mutation ----
 
-/** One change to a text: insert a token, cut a range, repeat a range, splice in a seed. */
-type Mudanca =
-  | { k: "inserir"; onde: number; token: string }
-  | { k: "cortar"; onde: number; quanto: number }
-  | { k: "repetir"; onde: number; quanto: number; vezes: number }
-  | { k: "enxertar"; onde: number; semente: number; de: number; quanto: number };
+// A case is drawn as plain numbers: one for the whole case and one per change, each the seed of
+// a small generator that picks the change's details. Drawing a few numbers costs far less than
+// drawing nested records, and fast-check still shrinks a failing case by dropping changes.
+// The numbers are unbiased: small seeds would make the same few changes over and over.
 
-function mudanca(tokens: fc.Arbitrary<string>): fc.Arbitrary<Mudanca> {
-  const onde = fc.nat();
-  return fc.oneof(
-    {
-      weight: 4,
-      arbitrary: fc.record({ k: fc.constant("inserir" as const), onde, token: tokens }),
-    },
-    {
-      weight: 2,
-      arbitrary: fc.record({ k: fc.constant("cortar" as const), onde, quanto: fc.nat(64) }),
-    },
-    {
-      weight: 1,
-      arbitrary: fc.record({
-        k: fc.constant("repetir" as const),
-        onde,
-        quanto: fc.integer({ min: 1, max: 40 }),
-        vezes: fc.integer({ min: 2, max: 300 }),
-      }),
-    },
-    {
-      weight: 1,
-      arbitrary: fc.record({
-        k: fc.constant("enxertar" as const),
-        onde,
-        semente: fc.nat(),
-        de: fc.nat(),
-        quanto: fc.nat(200),
-      }),
-    },
-  );
+/** The numbers of one case: its own and one per change (at most `mudancas`). */
+export type NumerosCaso = [number, number[]];
+
+export function numerosCaso(mudancas: number): fc.Arbitrary<NumerosCaso> {
+  const n = fc.noBias(fc.nat());
+  return fc.tuple(n, fc.array(n, { maxLength: mudancas }));
 }
 
-function aplicar(texto: string, mudancas: readonly Mudanca[], sementes: readonly string[]): string {
-  let t = texto;
-  for (const m of mudancas) {
-    const p = t.length === 0 ? 0 : m.onde % (t.length + 1);
-    if (m.k === "inserir") t = t.slice(0, p) + m.token + t.slice(p);
-    else if (m.k === "cortar") t = t.slice(0, p) + t.slice(p + m.quanto);
-    else if (m.k === "repetir")
-      t = t.slice(0, p) + t.slice(p, p + m.quanto).repeat(m.vezes) + t.slice(p);
-    else {
-      const s = sementes[m.semente % sementes.length] ?? "";
-      const de = s.length === 0 ? 0 : m.de % s.length;
-      t = t.slice(0, p) + s.slice(de, de + m.quanto) + t.slice(p);
-    }
-  }
+/** Whole numbers below `n` (0 when n ≤ 0), drawn from a seed (mulberry32). */
+export type Sorte = (n: number) => number;
+
+export function sorte(semente: number): Sorte {
+  let a = semente | 0;
+  return (n) => {
+    a = (a + 0x6d2b79f5) | 0;
+    let t = Math.imul(a ^ (a >>> 15), 1 | a);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return n <= 0 ? 0 : ((t ^ (t >>> 14)) >>> 0) % n;
+  };
+}
+
+/**
+ * A repeat count: mostly a few, and once in 64 up to 300, so that long runs of one character
+ * or token (what makes scanners slow) come up without making every input long.
+ */
+function vezes(r: Sorte): number {
+  return r(64) === 0 ? 2 + r(299) : 2 + r(7);
+}
+
+/**
+ * One change to a text, drawn from its seed: insert a token, cut a range, repeat a range,
+ * splice in a piece of a seed.
+ */
+function mudarTexto(
+  t: string,
+  semente: number,
+  tokens: readonly string[],
+  sementes: readonly string[],
+): string {
+  const r = sorte(semente);
+  const tipo = r(8);
+  const p = r(t.length + 1);
+  if (tipo < 4) return t.slice(0, p) + tokens[r(tokens.length)] + t.slice(p);
+  if (tipo < 6) return t.slice(0, p) + t.slice(p + r(65));
+  if (tipo < 7) return t.slice(0, p) + t.slice(p, p + 1 + r(40)).repeat(vezes(r)) + t.slice(p);
+  const s = sementes[r(sementes.length)] ?? "";
+  const de = r(s.length);
+  return t.slice(0, p) + s.slice(de, de + r(201)) + t.slice(p);
+}
+
+/** Up to 8 code points of any value, lone surrogates included. */
+function pedacoLivre(r: Sorte): string {
+  let t = "";
+  for (let k = r(9); k > 0; k--) t += String.fromCodePoint(r(0x110000));
   return t;
 }
 
-/** Texts grown from the seeds by a few changes, with now and then a text made from scratch. */
+/** A text made from scratch: tokens and odd characters, four pieces per change and a few more. */
+function textoLivre(r: Sorte, mudancas: number, tokens: readonly string[]): string {
+  let t = "";
+  for (let k = mudancas * 4 + r(12); k > 0; k--)
+    t += r(2) === 0 ? tokens[r(tokens.length)] : pedacoLivre(r);
+  return t;
+}
+
+/** A text grown from the seeds by its changes, or once in six made from scratch. */
+export function textoDeNumeros(
+  [caso, mudancas]: NumerosCaso,
+  sementes: readonly string[],
+  tokens: readonly string[],
+): string {
+  const r = sorte(caso);
+  if (r(6) === 0) return textoLivre(r, mudancas.length, tokens);
+  let t = sementes.length > 0 ? sementes[r(sementes.length)] : "";
+  for (const m of mudancas) t = mudarTexto(t, m, tokens, sementes);
+  return t;
+}
+
+/** Texts grown from the seeds by up to eight changes, with now and then one made from scratch. */
 export function textoMutado(
   sementes: readonly string[],
-  tokens: fc.Arbitrary<string>,
+  tokens: readonly string[],
 ): fc.Arbitrary<string> {
-  const lista = sementes.length > 0 ? sementes : [""];
-  const mutado = fc
-    .record({
-      semente: fc.nat({ max: lista.length - 1 }),
-      mudancas: fc.array(mudanca(tokens), { maxLength: 8 }),
-    })
-    .map(({ semente, mudancas }) => aplicar(lista[semente], mudancas, lista));
-  const livre = fc
-    .array(fc.oneof(tokens, fc.string({ unit: "binary", maxLength: 8 })), {
-      maxLength: 60,
-    })
-    .map((partes) => partes.join(""));
-  return fc.oneof({ weight: 5, arbitrary: mutado }, { weight: 1, arbitrary: livre });
+  return numerosCaso(8).map((n) => textoDeNumeros(n, sementes, tokens));
 }
 
 // ---- Targets ----
 
-const TOKENS_TEXTO = fc.constantFrom(
+const TOKENS_TEXTO: readonly string[] = [
   '"',
   '""',
   ",",
@@ -205,18 +219,26 @@ const TOKENS_TEXTO = fc.constantFrom(
   "\t\t\t",
   ";;;;",
   ",,,,,,,,",
-);
+];
+
+/** Up to `maximo` bytes of any value, drawn from a seed. */
+function bytesLivres(semente: number, maximo: number): Uint8Array {
+  const r = sorte(semente);
+  const b = new Uint8Array(r(maximo + 1));
+  for (let k = 0; k < b.length; k++) b[k] = r(256);
+  return b;
+}
 
 /** CSV, TSV and plain text: as file bytes and as clipboard text. */
 export function alvoTexto(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
   const textos = sementes.map((s) => decodificarTexto(s));
-  const bruto = fc.uint8Array({ maxLength: 200 });
   return {
     nome: "texto",
-    entrada: fc.oneof(
-      { weight: 6, arbitrary: textoMutado(textos, TOKENS_TEXTO).map((t) => utf8.encode(t)) },
-      // Bytes that are not UTF-8 take the windows-1252 path.
-      { weight: 1, arbitrary: bruto },
+    entrada: numerosCaso(8).map((n) =>
+      // Once in seven, bytes that are not UTF-8 take the windows-1252 path.
+      n[0] % 7 === 0
+        ? bytesLivres(n[0], 200)
+        : utf8.encode(textoDeNumeros(n, textos, TOKENS_TEXTO)),
     ),
     async verificar(bytes) {
       const texto = decodificarTexto(bytes);
@@ -236,7 +258,7 @@ export function alvoTexto(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
   };
 }
 
-const TOKENS_HTML = fc.constantFrom(
+const TOKENS_HTML: readonly string[] = [
   "<table>",
   "</table>",
   "<tr>",
@@ -273,24 +295,29 @@ const TOKENS_HTML = fc.constantFrom(
   "x",
   "<TABLE><TR><TD>",
   "<col span=3>",
-);
+];
 
-/** The first table of clipboard HTML, parsed by the engine. */
+/**
+ * The first table of clipboard HTML, parsed by the engine. The engine's parse is most of the
+ * cost of a case, so the document is parsed once and handed to both readings and the check.
+ */
 export function alvoHtml(sementes: readonly string[]): Alvo<string> {
   return {
     nome: "html",
     entrada: textoMutado(sementes, TOKENS_HTML),
     async verificar(html) {
+      let doc: Document | undefined;
+      const analisar = (fonte: string) =>
+        (doc ??= new DOMParser().parseFromString(fonte, "text/html"));
       for (const texto of [undefined, ""]) {
-        const t = await tolerarLimites(() => lerTabelaHtml(html, texto));
+        const t = await tolerarLimites(() => lerTabelaHtml(html, texto, analisar));
         if (!t) continue;
         verificarTabela(t);
         exigir(t.nome === undefined, "a name from HTML");
         // Cells of a real table have their white space collapsed; text read instead of a
         // missing table keeps its own.
         const espaco = /^\s|\s$|\s\s|[\t\n\r\u00a0]/;
-        const doc = new DOMParser().parseFromString(html, "text/html");
-        const temTabela = Array.from(doc.getElementsByTagName("table")).some(
+        const temTabela = Array.from(analisar(html).getElementsByTagName("table")).some(
           (e) => e.namespaceURI === "http://www.w3.org/1999/xhtml",
         );
         if (temTabela) {
@@ -305,59 +332,70 @@ export function alvoHtml(sementes: readonly string[]): Alvo<string> {
   };
 }
 
-/** Byte-level changes to an archive: in the records, the names, the data. */
-function bytesMutados(sementes: readonly Uint8Array[]): fc.Arbitrary<Uint8Array> {
-  const lista = sementes.length > 0 ? sementes : [new Uint8Array(22)];
-  const mudanca = fc.oneof(
-    fc.record({
-      k: fc.constant("byte" as const),
-      onde: fc.nat(),
-      valor: fc.integer({ min: 0, max: 255 }),
-    }),
-    fc.record({
-      k: fc.constant("palavra" as const),
-      onde: fc.nat(),
-      valor: fc.constantFrom(0, 0xffff, 0xffffffff, 0x7fffffff, 1, 46, 22, 30),
-    }),
-    fc.record({ k: fc.constant("cortar" as const), onde: fc.nat(), quanto: fc.nat(4096) }),
-    // The records near the end (end record, central directory) matter most.
-    fc.record({
-      k: fc.constant("fim" as const),
-      atras: fc.nat(400),
-      valor: fc.integer({ min: 0, max: 255 }),
-    }),
-  );
-  return fc
-    .record({
-      semente: fc.nat({ max: lista.length - 1 }),
-      mudancas: fc.array(mudanca, { maxLength: 6 }),
-    })
-    .map(({ semente, mudancas }) => {
-      let b = lista[semente].slice();
-      for (const m of mudancas) {
-        if (b.length === 0) break;
-        if (m.k === "byte") b[m.onde % b.length] = m.valor;
-        else if (m.k === "fim") b[Math.max(0, b.length - 1 - (m.atras % b.length))] = m.valor;
-        else if (m.k === "palavra") {
-          if (b.length < 4) continue;
-          const p = Math.min(m.onde % b.length, b.length - 4);
-          new DataView(b.buffer, b.byteOffset, b.byteLength).setUint32(p, m.valor >>> 0, true);
-        } else {
-          const p = m.onde % b.length;
-          b = new Uint8Array([...b.subarray(0, p), ...b.subarray(p + m.quanto)]);
-        }
-      }
-      return b;
-    });
+const PALAVRAS = [0, 0xffff, 0xffffffff, 0x7fffffff, 1, 46, 22, 30];
+
+/**
+ * Byte-level changes to an archive, in the records, the names, the data: a byte, a 32-bit
+ * word, a cut range, a byte near the end (where the end record and central directory lie).
+ */
+function mudarBytes(b: Uint8Array, semente: number): Uint8Array {
+  if (b.length === 0) return b;
+  const r = sorte(semente);
+  const tipo = r(4);
+  if (tipo === 0) b[r(b.length)] = r(256);
+  else if (tipo === 1) b[b.length - 1 - r(Math.min(b.length, 401))] = r(256);
+  else if (tipo === 2) {
+    if (b.length >= 4)
+      new DataView(b.buffer, b.byteOffset, b.byteLength).setUint32(
+        r(b.length - 3),
+        PALAVRAS[r(PALAVRAS.length)] >>> 0,
+        true,
+      );
+  } else {
+    const p = r(b.length);
+    const fim = Math.min(b.length, p + r(4097));
+    const c = new Uint8Array(b.length - (fim - p));
+    c.set(b.subarray(0, p));
+    c.set(b.subarray(fim), p);
+    return c;
+  }
+  return b;
 }
 
-/** The ZIP reader: listing and extracting every member. */
-export function alvoZip(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
+/**
+ * Archives changed byte by byte: mostly from `sementes`; once in `vezesRaras` from `raras`
+ * (archives of deflated members, whose inflating costs several times a whole stored case).
+ */
+function bytesMutados(
+  sementes: readonly Uint8Array[],
+  raras: readonly Uint8Array[] = [],
+  vezesRaras = 16,
+): fc.Arbitrary<Uint8Array> {
+  const comuns = sementes.length > 0 ? sementes : [new Uint8Array(22)];
+  return numerosCaso(6).map(([caso, mudancas]) => {
+    const r = sorte(caso);
+    const lista = raras.length > 0 && r(vezesRaras) === 0 ? raras : comuns;
+    let b: Uint8Array = lista[r(lista.length)].slice();
+    for (const m of mudancas) b = mudarBytes(b, m);
+    return b;
+  });
+}
+
+/**
+ * The ZIP reader: listing and extracting every member. Archives of stored members make most
+ * cases; those of deflated members (`comprimidos`) come once in sixteen.
+ */
+export function alvoZip(
+  sementes: readonly Uint8Array[],
+  comprimidos: readonly Uint8Array[] = [],
+): Alvo<Uint8Array> {
+  const mutados = bytesMutados(sementes, comprimidos);
   return {
     nome: "zip",
     entrada: fc.oneof(
-      { weight: 5, arbitrary: bytesMutados(sementes) },
-      { weight: 1, arbitrary: fc.uint8Array({ maxLength: 300 }) },
+      { weight: 5, arbitrary: mutados },
+      // Bytes of any value: mostly not an archive at all.
+      { weight: 1, arbitrary: numerosCaso(0).map(([caso]) => bytesLivres(caso, 300)) },
     ),
     async verificar(bytes) {
       const membros = await tolerarArquivo(() => lerZip(bytes));
@@ -373,7 +411,7 @@ export function alvoZip(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
   };
 }
 
-const TOKENS_XML = fc.constantFrom(
+const TOKENS_XML: readonly string[] = [
   "<row>",
   "</row>",
   '<row r="1048576">',
@@ -414,46 +452,67 @@ const TOKENS_XML = fc.constantFrom(
   '<Relationship Id="rId1" Target="worksheets/sheet2.xml"/>',
   "<x:row>",
   "<!DOCTYPE a [<!ENTITY x 'y'>]>",
-);
+];
 
-/** A workbook as its XML parts by name; built into an archive, stored or deflated. */
+/** A workbook as its XML parts, by member name. */
 export interface PartesLivro {
   partes: [string, string][];
-  deflacionar: boolean[];
 }
 
-/** Workbook parts grown from seed parts; the archive built from them is the input. */
+/** The members the workbook reader opens: those worth changing. */
+const PARTES_LIDAS = [
+  "xl/sharedStrings.xml",
+  "xl/workbook.xml",
+  "xl/_rels/workbook.xml.rels",
+  "xl/worksheets/sheet1.xml",
+];
+
+/**
+ * Workbook parts grown from seed parts; the archive built from them is the input. Each case
+ * changes one of the parts the reader opens, now and then more; a changed part starts from its
+ * own seed text, from another part's, or from scratch. Members are stored but once in 32
+ * cases, when about a third of them are deflated (the unchanged ones deflated only once): the
+ * engine's inflating costs several times a whole stored case. Now and then the archive of a
+ * seed is changed byte by byte instead.
+ */
 export function alvoXlsx(
   sementes: readonly PartesLivro[],
   deflacionar: (dados: Uint8Array) => Uint8Array,
 ): Alvo<Uint8Array> {
   const textos = sementes.flatMap((s) => s.partes.map(([, t]) => t));
-  const livro = fc
-    .record({
-      semente: fc.nat({ max: Math.max(0, sementes.length - 1) }),
-      partes: fc.array(textoMutado(textos, TOKENS_XML), { minLength: 4, maxLength: 4 }),
-      quais: fc.array(fc.boolean(), { minLength: 4, maxLength: 4 }),
-      comprimir: fc.array(fc.boolean(), { minLength: 8, maxLength: 8 }),
-    })
-    .map(({ semente, partes, quais, comprimir }) => {
-      const base = sementes[semente] ?? { partes: [], deflacionar: [] };
-      // Each of the parts the reader opens is either the seed's own or a mutated one.
-      const nomes = [
-        "xl/sharedStrings.xml",
-        "xl/workbook.xml",
-        "xl/_rels/workbook.xml.rels",
-        "xl/worksheets/sheet1.xml",
-      ];
-      const mapa = new Map(base.partes);
-      nomes.forEach((n, i) => {
-        if (quais[i]) mapa.set(n, partes[i]);
-      });
-      const bytes = escreverZip([...mapa].map(([nome, t]) => ({ nome, dados: utf8.encode(t) })));
-      return reconstruir(bytes, comprimir, deflacionar);
-    });
-  const bytes = sementes.map((s) =>
-    escreverZip(s.partes.map(([nome, t]) => ({ nome, dados: utf8.encode(t) }))),
+  const livros = (sementes.length > 0 ? sementes : [{ partes: [] }]).map((s) =>
+    s.partes.map(([nome, texto]) => ({ texto, peca: pecaZip(nome, utf8.encode(texto)) })),
   );
+  const deflacionadas = new Map<PecaZip, PecaZip>();
+  const deflacionada = (p: PecaZip) => {
+    let d = deflacionadas.get(p);
+    if (!d) deflacionadas.set(p, (d = pecaDeflacionada(p, deflacionar)));
+    return d;
+  };
+  const livro = numerosCaso(8).map(([caso, mudancas]) => {
+    const r = sorte(caso);
+    const base = livros[r(livros.length)];
+    const pecas = base.map((m) => m.peca);
+    const mudar = [PARTES_LIDAS[r(PARTES_LIDAS.length)]];
+    for (const n of PARTES_LIDAS) if (n !== mudar[0] && r(4) === 0) mudar.push(n);
+    mudar.forEach((nome, k) => {
+      const indice = base.findIndex((m) => deUtf8.decode(m.peca.nome) === nome);
+      const minhas = mudancas.filter((_, i) => i % mudar.length === k);
+      let t: string;
+      const origem = r(8);
+      if (origem === 0) t = textoLivre(r, minhas.length, TOKENS_XML);
+      else {
+        t = origem < 3 || indice < 0 ? (textos[r(textos.length)] ?? "") : base[indice].texto;
+        for (const m of minhas) t = mudarTexto(t, m, TOKENS_XML, textos);
+      }
+      const nova = pecaZip(nome, utf8.encode(t));
+      if (indice < 0) pecas.push(nova);
+      else pecas[indice] = nova;
+    });
+    if (r(32) !== 0) return montarZip(pecas);
+    return montarZip(pecas.map((p) => (r(3) === 0 ? deflacionada(p) : p)));
+  });
+  const bytes = livros.map((l) => montarZip(l.map((m) => m.peca)));
   return {
     nome: "xlsx",
     entrada: fc.oneof(
@@ -473,43 +532,79 @@ export function alvoXlsx(
   };
 }
 
-/** Rewrites the stored members chosen by `quais` as deflated ones. */
-function reconstruir(
-  bytes: Uint8Array,
-  quais: readonly boolean[],
+/** A member ready for an archive: name and data as bytes, the data stored or deflated. */
+export interface PecaZip {
+  nome: Uint8Array;
+  dados: Uint8Array;
+  crc: number;
+  /** The size of the data once inflated. */
+  tamanho: number;
+  deflacionado: boolean;
+}
+
+export function pecaZip(nome: string, dados: Uint8Array): PecaZip {
+  return {
+    nome: utf8.encode(nome),
+    dados,
+    crc: calcularCrc32(dados),
+    tamanho: dados.length,
+    deflacionado: false,
+  };
+}
+
+/** The same member deflated. */
+export function pecaDeflacionada(
+  p: PecaZip,
   deflacionar: (dados: Uint8Array) => Uint8Array,
-): Uint8Array {
-  const vista = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const fim = bytes.length - 22;
-  const total = vista.getUint16(fim + 10, true);
-  let central = vista.getUint32(fim + 16, true);
-  const membros: { nome: Uint8Array; dados: Uint8Array; metodo: number }[] = [];
-  for (let k = 0; k < total; k++) {
-    const tamanhoNome = vista.getUint16(central + 28, true);
-    const local = vista.getUint32(central + 42, true);
-    const tamanho = vista.getUint32(central + 20, true);
-    const nome = bytes.subarray(central + 46, central + 46 + tamanhoNome);
-    const inicio = local + 30 + vista.getUint16(local + 26, true);
-    const dados = bytes.subarray(inicio, inicio + tamanho);
-    const comprimir = quais[k % quais.length];
-    membros.push({
-      nome,
-      dados: comprimir ? deflacionar(dados) : dados,
-      metodo: comprimir ? 8 : 0,
-    });
-    central += 46 + tamanhoNome;
-  }
-  const saida = escreverZip(membros.map((m) => ({ nome: deUtf8.decode(m.nome), dados: m.dados })));
-  // Mark the deflated members in both headers.
+): PecaZip {
+  return { ...p, dados: deflacionar(p.dados), deflacionado: true };
+}
+
+/**
+ * An archive of the pieces, laid out as the archive writer lays out its own (which only
+ * stores). Pieces made once are reused from case to case: only a changed member costs its
+ * checksum.
+ */
+export function montarZip(pecas: readonly PecaZip[]): Uint8Array {
+  let total = 22;
+  for (const p of pecas) total += 30 + 46 + 2 * p.nome.length + p.dados.length;
+  const saida = new Uint8Array(total);
   const v = new DataView(saida.buffer);
-  let p = v.getUint32(saida.length - 6, true);
-  for (const m of membros) {
-    if (m.metodo === 8) {
-      v.setUint16(p + 10, 8, true);
-      v.setUint16(v.getUint32(p + 42, true) + 8, 8, true);
-    }
-    p += 46 + v.getUint16(p + 28, true);
+  const cabecalho = (o: number, p: PecaZip) => {
+    v.setUint16(o, 0x0800, true); // UTF-8 names
+    v.setUint16(o + 2, p.deflacionado ? 8 : 0, true);
+    v.setUint16(o + 6, 33, true); // 1 January 1980
+    v.setUint32(o + 8, p.crc, true);
+    v.setUint32(o + 12, p.dados.length, true);
+    v.setUint32(o + 16, p.tamanho, true);
+    v.setUint16(o + 20, p.nome.length, true);
+  };
+  const locais: number[] = [];
+  let o = 0;
+  for (const p of pecas) {
+    locais.push(o);
+    v.setUint32(o, 0x04034b50, true);
+    v.setUint16(o + 4, 20, true);
+    cabecalho(o + 6, p);
+    saida.set(p.nome, o + 30);
+    saida.set(p.dados, o + 30 + p.nome.length);
+    o += 30 + p.nome.length + p.dados.length;
   }
+  const central = o;
+  pecas.forEach((p, k) => {
+    v.setUint32(o, 0x02014b50, true);
+    v.setUint16(o + 4, 20, true);
+    v.setUint16(o + 6, 20, true);
+    cabecalho(o + 8, p);
+    v.setUint32(o + 42, locais[k], true);
+    saida.set(p.nome, o + 46);
+    o += 46 + p.nome.length;
+  });
+  v.setUint32(o, 0x06054b50, true);
+  v.setUint16(o + 8, pecas.length, true);
+  v.setUint16(o + 10, pecas.length, true);
+  v.setUint32(o + 12, o - central, true);
+  v.setUint32(o + 16, central, true);
   return saida;
 }
 
@@ -523,9 +618,12 @@ export interface FolhaCortada {
 export function alvoXml(sementes: readonly string[]): Alvo<FolhaCortada> {
   return {
     nome: "xml",
-    entrada: fc.record({
-      xml: textoMutado(sementes, TOKENS_XML),
-      cortes: fc.array(fc.nat(), { maxLength: 6 }),
+    entrada: numerosCaso(8).map((n) => {
+      const xml = textoDeNumeros(n, sementes, TOKENS_XML);
+      const r = sorte(~n[0]);
+      const cortes: number[] = [];
+      for (let k = r(7); k > 0; k--) cortes.push(r(xml.length + 1));
+      return { xml, cortes };
     }),
     async verificar({ xml, cortes }) {
       const ler = (pedacos: string[]) => {
@@ -590,64 +688,115 @@ export interface EntradaGrelha {
   itens: ItemFicheiro[];
 }
 
+const CELULAS = ["", "a", " ", "Coluna", "Coluna 1", "x"];
+const NUMEROS = [
+  0,
+  -0,
+  -1,
+  1023,
+  1024,
+  1048575,
+  2 ** 53,
+  Number.NaN,
+  Infinity,
+  8.64e15,
+  8.64e15 + 1,
+];
+
+/** A cell: a common value or up to six code points of any value. */
+function celulaDe(r: Sorte): string {
+  return r(3) === 0 ? pedacoLivre(r).slice(0, 6) : CELULAS[r(CELULAS.length)];
+}
+
+/** A number for a file item: a special value, a whole number, or any 64-bit pattern. */
+function numeroDe(r: Sorte): number {
+  const tipo = r(3);
+  if (tipo === 0) return NUMEROS[r(NUMEROS.length)];
+  if (tipo === 1) return r(0x7fffffff) - r(0x7fffffff);
+  const v = new DataView(new ArrayBuffer(8));
+  v.setUint32(0, r(0x100000000));
+  v.setUint32(4, r(0x100000000));
+  return v.getFloat64(0);
+}
+
+function opcional<T>(r: Sorte, f: () => T): T | null {
+  return r(4) === 0 ? null : f();
+}
+
+function textoCurto(r: Sorte, maximo: number): string {
+  return pedacoLivre(r).slice(0, maximo);
+}
+
+/**
+ * The shape of a table drawn with its case: mostly small; once in 200 one wide first row (up
+ * to 3 000 cells) over up to 5 000 one-cell rows, sizes spread so that small ones are common;
+ * once in 500 one just past the cell bound (refused before any padding); once in 50 000 one
+ * exactly at the bound, which is built in full (a few hundred milliseconds).
+ */
+function linhasDe(r: Sorte, numeros: readonly number[]): string[][] {
+  const forma = r(50_000);
+  const enorme = (largura: number, altura: number) => [
+    new Array<string>(largura).fill("x"),
+    ...new Array<string[]>(altura).fill(["y"]),
+  ];
+  const espalhado = (maximo: number) =>
+    Math.floor(Math.exp((r(1001) / 1000) * Math.log(maximo + 1))) - 1;
+  if (forma === 0) {
+    const largura = 2000 + r(1001);
+    return enorme(largura, Math.floor(limites.celulas / largura) - 1);
+  }
+  if (forma <= 100) {
+    const largura = 2000 + r(1001);
+    return enorme(largura, Math.floor(limites.celulas / largura));
+  }
+  if (forma <= 350) return enorme(espalhado(3000), espalhado(5000));
+  return numeros.map((n) => {
+    const rl = sorte(n);
+    const linha: string[] = [];
+    for (let k = rl(13); k > 0; k--) linha.push(celulaDe(rl));
+    return linha;
+  });
+}
+
 /** Grid building, from raw tables of any shape and file items of any values. */
 export function alvoGrelha(sementes: readonly TabelaBruta[]): Alvo<EntradaGrelha> {
-  const celula = fc.oneof(fc.constantFrom("", "a", " ", "Coluna"), fc.string({ maxLength: 6 }));
-  // Mostly small tables; now and then one wide or tall enough to reach the cell bound.
-  const linha = fc.oneof(
-    { weight: 30, arbitrary: fc.array(celula, { maxLength: 12 }) },
-    {
-      weight: 1,
-      arbitrary: fc.integer({ min: 0, max: 3000 }).map((n) => new Array<string>(n).fill("x")),
-    },
-  );
-  const livre: fc.Arbitrary<TabelaBruta> = fc.record(
-    {
-      linhas: fc.oneof(
-        fc.array(linha, { maxLength: 30 }),
-        fc
-          .tuple(linha, fc.integer({ min: 0, max: 5000 }))
-          .map(([l, n]) => [l, ...new Array(n).fill(["y"])]),
-      ),
-      titulos: fc.array(celula, { maxLength: 12 }),
-      nome: fc.string({ maxLength: 5 }),
-    },
-    { requiredKeys: ["linhas"] },
-  );
-  const tabela = sementes.length > 0 ? fc.oneof(fc.constantFrom(...sementes), livre) : livre;
-  const numero = fc.oneof(
-    fc.double(),
-    fc.integer(),
-    fc.constantFrom(
-      0,
-      -1,
-      1023,
-      1024,
-      1048575,
-      2 ** 53,
-      Number.NaN,
-      Infinity,
-      8.64e15,
-      8.64e15 + 1,
-    ),
-  );
-  const item: fc.Arbitrary<ItemFicheiro> = fc.record({
-    caminho: fc.string({ maxLength: 8 }),
-    nome: fc.string({ maxLength: 4 }),
-    pasta: fc.constantFrom("", "C:\\a", "/b"),
-    extensao: fc.string({ maxLength: 3 }),
-    ePasta: fc.boolean(),
-    bytes: fc.option(numero),
-    modificado: fc.option(numero),
-    criado: fc.option(numero),
-  });
+  const n = fc.noBias(fc.nat());
   return {
     nome: "grelha",
-    entrada: fc.record({
-      tabela,
-      primeira: fc.boolean(),
-      itens: fc.array(item, { maxLength: 20 }),
-    }),
+    // The case's own number, one per row and one per file item.
+    entrada: fc
+      .tuple(n, fc.array(n, { maxLength: 30 }), fc.array(n, { maxLength: 20 }))
+      .map(([caso, linhas, itens]) => {
+        const r = sorte(caso);
+        let tabela: TabelaBruta;
+        if (sementes.length > 0 && r(4) === 0) tabela = sementes[r(sementes.length)];
+        else {
+          tabela = { linhas: linhasDe(r, linhas) };
+          if (r(2) === 0) {
+            const titulos: string[] = [];
+            for (let k = r(13); k > 0; k--) titulos.push(celulaDe(r));
+            tabela.titulos = titulos;
+          }
+          if (r(2) === 0) tabela.nome = textoCurto(r, 5);
+        }
+        return {
+          tabela,
+          primeira: r(2) === 0,
+          itens: itens.map((i): ItemFicheiro => {
+            const ri = sorte(i);
+            return {
+              caminho: textoCurto(ri, 8),
+              nome: textoCurto(ri, 4),
+              pasta: ["", "C:\\a", "/b"][ri(3)],
+              extensao: textoCurto(ri, 3),
+              ePasta: ri(2) === 0,
+              bytes: opcional(ri, () => numeroDe(ri)),
+              modificado: opcional(ri, () => numeroDe(ri)),
+              criado: opcional(ri, () => numeroDe(ri)),
+            };
+          }),
+        };
+      }),
     async verificar({ tabela, primeira, itens }) {
       const g = await tolerarLimites(() => criarGrelha(tabela, textosGrelha, primeira));
       if (g) {
@@ -720,6 +869,15 @@ export async function correr<T>(
     relatorio.achado = { ficheiro, mensagem: fc.defaultReportMessage(detalhes) ?? "failed" };
   }
   return relatorio;
+}
+
+/**
+ * Whether a target is among those asked for: a list of names split by commas or spaces
+ * (`make fuzz TARGETS=...`); an empty list asks for every one.
+ */
+export function escolhido(nome: string, lista: string): boolean {
+  const nomes = lista.split(/[\s,]+/).filter((n) => n !== "");
+  return nomes.length === 0 || nomes.includes(nome);
 }
 
 /** The report line that the fuzz script gathers. */

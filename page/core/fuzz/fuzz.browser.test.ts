@@ -2,9 +2,10 @@
 // the kept reproducers, then runs for a short budget (`make fuzz SECONDS=N` sets it).
 import { describe, expect, it } from "vitest";
 import { commands } from "vitest/browser";
-import { alvoHtml, correr, linhaRelatorio } from "./alvos";
+import { alvoHtml, correr, escolhido, linhaRelatorio } from "./alvos";
 
 const segundos = Number(import.meta.env.VITE_RAVOQT_FUZZ_SEGUNDOS) || 2;
+const escolhidos = import.meta.env.VITE_RAVOQT_FUZZ_ALVOS ?? "";
 
 const sementes = Object.values(
   import.meta.glob<string>("./sementes/html/*.html", {
@@ -32,7 +33,8 @@ describe("fuzz targets in Chromium", () => {
 
   it(
     "html",
-    async () => {
+    async ({ skip }) => {
+      if (!escolhido("html", escolhidos)) skip();
       expect(sementes.length).toBeGreaterThan(5);
       // Written through the test server, whose paths start at the page's folder.
       const relatorio = await correr(alvo, segundos, (ficheiro, bytes) =>

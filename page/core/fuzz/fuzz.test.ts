@@ -16,6 +16,10 @@ import {
   alvoXml,
   alvoZip,
   correr,
+  escolhido,
+  montarZip,
+  pecaDeflacionada,
+  pecaZip,
   linhaRelatorio,
   type Alvo,
   type PartesLivro,
@@ -25,6 +29,8 @@ const aqui = __dirname;
 const reproducers = join(aqui, "reproducers");
 const segundos =
   Number(import.meta.env.VITE_RAVOQT_FUZZ_SEGUNDOS ?? process.env.VITE_RAVOQT_FUZZ_SEGUNDOS) || 2;
+const escolhidos =
+  import.meta.env.VITE_RAVOQT_FUZZ_ALVOS ?? process.env.VITE_RAVOQT_FUZZ_ALVOS ?? "";
 const utf8 = (t: string) => new TextEncoder().encode(t);
 
 const ficheiros = (pasta: string) =>
@@ -70,18 +76,25 @@ const livros: Uint8Array[] = [
 ];
 
 let partes: PartesLivro[] = [];
+/** The members of each workbook seed, whole. */
+let membros: { nome: string; dados: Uint8Array }[][] = [];
 let tabelas: TabelaBruta[] = [];
 
 beforeAll(async () => {
   const dec = new TextDecoder();
-  partes = await Promise.all(
+  const lidos = await Promise.all(
     livros.map(async (b) => {
-      const lista: [string, string][] = [];
-      for (const [nome, extrair] of lerZip(b))
-        if (/\.(xml|rels)$/.test(nome)) lista.push([nome, dec.decode(await extrair())]);
-      return { partes: lista, deflacionar: [] };
+      const todos: { nome: string; dados: Uint8Array }[] = [];
+      for (const [nome, extrair] of lerZip(b)) todos.push({ nome, dados: await extrair() });
+      return todos;
     }),
   );
+  membros = lidos;
+  partes = lidos.map((todos) => ({
+    partes: todos
+      .filter((m) => /\.(xml|rels)$/.test(m.nome))
+      .map(({ nome, dados }): [string, string] => [nome, dec.decode(dados)]),
+  }));
   tabelas = [
     ...sementesTexto.map((b) => lerFicheiroTexto(b, "s.csv")),
     ...(await Promise.all(livrosAmostra.map((b) => lerXlsx(b, "a.xlsx")))),
@@ -89,13 +102,27 @@ beforeAll(async () => {
   ];
 });
 
+const deflacionar = (d: Uint8Array) => new Uint8Array(deflateRawSync(d));
+
 /** Every node target, built once the seeds are loaded. */
 function alvos(): Alvo<never>[] {
   const xmls = partes.flatMap((p) => p.partes.map(([, t]) => t));
   return [
     alvoTexto(sementesTexto),
-    alvoZip(livros),
-    alvoXlsx(partes, (d) => new Uint8Array(deflateRawSync(d))),
+    // The seeds as stored archives; deflated ones are the sample files as their programs
+    // wrote them and the others with every member deflated.
+    alvoZip(
+      membros.map((m) => escreverZip(m)),
+      [
+        ...livrosAmostra,
+        ...membros
+          .slice(livrosAmostra.length)
+          .map((m) =>
+            montarZip(m.map((p) => pecaDeflacionada(pecaZip(p.nome, p.dados), deflacionar))),
+          ),
+      ],
+    ),
+    alvoXlsx(partes, deflacionar),
     alvoXml(xmls),
     alvoGrelha(tabelas),
   ] as Alvo<never>[];
@@ -115,9 +142,11 @@ describe("fuzz targets in Node", () => {
     }
   }, 120_000);
 
-  it.each(["texto", "zip", "xlsx", "xml", "grelha"])(
+  it.for(["texto", "zip", "xlsx", "xml", "grelha"])(
     "%s",
-    async (nome) => {
+    { timeout: segundos * 1000 + 120_000 },
+    async (nome, { skip }) => {
+      if (!escolhido(nome, escolhidos)) skip();
       const alvo = alvos().find((a) => a.nome === nome)!;
       const relatorio = await correr(alvo, segundos, (ficheiro, bytes) => {
         mkdirSync(reproducers, { recursive: true });
@@ -126,6 +155,5 @@ describe("fuzz targets in Node", () => {
       console.log(linhaRelatorio(relatorio));
       expect(relatorio.achado?.mensagem).toBeUndefined();
     },
-    segundos * 1000 + 120_000,
   );
 });
