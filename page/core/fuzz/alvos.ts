@@ -141,22 +141,37 @@ function vezes(r: Sorte): number {
 }
 
 /**
+ * The tokens a target inserts: common ones, and rare ones (once in 32 insertions) for those
+ * that make an input huge to read, such as a row or column at the far end of a sheet.
+ */
+export interface Tokens {
+  comuns: readonly string[];
+  raros?: readonly string[];
+}
+
+function token(r: Sorte, { comuns, raros }: Tokens): string {
+  return raros && raros.length > 0 && r(32) === 0
+    ? raros[r(raros.length)]
+    : comuns[r(comuns.length)];
+}
+
+/**
  * One change to a text, drawn from its seed: insert a token, cut a range, repeat a range,
  * splice in a piece of a seed.
  */
 function mudarTexto(
   t: string,
   semente: number,
-  tokens: readonly string[],
+  tokens: Tokens,
   sementes: readonly string[],
 ): string {
   const r = sorte(semente);
   const tipo = r(8);
   const p = r(t.length + 1);
-  if (tipo < 4) return t.slice(0, p) + tokens[r(tokens.length)] + t.slice(p);
+  if (tipo < 4) return t.slice(0, p) + token(r, tokens) + t.slice(p);
   if (tipo < 6) return t.slice(0, p) + t.slice(p + r(65));
   if (tipo < 7) return t.slice(0, p) + t.slice(p, p + 1 + r(40)).repeat(vezes(r)) + t.slice(p);
-  const s = sementes[r(sementes.length)] ?? "";
+  const s = escolherSemente(r, sementes);
   const de = r(s.length);
   return t.slice(0, p) + s.slice(de, de + r(201)) + t.slice(p);
 }
@@ -169,57 +184,69 @@ function pedacoLivre(r: Sorte): string {
 }
 
 /** A text made from scratch: tokens and odd characters, four pieces per change and a few more. */
-function textoLivre(r: Sorte, mudancas: number, tokens: readonly string[]): string {
+function textoLivre(r: Sorte, mudancas: number, tokens: Tokens): string {
   let t = "";
   for (let k = mudancas * 4 + r(12); k > 0; k--)
-    t += r(2) === 0 ? tokens[r(tokens.length)] : pedacoLivre(r);
+    t += r(2) === 0 ? token(r, tokens) : pedacoLivre(r);
   return t;
 }
 
-/** A text grown from the seeds by its changes, or once in six made from scratch. */
+/** Seed texts shortest first, for `escolherSemente`. */
+export function porTamanho(sementes: readonly string[]): string[] {
+  return [...sementes].sort((a, b) => a.length - b.length);
+}
+
+/**
+ * A seed from a list sorted shortest first, drawn as the smaller of two indices: short seeds
+ * come up most, the longest still once in n² cases, so that most inputs stay cheap to read.
+ */
+function escolherSemente(r: Sorte, sementes: readonly string[]): string {
+  return sementes[Math.min(r(sementes.length), r(sementes.length))] ?? "";
+}
+
+/** A text grown from the seeds (sorted shortest first) by its changes, or once in six made from scratch. */
 export function textoDeNumeros(
   [caso, mudancas]: NumerosCaso,
   sementes: readonly string[],
-  tokens: readonly string[],
+  tokens: Tokens,
 ): string {
   const r = sorte(caso);
   if (r(6) === 0) return textoLivre(r, mudancas.length, tokens);
-  let t = sementes.length > 0 ? sementes[r(sementes.length)] : "";
+  let t = escolherSemente(r, sementes);
   for (const m of mudancas) t = mudarTexto(t, m, tokens, sementes);
   return t;
 }
 
 /** Texts grown from the seeds by up to eight changes, with now and then one made from scratch. */
-export function textoMutado(
-  sementes: readonly string[],
-  tokens: readonly string[],
-): fc.Arbitrary<string> {
+export function textoMutado(sementes: readonly string[], tokens: Tokens): fc.Arbitrary<string> {
   return numerosCaso(8).map((n) => textoDeNumeros(n, sementes, tokens));
 }
 
 // ---- Targets ----
 
-const TOKENS_TEXTO: readonly string[] = [
-  '"',
-  '""',
-  ",",
-  ";",
-  "\t",
-  "|",
-  "\r",
-  "\n",
-  "\r\n",
-  " ",
-  "\ufeff",
-  "\u00e9",
-  "\ud83d",
-  "😀",
-  "\u0000",
-  '"a,b"',
-  "\t\t\t",
-  ";;;;",
-  ",,,,,,,,",
-];
+const TOKENS_TEXTO: Tokens = {
+  comuns: [
+    '"',
+    '""',
+    ",",
+    ";",
+    "\t",
+    "|",
+    "\r",
+    "\n",
+    "\r\n",
+    " ",
+    "\ufeff",
+    "\u00e9",
+    "\ud83d",
+    "😀",
+    "\u0000",
+    '"a,b"',
+    "\t\t\t",
+    ";;;;",
+    ",,,,,,,,",
+  ],
+};
 
 /** Up to `maximo` bytes of any value, drawn from a seed. */
 function bytesLivres(semente: number, maximo: number): Uint8Array {
@@ -231,7 +258,7 @@ function bytesLivres(semente: number, maximo: number): Uint8Array {
 
 /** CSV, TSV and plain text: as file bytes and as clipboard text. */
 export function alvoTexto(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
-  const textos = sementes.map((s) => decodificarTexto(s));
+  const textos = porTamanho(sementes.map((s) => decodificarTexto(s)));
   return {
     nome: "texto",
     entrada: numerosCaso(8).map((n) =>
@@ -258,44 +285,46 @@ export function alvoTexto(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
   };
 }
 
-const TOKENS_HTML: readonly string[] = [
-  "<table>",
-  "</table>",
-  "<tr>",
-  "</tr>",
-  "<td>",
-  "</td>",
-  "<th>",
-  "</th>",
-  "<tbody>",
-  "<thead>",
-  '<td colspan="50">',
-  "<td colspan=3>",
-  '<th colspan="2.5">',
-  "<br>",
-  "&nbsp;",
-  "&#160;",
-  "&amp;",
-  "<!--",
-  "-->",
-  "<p>",
-  "</p>",
-  "<svg><table><tr><td>",
-  "</svg>",
-  "<template><tr><td>",
-  "</template>",
-  "<caption>",
-  "<script>",
-  "</script>",
-  "<style>",
-  "<select><option>",
-  " ",
-  "\u3000",
-  "\n",
-  "x",
-  "<TABLE><TR><TD>",
-  "<col span=3>",
-];
+const TOKENS_HTML: Tokens = {
+  comuns: [
+    "<table>",
+    "</table>",
+    "<tr>",
+    "</tr>",
+    "<td>",
+    "</td>",
+    "<th>",
+    "</th>",
+    "<tbody>",
+    "<thead>",
+    '<td colspan="50">',
+    "<td colspan=3>",
+    '<th colspan="2.5">',
+    "<br>",
+    "&nbsp;",
+    "&#160;",
+    "&amp;",
+    "<!--",
+    "-->",
+    "<p>",
+    "</p>",
+    "<svg><table><tr><td>",
+    "</svg>",
+    "<template><tr><td>",
+    "</template>",
+    "<caption>",
+    "<script>",
+    "</script>",
+    "<style>",
+    "<select><option>",
+    " ",
+    "\u3000",
+    "\n",
+    "x",
+    "<TABLE><TR><TD>",
+    "<col span=3>",
+  ],
+};
 
 /**
  * The first table of clipboard HTML, parsed by the engine. The engine's parse is most of the
@@ -304,7 +333,7 @@ const TOKENS_HTML: readonly string[] = [
 export function alvoHtml(sementes: readonly string[]): Alvo<string> {
   return {
     nome: "html",
-    entrada: textoMutado(sementes, TOKENS_HTML),
+    entrada: textoMutado(porTamanho(sementes), TOKENS_HTML),
     async verificar(html) {
       let doc: Document | undefined;
       const analisar = (fonte: string) =>
@@ -411,48 +440,51 @@ export function alvoZip(
   };
 }
 
-const TOKENS_XML: readonly string[] = [
-  "<row>",
-  "</row>",
-  '<row r="1048576">',
-  '<row r="2">',
-  "<c>",
-  "</c>",
-  '<c r="XFD1">',
-  '<c r="A1" t="s">',
-  '<c t="inlineStr">',
-  '<c t="b">',
-  "<v>",
-  "</v>",
-  "<v>0</v>",
-  "<is><t>",
-  "</t></is>",
-  "<si>",
-  "</si>",
-  "<t>",
-  "</t>",
-  "<![CDATA[",
-  "]]>",
-  "<!--",
-  "-->",
-  "<?x?>",
-  "&amp;",
-  "&#x1F600;",
-  "&bogus;",
-  "&",
-  "<",
-  ">",
-  '"',
-  "\r",
-  "\r\n",
-  "<sheetData>",
-  "</sheetData>",
-  '<sheet r:id="rId1"/>',
-  '<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>',
-  '<Relationship Id="rId1" Target="worksheets/sheet2.xml"/>',
-  "<x:row>",
-  "<!DOCTYPE a [<!ENTITY x 'y'>]>",
-];
+const TOKENS_XML: Tokens = {
+  comuns: [
+    "<row>",
+    "</row>",
+    '<row r="2">',
+    "<c>",
+    "</c>",
+    '<c r="A1" t="s">',
+    '<c t="inlineStr">',
+    '<c t="b">',
+    "<v>",
+    "</v>",
+    "<v>0</v>",
+    "<is><t>",
+    "</t></is>",
+    "<si>",
+    "</si>",
+    "<t>",
+    "</t>",
+    "<![CDATA[",
+    "]]>",
+    "<!--",
+    "-->",
+    "<?x?>",
+    "&amp;",
+    "&#x1F600;",
+    "&bogus;",
+    "&",
+    "<",
+    ">",
+    '"',
+    "\r",
+    "\r\n",
+    "<sheetData>",
+    "</sheetData>",
+    '<sheet r:id="rId1"/>',
+    '<Relationship Id="rId1" Target="/xl/worksheets/sheet1.xml"/>',
+    '<Relationship Id="rId1" Target="worksheets/sheet2.xml"/>',
+    "<x:row>",
+    "<!DOCTYPE a [<!ENTITY x 'y'>]>",
+  ],
+  // A row a million down, a column at the far right: a sheet of a million rows or 16 384
+  // columns takes seconds to read.
+  raros: ['<row r="1048576">', '<c r="XFD1">'],
+};
 
 /** A workbook as its XML parts, by member name. */
 export interface PartesLivro {
@@ -467,6 +499,11 @@ const PARTES_LIDAS = [
   "xl/worksheets/sheet1.xml",
 ];
 
+/** A member the workbook reader may open: one of those, or any sheet a relationship names. */
+function lido(nome: string): boolean {
+  return PARTES_LIDAS.includes(nome) || nome.startsWith("xl/worksheets/");
+}
+
 /**
  * Workbook parts grown from seed parts; the archive built from them is the input. Each case
  * changes one of the parts the reader opens, now and then more; a changed part starts from its
@@ -479,9 +516,9 @@ export function alvoXlsx(
   sementes: readonly PartesLivro[],
   deflacionar: (dados: Uint8Array) => Uint8Array,
 ): Alvo<Uint8Array> {
-  const textos = sementes.flatMap((s) => s.partes.map(([, t]) => t));
+  const textos = porTamanho(sementes.flatMap((s) => s.partes.map(([, t]) => t)));
   const livros = (sementes.length > 0 ? sementes : [{ partes: [] }]).map((s) =>
-    s.partes.map(([nome, texto]) => ({ texto, peca: pecaZip(nome, utf8.encode(texto)) })),
+    s.partes.map(([nome, texto]) => ({ nome, texto, peca: pecaZip(nome, utf8.encode(texto)) })),
   );
   const deflacionadas = new Map<PecaZip, PecaZip>();
   const deflacionada = (p: PecaZip) => {
@@ -491,18 +528,21 @@ export function alvoXlsx(
   };
   const livro = numerosCaso(8).map(([caso, mudancas]) => {
     const r = sorte(caso);
-    const base = livros[r(livros.length)];
+    // The members the reader never opens (styles, themes, properties) only cost copying; three
+    // cases in four leave them out (the archive target reads archives whole).
+    const todos = livros[r(livros.length)];
+    const base = r(4) === 0 ? todos : todos.filter((m) => lido(m.nome));
     const pecas = base.map((m) => m.peca);
     const mudar = [PARTES_LIDAS[r(PARTES_LIDAS.length)]];
     for (const n of PARTES_LIDAS) if (n !== mudar[0] && r(4) === 0) mudar.push(n);
     mudar.forEach((nome, k) => {
-      const indice = base.findIndex((m) => deUtf8.decode(m.peca.nome) === nome);
+      const indice = base.findIndex((m) => m.nome === nome);
       const minhas = mudancas.filter((_, i) => i % mudar.length === k);
       let t: string;
       const origem = r(8);
       if (origem === 0) t = textoLivre(r, minhas.length, TOKENS_XML);
       else {
-        t = origem < 3 || indice < 0 ? (textos[r(textos.length)] ?? "") : base[indice].texto;
+        t = origem < 3 || indice < 0 ? escolherSemente(r, textos) : base[indice].texto;
         for (const m of minhas) t = mudarTexto(t, m, TOKENS_XML, textos);
       }
       const nova = pecaZip(nome, utf8.encode(t));
@@ -616,10 +656,11 @@ export interface FolhaCortada {
 
 /** The XML scanner: the same reading wherever the input is cut, and no failure but a bound. */
 export function alvoXml(sementes: readonly string[]): Alvo<FolhaCortada> {
+  const textos = porTamanho(sementes);
   return {
     nome: "xml",
     entrada: numerosCaso(8).map((n) => {
-      const xml = textoDeNumeros(n, sementes, TOKENS_XML);
+      const xml = textoDeNumeros(n, textos, TOKENS_XML);
       const r = sorte(~n[0]);
       const cortes: number[] = [];
       for (let k = r(7); k > 0; k--) cortes.push(r(xml.length + 1));
