@@ -70,9 +70,10 @@ bench: build
 lint: $(HOST_CONFIGURED) | preparar
 	@ferramentas/lint.sh
 
-# Fuzzing of every reader, SECONDS per target (default 60): `make fuzz SECONDS=300`.
+# Fuzzing of every reader, SECONDS per target (default 60): `make fuzz SECONDS=300`;
+# TARGETS picks some by name: `make fuzz SECONDS=60 TARGETS="xlsx html"`.
 fuzz: build
-	@ferramentas/fuzz.sh $(or $(SECONDS),60)
+	@RAVOQT_FUZZ_ALVOS="$(TARGETS)" ferramentas/fuzz.sh $(or $(SECONDS),60)
 
 format: preparar
 	@git ls-files -co --exclude-standard 'host/*.cpp' 'host/*.hpp' | xargs clang-format -i

@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
 # Fuzzes every reader for as long as asked: `ferramentas/fuzz.sh [seconds per target]`
-# (`make fuzz SECONDS=N`). Each part prints one line per target, "fuzz <target>: N runs in
-# S s, no finding" or where the finding's reproducer was kept; the script ends with one
-# summary line and fails when any target found something or could not run.
+# (`make fuzz SECONDS=N`). RAVOQT_FUZZ_ALVOS, names split by spaces or commas (`make fuzz
+# TARGETS=...`), runs only those targets, page or host; empty runs them all. Each part prints
+# one line per target, "fuzz <target>: N runs in S s, no finding" or where the finding's
+# reproducer was kept; the script ends with one summary line and fails when any target found
+# something or could not run.
 set -uo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 segundos=${1:-60}
+lista=${RAVOQT_FUZZ_ALVOS:-}
+read -ra escolhidos <<<"${lista//,/ }"
+alvos_node=(texto zip xlsx xml grelha)
+alvos_chromium=(html)
+mapfile -t alvos_host < <(cd host/fuzz && ls -1 *.cpp | sed 's/\.cpp$//')
+# Whether any of the named targets was asked for (all are, when none was named).
+pedido() {
+  [ ${#escolhidos[@]} -eq 0 ] && return 0
+  local a e
+  for a in "$@"; do
+    for e in "${escolhidos[@]}"; do [ "$a" = "$e" ] && return 0; done
+  done
+  return 1
+}
+for e in "${escolhidos[@]}"; do
+  if [[ " ${alvos_node[*]} ${alvos_chromium[*]} ${alvos_host[*]} " != *" $e "* ]]; then
+    echo "fuzz: no target named '$e' (page: ${alvos_node[*]} ${alvos_chromium[*]}; host: ${alvos_host[*]})"
+    exit 2
+  fi
+done
 saida="$raiz/build/fuzz"
 rm -f "$saida"/*.txt
 mkdir -p "$saida"
@@ -16,9 +38,13 @@ falhas=0
 # archive, workbook, XML scanner, grid building) and in Chromium (HTML). Findings are kept
 # under page/core/fuzz/reproducers/ and replayed by every later test run.
 parte_pagina() {
+  local projetos=()
+  pedido "${alvos_node[@]}" && projetos+=(--project node)
+  pedido "${alvos_chromium[@]}" && projetos+=(--project chromium)
+  [ ${#projetos[@]} -gt 0 ] || return 0
   echo "== page: $segundos s per target"
-  (cd page && VITE_RAVOQT_FUZZ_SEGUNDOS=$segundos npx vitest run --project node \
-    --project chromium core/fuzz) >"$saida/page.log" 2>&1
+  (cd page && VITE_RAVOQT_FUZZ_SEGUNDOS=$segundos VITE_RAVOQT_FUZZ_ALVOS="${escolhidos[*]}" \
+    npx vitest run "${projetos[@]}" core/fuzz) >"$saida/page.log" 2>&1
   local estado=$?
   grep -aoE 'fuzz [a-z]+: .*' "$saida/page.log" | tee "$saida/page.txt"
   if [ "$estado" -ne 0 ]; then
@@ -33,8 +59,9 @@ parte_pagina() {
 # AddressSanitizer and UndefinedBehaviorSanitizer, one after another (ferramentas/fuzz_host.sh).
 # Findings are kept under host/fuzz/reprodutores/ and replayed by every later run.
 parte_host() {
+  pedido "${alvos_host[@]}" || return 0
   echo "== host: $segundos s per target"
-  ferramentas/fuzz_host.sh "$segundos" >"$saida/host.log" 2>&1
+  RAVOQT_FUZZ_ALVOS="${escolhidos[*]}" ferramentas/fuzz_host.sh "$segundos" >"$saida/host.log" 2>&1
   local estado=$?
   grep -aoE '^fuzz [a-z_]+: .*' "$saida/host.log" | tee "$saida/host.txt"
   if [ "$estado" -ne 0 ]; then

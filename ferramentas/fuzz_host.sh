@@ -2,7 +2,7 @@
 # The host's libFuzzer targets (host/fuzz/*.cpp): the parsers of outside input (clipboard HTML and
 # file lists, the page's commands, the single-instance message, paths and command lines).
 #
-#   ferramentas/fuzz_host.sh SECONDS
+#   ferramentas/fuzz_host.sh SECONDS      (RAVOQT_FUZZ_ALVOS="a b" runs only those targets)
 #
 # Builds them with AddressSanitizer and UndefinedBehaviorSanitizer (ferramentas/asan.sh, in
 # build/host-asan), replays every input that once failed (host/fuzz/reprodutores/<target>/), then
@@ -20,6 +20,16 @@ segundos=${1:-5}
 construcao="$raiz/build/host-asan"
 
 mapfile -t alvos < <(cd host/fuzz && ls -1 *.cpp | sed 's/\.cpp$//')
+# RAVOQT_FUZZ_ALVOS (names split by spaces or commas) keeps only those targets.
+lista=${RAVOQT_FUZZ_ALVOS:-}
+read -ra escolhidos <<<"${lista//,/ }"
+if [ ${#escolhidos[@]} -gt 0 ]; then
+  todos=("${alvos[@]}")
+  alvos=()
+  for a in "${todos[@]}"; do
+    [[ " ${escolhidos[*]} " == *" $a "* ]] && alvos+=("$a")
+  done
+fi
 if ! "$raiz/ferramentas/asan.sh" "${alvos[@]/#/fuzz_}"; then
   echo "fuzz_host: the build failed"
   echo "0 passed, ${#alvos[@]} failed"
