@@ -654,6 +654,8 @@ export interface FolhaCortada {
   cortes: number[];
 }
 
+const CORTES_XML = ["\r", "<", "!", "&", "]", "/", '"', "-", "?"];
+
 /** The XML scanner: the same reading wherever the input is cut, and no failure but a bound. */
 export function alvoXml(sementes: readonly string[]): Alvo<FolhaCortada> {
   const textos = porTamanho(sementes);
@@ -663,7 +665,12 @@ export function alvoXml(sementes: readonly string[]): Alvo<FolhaCortada> {
       const xml = textoDeNumeros(n, textos, TOKENS_XML);
       const r = sorte(~n[0]);
       const cortes: number[] = [];
-      for (let k = r(7); k > 0; k--) cortes.push(r(xml.length + 1));
+      for (let k = r(7); k > 0; k--) {
+        // Half the cuts fall anywhere, half just after a character that starts or ends a
+        // construct (a line end, a tag, an entity, a section end), where a split is hardest.
+        const p = r(2) === 0 ? xml.indexOf(CORTES_XML[r(CORTES_XML.length)], r(xml.length)) : -1;
+        cortes.push(p >= 0 ? p + 1 : r(xml.length + 1));
+      }
       return { xml, cortes };
     }),
     async verificar({ xml, cortes }) {
