@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The host's second build, for hostile input: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/host-asan, only what the hostile-input suites run (the unit
-# test programs and the libFuzzer targets of host/fuzz/, never the program). Quick when nothing
+# UndefinedBehaviorSanitizer in build/host-asan, only what the hostile-input suites run: the unit
+# test programs, the libFuzzer targets of host/fuzz/, and the program (the launcher and its window
+# process) for the desktop cases the asan suite runs against this build. Quick when nothing
 # changed. `ferramentas/asan.sh [target...]` builds just those targets.
 #
 # ferramentas/testar.sh (suites asan and fuzz) and ferramentas/fuzz_host.sh call it; its log is
@@ -20,7 +21,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 alvos=("$@")
 if [ ${#alvos[@]} -eq 0 ]; then
-  alvos=(testes_nucleo testes_linux)
+  alvos=(testes_nucleo testes_linux ravoqt sanitizadores_relatorio)
   for fonte in host/fuzz/*.cpp; do
     alvos+=("fuzz_$(basename "$fonte" .cpp)")
   done

@@ -70,10 +70,13 @@ suite_host() {
   relatar host "$ok" "$falha"
 }
 
-# ASan: the host's unit suites (core and Linux platform layer) built again with clang,
-# AddressSanitizer and UndefinedBehaviorSanitizer (ferramentas/asan.sh, build/host-asan); any
-# report (memory error, leak, undefined behaviour) fails its test. The desktop suites stay on the
-# plain build: under ASan the real window would cost CI more time than it has.
+# ASan: the host built again with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# (ferramentas/asan.sh, build/host-asan): the unit suites (core and Linux platform layer), where
+# any report (memory error, leak, undefined behaviour) fails its test, and the desktop cases that
+# feed the real program outside input (label desktop_asan, chosen in host/linux.cmake), run
+# through host/tests/linux/sanitizadores.sh, where a report from the launcher or the window
+# process fails the test (leaks are left to the unit suites there). The other desktop cases stay
+# on the plain build, for CI's time.
 suite_asan() {
   local estado ok falha
   if ! ferramentas/asan.sh >"$saida/asan.log" 2>&1; then
@@ -83,7 +86,8 @@ suite_asan() {
   fi
   (ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    ctest --test-dir build/host-asan -L '^(nucleo|linux)$' --output-on-failure -j2 --timeout 300) \
+    ctest --test-dir build/host-asan -L '^(nucleo|linux|desktop_asan)$' --output-on-failure -j2 \
+      --timeout 300) \
     >>"$saida/asan.log" 2>&1
   estado=$?
   tail -n 25 "$saida/asan.log"

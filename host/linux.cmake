@@ -131,16 +131,33 @@ set_tests_properties(ravoqt_ajuda_pt_PT.UTF-8 PROPERTIES
 set_tests_properties(ravoqt_ajuda_en_US.UTF-8 PROPERTIES
   PASS_REGULAR_EXPRESSION "^Usage: ravoqt \\[OPTION\\] \\[PATH\\.\\.\\.\\]\n.*  --sair  .*  --help  ")
 
+# The sanitizer build's desktop tests fail on any report, even from a process whose exit status
+# no one checks (host/tests/linux/sanitizadores.sh): shown with a program that goes wrong on purpose.
+if(RAVOQT_SANITIZADORES)
+  add_executable(sanitizadores_relatorio ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitizadores/relatorio.cpp)
+  add_test(NAME linux_sanitizadores_relatorio
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/sanitizadores_test.sh
+                   $<TARGET_FILE:sanitizadores_relatorio>)
+  set_tests_properties(linux_sanitizadores_relatorio PROPERTIES LABELS linux)
+endif()
+
 # The end-to-end tests drive the program through its test hooks.
 if(NOT RAVOQT_GANCHOS_TESTE)
   message(STATUS "RAVOQT_GANCHOS_TESTE is off: the desktop end-to-end tests are not registered")
   return()
 endif()
 set(RAVOQT_E2E ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux)
+# In the sanitizer build (ferramentas/asan.sh) each desktop test runs through sanitizadores.sh,
+# which fails it on a report from any of the program's processes.
+set(RAVOQT_E2E_PREFIXO "")
+if(RAVOQT_SANITIZADORES)
+  set(RAVOQT_E2E_PREFIXO ${RAVOQT_E2E}/sanitizadores.sh)
+endif()
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
         politica ficheiros_hostis copia_nativa sair aquecimento)
   add_test(NAME linux_janela_${caso}
-           COMMAND ${RAVOQT_E2E}/ambiente.sh python3 ${RAVOQT_E2E}/janela.py ${caso})
+           COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
+                   python3 ${RAVOQT_E2E}/janela.py ${caso})
   set_tests_properties(linux_janela_${caso} PROPERTIES
     TIMEOUT 120
     LABELS desktop
@@ -154,13 +171,26 @@ set_tests_properties(linux_janela_ficheiros_hostis PROPERTIES
 # the tests use its GTK and D-Bus bindings).
 foreach(caso texto html nada reserva bandeja instalar dono_mudo copia_exata)
   add_test(NAME linux_captura_${caso}
-           COMMAND ${RAVOQT_E2E}/ambiente.sh /usr/bin/python3 ${RAVOQT_E2E}/captura.py ${caso})
+           COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
+                   /usr/bin/python3 ${RAVOQT_E2E}/captura.py ${caso})
   set_tests_properties(linux_captura_${caso} PROPERTIES
     TIMEOUT 120
     LABELS desktop
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
+# The desktop cases the asan suite runs against the sanitizer build: those that feed the host
+# outside input (paths and messages from later starts, files of every kind, the channel's
+# commands, the clipboard's text and HTML and a silent owner, byte-exact copies out). The rest
+# (look, tray, shortcut grab, installation, updates) add time more than host code on hostile input.
+if(RAVOQT_SANITIZADORES)
+  foreach(teste linux_janela_segunda_pasta linux_janela_segunda_csv linux_janela_segunda_remover
+          linux_janela_ler_ficheiro linux_janela_politica linux_janela_ficheiros_hostis
+          linux_janela_copia_nativa linux_janela_sair linux_captura_texto linux_captura_html
+          linux_captura_nada linux_captura_dono_mudo linux_captura_copia_exata)
+    set_property(TEST ${teste} APPEND PROPERTY LABELS desktop_asan)
+  endforeach()
+endif()
 
 # The updater end to end: version A installed into a temporary prefix updates itself to version
 # B over HTTPS from a local server (atualizacao.py). The set-up builds both versions once, with a
