@@ -24,10 +24,13 @@ fi
 relatorios=$(mktemp -d "${TMPDIR:-/tmp}/ravoqt-sanitizadores.XXXXXX") || exit 2
 trap 'rm -rf "$relatorios"' EXIT
 
-# Options given by the caller come first; these come last and so take precedence.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:log_path=$relatorios/asan"
+# Options given by the caller come first; these come last and so take precedence. Both
+# sanitizers share one runtime, and so one report file per process: relatorio.<pid>.
 aqui=$(cd "$(dirname "$0")" && pwd)
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:suppressions=$aqui/ubsan.supp:log_path=$relatorios/ubsan"
+destino="log_path=$relatorios/relatorio"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:$destino"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:$destino"
+UBSAN_OPTIONS+=":suppressions=$aqui/ubsan.supp"
 
 "$@"
 estado=$?
