@@ -1,5 +1,5 @@
 // Commands from the page: a command name, a line feed, then its arguments as JSON text, exactly
-// as the channel hands them to the bridge (despachar), plus the clipboard write's arguments.
+// as the channel hands them to the bridge (despachar), plus the clipboard write's binary body.
 // Commands that touch the file system run in a folder of their own and never on a path with a
 // '/'.
 #include <unistd.h>
@@ -72,10 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 
     const auto copia = ler_pedido_copia(argumentos);
     if (const auto* pedido = std::get_if<PedidoCopia>(&copia)) {
-        // What is accepted round-trips through the page's own JSON form.
-        nlohmann::json de_volta{{"texto", pedido->texto}};
-        de_volta["html"] = pedido->html ? nlohmann::json(*pedido->html) : nlohmann::json(nullptr);
-        exigir(std::get<PedidoCopia>(ler_pedido_copia(de_volta.dump())) == *pedido);
+        // What is accepted is exactly the body it came from.
+        exigir(corpo_pedido_copia(pedido->texto, pedido->html) == argumentos);
     }
 
     if (comando == "listar" || comando == "ler_ficheiro") {

@@ -1,16 +1,23 @@
 #include "pedido_copia.hpp"
 
-#include <nlohmann/json.hpp>
+#include <cstring>
 
 namespace ravoqt {
 namespace {
 
-// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), as the
-// general parser demands of a string's bytes.
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). A copy is
+// nearly all ASCII, so runs of it are passed eight bytes at a time.
 bool utf8_valido(std::string_view t) {
     std::size_t i = 0;
     const std::size_t n = t.size();
     while (i < n) {
+        while (n - i >= 8) {
+            std::uint64_t bloco = 0;
+            std::memcpy(&bloco, t.data() + i, 8);
+            if ((bloco & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const auto c = static_cast<unsigned char>(t[i]);
         if (c < 0x80U) {
             ++i;
@@ -46,205 +53,50 @@ bool utf8_valido(std::string_view t) {
     return true;
 }
 
-// A copy of a whole listing is several megabytes of JSON, nearly all of it two strings: read
-// here in one pass, far faster than a general parser. Anything this reader does not expect
-// (another key, a raw control character, an unpaired surrogate, bad syntax) makes it give up,
-// and the general parser below decides, with its own error.
-class Leitor {
-  public:
-    explicit Leitor(std::string_view texto) : t_(texto) {}
-
-    std::optional<PedidoCopia> objeto() {
-        PedidoCopia pedido;
-        bool com_texto = false;
-        bool com_html = false;
-        espacos();
-        if (!consumir('{')) return std::nullopt;
-        espacos();
-        if (consumir('}')) return std::nullopt;  // no "texto": the general path's error
-        while (true) {
-            espacos();
-            std::string chave;
-            if (!cadeia(chave)) return std::nullopt;
-            espacos();
-            if (!consumir(':')) return std::nullopt;
-            espacos();
-            if (chave == "texto" && !com_texto) {
-                if (!cadeia(pedido.texto)) return std::nullopt;
-                com_texto = true;
-            } else if (chave == "html" && !com_html) {
-                if (t_.substr(i_, 4) == "null") {
-                    i_ += 4;
-                } else {
-                    pedido.html.emplace();
-                    if (!cadeia(*pedido.html)) return std::nullopt;
-                }
-                com_html = true;
-            } else {
-                return std::nullopt;
-            }
-            espacos();
-            if (consumir('}')) break;
-            if (!consumir(',')) return std::nullopt;
-        }
-        espacos();
-        if (i_ != t_.size() || !com_texto) return std::nullopt;
-        return pedido;
+std::uint32_t u32(std::string_view t, std::size_t em) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(t[em + k])) << (8U * k);
     }
+    return v;
+}
 
-  private:
-    void espacos() {
-        while (i_ < t_.size() &&
-               (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) {
-            ++i_;
-        }
-    }
-
-    bool consumir(char c) {
-        if (i_ < t_.size() && t_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-
-    std::optional<unsigned> hex4() {
-        if (t_.size() - i_ < 4) return std::nullopt;
-        unsigned valor = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = t_[i_++];
-            valor <<= 4U;
-            if (c >= '0' && c <= '9') {
-                valor |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                valor |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                valor |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                return std::nullopt;
-            }
-        }
-        return valor;
-    }
-
-    static void utf8(std::string& saida, unsigned cp) {
-        if (cp < 0x80U) {
-            saida += static_cast<char>(cp);
-        } else if (cp < 0x800U) {
-            saida += static_cast<char>(0xC0U | (cp >> 6U));
-            saida += static_cast<char>(0x80U | (cp & 0x3FU));
-        } else if (cp < 0x10000U) {
-            saida += static_cast<char>(0xE0U | (cp >> 12U));
-            saida += static_cast<char>(0x80U | ((cp >> 6U) & 0x3FU));
-            saida += static_cast<char>(0x80U | (cp & 0x3FU));
-        } else {
-            saida += static_cast<char>(0xF0U | (cp >> 18U));
-            saida += static_cast<char>(0x80U | ((cp >> 12U) & 0x3FU));
-            saida += static_cast<char>(0x80U | ((cp >> 6U) & 0x3FU));
-            saida += static_cast<char>(0x80U | (cp & 0x3FU));
-        }
-    }
-
-    // A JSON string, decoded into `saida` (which it replaces). The bytes between escapes are
-    // copied in runs; the page sends UTF-8, which the general parser would take as it is too.
-    bool cadeia(std::string& saida) {
-        if (!consumir('"')) return false;
-        saida.clear();
-        saida.reserve(t_.size() - i_);
-        while (true) {
-            std::size_t fim = i_;
-            while (fim < t_.size()) {
-                const auto c = static_cast<unsigned char>(t_[fim]);
-                if (c == '"' || c == '\\' || c < 0x20U) break;
-                ++fim;
-            }
-            saida.append(t_.data() + i_, fim - i_);
-            i_ = fim;
-            if (i_ >= t_.size()) return false;
-            const char c = t_[i_++];
-            if (c == '"') {
-                saida.shrink_to_fit();
-                return true;
-            }
-            if (c != '\\' || i_ >= t_.size()) return false;  // a raw control character
-            const char e = t_[i_++];
-            switch (e) {
-                case '"':
-                    saida += '"';
-                    break;
-                case '\\':
-                    saida += '\\';
-                    break;
-                case '/':
-                    saida += '/';
-                    break;
-                case 'b':
-                    saida += '\b';
-                    break;
-                case 'f':
-                    saida += '\f';
-                    break;
-                case 'n':
-                    saida += '\n';
-                    break;
-                case 'r':
-                    saida += '\r';
-                    break;
-                case 't':
-                    saida += '\t';
-                    break;
-                case 'u': {
-                    const auto alto = hex4();
-                    if (!alto) return false;
-                    unsigned cp = *alto;
-                    if (cp >= 0xDC00U && cp <= 0xDFFFU) return false;
-                    if (cp >= 0xD800U && cp <= 0xDBFFU) {
-                        if (t_.substr(i_, 2) != "\\u") return false;
-                        i_ += 2;
-                        const auto baixo = hex4();
-                        if (!baixo || *baixo < 0xDC00U || *baixo > 0xDFFFU) return false;
-                        cp = 0x10000U + ((cp - 0xD800U) << 10U) + (*baixo - 0xDC00U);
-                    }
-                    utf8(saida, cp);
-                    break;
-                }
-                default:
-                    return false;
-            }
-        }
-    }
-
-    std::string_view t_;
-    std::size_t i_ = 0;
-};
+void juntar_u32(std::string& saida, std::uint32_t v) {
+    for (unsigned k = 0; k < 4; ++k) saida += static_cast<char>((v >> (8U * k)) & 0xFFU);
+}
 
 }  // namespace
 
-std::variant<PedidoCopia, ErroShell> ler_pedido_copia(std::string_view argumentos_json) {
-    if (utf8_valido(argumentos_json)) {
-        if (auto rapido = Leitor(argumentos_json).objeto()) return std::move(*rapido);
+std::variant<PedidoCopia, ErroShell> ler_pedido_copia(std::string_view corpo) {
+    const std::string prefixo =
+        "invalid args for command `" + std::string(operacao_escrever_clipboard) + "`: ";
+    if (corpo.size() > maximo_copia) return ErroShell{prefixo + "the copy is too large"};
+    if (corpo.size() < cabecalho_copia || corpo.substr(0, 4) != etiqueta_copia) {
+        return ErroShell{prefixo + "not a copy's body"};
     }
-
-    const std::string nome(operacao_escrever_clipboard);
-    const auto argumentos = nlohmann::json::parse(argumentos_json.empty() ? "{}" : argumentos_json,
-                                                  nullptr, /*allow_exceptions=*/false);
-    if (!argumentos.is_object()) {
-        return ErroShell{"invalid args for command `" + nome + "`: expected a JSON object"};
+    const std::uint64_t n_texto = u32(corpo, 4);
+    const std::uint32_t m = u32(corpo, 8);
+    const std::uint64_t n_html = m == sem_html_copia ? 0 : m;
+    if (cabecalho_copia + n_texto + n_html != corpo.size()) {
+        return ErroShell{prefixo + "the lengths do not match the body"};
     }
-    const auto texto = argumentos.find("texto");
-    if (texto == argumentos.end() || !texto->is_string()) {
-        return ErroShell{"invalid args `texto` for command `" + nome + "`: expected a string"};
-    }
-    PedidoCopia pedido{texto->get<std::string>(), std::nullopt};
-    const auto html = argumentos.find("html");
-    if (html != argumentos.end() && !html->is_null()) {
-        if (!html->is_string()) {
-            return ErroShell{"invalid args `html` for command `" + nome +
-                             "`: expected a string or null"};
-        }
-        pedido.html = html->get<std::string>();
-    }
+    const std::string_view texto = corpo.substr(cabecalho_copia, n_texto);
+    const std::string_view html = corpo.substr(cabecalho_copia + n_texto);
+    if (!utf8_valido(texto)) return ErroShell{prefixo + "the text is not UTF-8"};
+    if (!utf8_valido(html)) return ErroShell{prefixo + "the HTML is not UTF-8"};
+    PedidoCopia pedido{std::string(texto), std::nullopt};
+    if (m != sem_html_copia) pedido.html.emplace(html);
     return pedido;
+}
+
+std::string corpo_pedido_copia(std::string_view texto, const std::optional<std::string>& html) {
+    std::string corpo(etiqueta_copia);
+    corpo.reserve(cabecalho_copia + texto.size() + (html ? html->size() : 0));
+    juntar_u32(corpo, static_cast<std::uint32_t>(texto.size()));
+    juntar_u32(corpo, html ? static_cast<std::uint32_t>(html->size()) : sem_html_copia);
+    corpo += texto;
+    if (html) corpo += *html;
+    return corpo;
 }
 
 }  // namespace ravoqt

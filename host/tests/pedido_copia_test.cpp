@@ -2,74 +2,83 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
 namespace ravoqt {
 namespace {
 
-// What the arguments say, read by the general parser alone: the reference the fast reader
-// must agree with.
-std::variant<PedidoCopia, std::string> referencia(const std::string& json) {
-    const auto a = nlohmann::json::parse(json, nullptr, false);
-    if (!a.is_object() || !a.contains("texto") || !a["texto"].is_string()) return "erro";
-    PedidoCopia p{a["texto"].get<std::string>(), std::nullopt};
-    if (a.contains("html") && !a["html"].is_null()) {
-        if (!a["html"].is_string()) return "erro";
-        p.html = a["html"].get<std::string>();
+using namespace std::string_literals;
+
+// A body with the header written by hand, so that its lengths may lie.
+std::string corpo(std::uint32_t n, std::uint32_t m, const std::string& resto) {
+    std::string c = "RQC1";
+    for (const std::uint32_t v : {n, m}) {
+        for (unsigned k = 0; k < 4; ++k) c += static_cast<char>((v >> (8U * k)) & 0xFFU);
     }
-    return p;
+    return c + resto;
 }
 
-std::variant<PedidoCopia, std::string> lido(const std::string& json) {
-    auto r = ler_pedido_copia(json);
-    if (std::holds_alternative<ErroShell>(r)) return "erro";
-    return std::get<PedidoCopia>(r);
-}
-
-TEST(LerPedidoCopia, AgreesWithTheGeneralParserOnEveryShapeOfArguments) {
-    const char* casos[] = {
-        R"({"texto":"a\tb\nc","html":"<table><tr><td>a</td></tr></table>"})",
-        R"({"texto":"só texto","html":null})",
-        R"({"texto":"sem html"})",
-        R"({"html":"<p>","texto":"ordem trocada"})",
-        R"(  { "texto" : "espaços" , "html" : null }  )",
-        R"({"texto":"\"aspas\" \\ \/ \b\f\r\u00e9\u20ac\ud83d\ude00 \u0000"})",
-        R"({"texto":"Pão de ló\t\t","html":"<td>Pão de ló</td><td></td><td></td>"})",
-        R"({"texto":""})",
-        // Errors, and shapes the fast reader leaves to the general one.
-        R"({"texto":"a","extra":1})",
-        R"({"texto":"a","texto":"b"})",
-        R"({"texto":5})",
-        R"({"texto":"a","html":7})",
-        R"({"html":"<p>"})",
-        R"({})",
-        R"([])",
-        R"({"texto":"sem fim)",
-        R"({"texto":"a"} lixo)",
-        R"({"texto":"\ud83d sozinho"})",
-        R"({"texto":"\ude00 sozinho"})",
-        R"({"texto":"\x"})",
-        "{\"texto\":\"controlo \x01 cru\"}",
-        "{\"texto\":\"utf-8 partido \xC3\"}",
-        "{\"texto\":\"longa \xC0\x80\"}",
-        "",
+TEST(LerPedidoCopia, ReadsGoodBodiesAndRefusesBadOnes) {
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        std::optional<PedidoCopia> esperado;  // nullopt: the shell's error
     };
-    for (const char* caso : casos) {
-        EXPECT_EQ(lido(caso), referencia(caso)) << caso;
+    const Caso casos[] = {
+        {"text and HTML", corpo(9, 28, "Pão\tló\n<table><td>Pão</td></table>"),
+         PedidoCopia{"Pão\tló\n", "<table><td>Pão</td></table>"}},
+        {"text alone", corpo(1, 0xFFFFFFFFU, "a"), PedidoCopia{"a", std::nullopt}},
+        {"empty HTML is still HTML", corpo(1, 0, "a"), PedidoCopia{"a", ""s}},
+        {"empty text", corpo(0, 0xFFFFFFFFU, ""), PedidoCopia{"", std::nullopt}},
+        {"NUL and four-byte characters", corpo(7, 4, "a\0b\xF0\x9F\x98\x80"s + "<b>\0"s),
+         PedidoCopia{"a\0b\xF0\x9F\x98\x80"s, "<b>\0"s}},
+        {"empty body", "", std::nullopt},
+        {"JSON", R"({"texto":"a","html":null})", std::nullopt},
+        {"header cut short", corpo(1, 1, "").substr(0, 10), std::nullopt},
+        {"other tag", "RQC2" + corpo(1, 0xFFFFFFFFU, "a").substr(4), std::nullopt},
+        {"text cut short", corpo(5, 0xFFFFFFFFU, "abc"), std::nullopt},
+        {"HTML cut short", corpo(1, 5, "a<b>"), std::nullopt},
+        {"bytes after the HTML", corpo(1, 1, "ab!"), std::nullopt},
+        {"bytes after text without HTML", corpo(1, 0xFFFFFFFFU, "ab"), std::nullopt},
+        {"lengths past the end", corpo(0xFFFFFFF0U, 0xFFFFFFF0U, "a"), std::nullopt},
+        {"text ends mid-character", corpo(2, 0xFFFFFFFFU, "P\xC3"), std::nullopt},
+        {"character split across text and HTML", corpo(2, 1, "P\xC3\xA3"), std::nullopt},
+        {"overlong form in the text", corpo(2, 0xFFFFFFFFU, "\xC0\x80"), std::nullopt},
+        {"surrogate in the HTML", corpo(0, 3, "\xED\xA0\x80"), std::nullopt},
+        {"past U+10FFFF", corpo(4, 0xFFFFFFFFU, "\xF4\x90\x80\x80"), std::nullopt},
+        {"stray byte after an ASCII run", corpo(9, 0xFFFFFFFFU, "abcdefgh\xFF"), std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto r = ler_pedido_copia(c.corpo);
+        if (c.esperado) {
+            ASSERT_TRUE(std::holds_alternative<PedidoCopia>(r)) << std::get<ErroShell>(r).texto;
+            EXPECT_EQ(std::get<PedidoCopia>(r), *c.esperado);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
+            EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args")) << c.nome;
+        }
     }
 }
 
-TEST(LerPedidoCopia, ReadsALargeCopyExactly) {
+TEST(LerPedidoCopia, ReadsALargeCopyExactlyAndRefusesOneOverTheCap) {
     std::string texto;
     std::string html = "<table>";
     for (int i = 0; i < 5000; ++i) {
         texto += "ficheiro-" + std::to_string(i) + "\t\"€\"\t\xF0\x9F\x98\x80\n";
         html += "<tr><td>ficheiro-" + std::to_string(i) + "</td><td>&quot;€&quot;</td></tr>";
     }
-    const std::string json = nlohmann::json({{"texto", texto}, {"html", html}}).dump();
-    EXPECT_EQ(lido(json), (std::variant<PedidoCopia, std::string>(PedidoCopia{texto, html})));
+    const auto r = ler_pedido_copia(corpo_pedido_copia(texto, html));
+    ASSERT_TRUE(std::holds_alternative<PedidoCopia>(r));
+    EXPECT_EQ(std::get<PedidoCopia>(r), (PedidoCopia{texto, html}));
+
+    // A body of exactly the cap is read; one byte more is refused.
+    const std::string no_limite(maximo_copia - cabecalho_copia, 'a');
+    EXPECT_TRUE(std::holds_alternative<PedidoCopia>(
+        ler_pedido_copia(corpo_pedido_copia(no_limite, std::nullopt))));
+    EXPECT_TRUE(std::holds_alternative<ErroShell>(
+        ler_pedido_copia(corpo_pedido_copia(no_limite + 'a', std::nullopt))));
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ function medirPintura(p: Page, entrada: unknown): Promise<number> {
 type Caminho = "host" | "evento" | "assincrono";
 
 // Copy all, from the press on the button to the status line's report; `escrita` is the part
-// spent in the clipboard write itself: the host command (the fake host only serialises the
-// arguments, as the real bridge does before it sends them), the document's copy command with
+// spent in the clipboard write itself: the host command (the fake host only copies the byte body
+// the page built, as the real bridge's channel must at least do), the document's copy command with
 // the copy event's data, or the asynchronous clipboard.
 async function medirCopia(p: Page, caminho: Caminho): Promise<{ total: number; escrita: number }> {
   await p.evaluate((c) => {
@@ -105,7 +105,9 @@ async function medirCopia(p: Page, caminho: Caminho): Promise<{ total: number; e
       const invocar = ponte.invocar.bind(ponte);
       ponte.invocar = medir((nome: string, args: unknown) =>
         nome === "shell/area_transferencia/escrever"
-          ? Promise.resolve(JSON.stringify(args)).then(() => null)
+          ? Promise.resolve(args instanceof Uint8Array ? args.slice() : JSON.stringify(args)).then(
+              () => null,
+            )
           : invocar(nome, args),
       );
     } else if (c === "evento") {

@@ -32,6 +32,30 @@ export function instalarHostFalso(cfg: HostFalso) {
   const registo: string[] = [];
   const pendentes: Record<string, { ok: (v: unknown) => void; falha: (e: unknown) => void }[]> = {};
   const usos: Record<string, number> = {};
+  // A byte body is the clipboard write's: it is logged as the {texto, html} it carries, read as
+  // strictly as the host reads it (exact lengths, well-formed UTF-8).
+  const lerArgumentos = (args: unknown): unknown => {
+    if (!(args instanceof ArrayBuffer || ArrayBuffer.isView(args))) {
+      return JSON.parse(JSON.stringify(args ?? null));
+    }
+    const bytes =
+      args instanceof ArrayBuffer
+        ? new Uint8Array(args)
+        : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+    const vista = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const etiqueta = String.fromCharCode(...bytes.subarray(0, 4));
+    const nTexto = vista.getUint32(4, true);
+    const nHtml = vista.getUint32(8, true);
+    const semHtml = nHtml === 0xffffffff;
+    if (etiqueta !== "RQC1" || 12 + nTexto + (semHtml ? 0 : nHtml) !== bytes.length) {
+      throw new Error("bad copy body");
+    }
+    const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+    return {
+      texto: utf8.decode(bytes.subarray(12, 12 + nTexto)),
+      html: semHtml ? null : utf8.decode(bytes.subarray(12 + nTexto)),
+    };
+  };
   const host = {
     registo,
     pendentes,
@@ -45,7 +69,7 @@ export function instalarHostFalso(cfg: HostFalso) {
   (window as unknown as { __RAVOQT__: unknown }).__RAVOQT__ = {
     invocar(nome: string, args: unknown) {
       registo.push(`invocar ${nome}`);
-      host.argumentos.push({ nome, args: JSON.parse(JSON.stringify(args ?? null)) });
+      host.argumentos.push({ nome, args: lerArgumentos(args) });
       const r = cfg.respostas[nome];
       let resposta = r;
       if (Array.isArray(r)) {

@@ -5,7 +5,9 @@
 //
 // - `invocar(nome, args)`: a POST of the command to the shell's command channel; a JSON answer
 //   becomes a value, a binary one an ArrayBuffer, any other status a rejection with the body's
-//   text. Bodies are strings or ArrayBuffers only: a Blob body crashes WebKitGTK's scheme handler.
+//   text. Arguments that are an ArrayBuffer or a byte view travel as raw bytes (the clipboard
+//   write's body, laid out in page/ui/ponte.ts corpoCopia), anything else as JSON text. Never a
+//   Blob: a Blob body crashes WebKitGTK's scheme handler.
 // - `ouvir(evento, receptor)`: subscribes; returns the function that unsubscribes.
 // - `receber(evento, payload)`: what the shell calls to deliver an event.
 //
@@ -30,7 +32,9 @@
    */
   const invocar = async (nome, args) => {
     const corpo =
-      args instanceof ArrayBuffer ? args : JSON.stringify(args === undefined ? {} : args);
+      args instanceof ArrayBuffer || ArrayBuffer.isView(args)
+        ? args
+        : JSON.stringify(args === undefined ? {} : args);
     let resposta;
     try {
       resposta = await fetch(canal + nome, { method: "POST", body: corpo });

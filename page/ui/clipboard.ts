@@ -12,11 +12,15 @@ import { dentroDaJanela, escreverClipboardHost } from "./ponte";
 /**
  * Puts a copy on the clipboard; answers whether it worked. Must be called within the user's
  * gesture (click or key press): the browser paths need it, and the first of them runs before
- * this returns.
+ * this returns. `corpo` is the host's body for the copy when it was made beforehand.
  */
-export function escreverCopia(texto: string, html?: string): Promise<boolean> {
+export function escreverCopia(
+  texto: string,
+  html?: string,
+  corpo?: Uint8Array<ArrayBuffer>,
+): Promise<boolean> {
   if (!dentroDaJanela) return escreverClipboard(texto, html);
-  return escreverClipboardHost(texto, html).then(
+  return escreverClipboardHost(texto, html, corpo).then(
     () => true,
     // A host that cannot write (an older one, a busy clipboard): the web paths may still.
     () => escreverClipboard(texto, html),

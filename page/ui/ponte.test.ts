@@ -208,3 +208,36 @@ describe("the commands the page invokes", () => {
     expect(comandosHost).toContain("shell/area_transferencia/escrever");
   });
 });
+
+describe("corpoCopia", () => {
+  // The host's reader takes exactly this layout: tag, two little-endian lengths, the bytes.
+  const cabecalho = (n: number, m: number) => [
+    0x52,
+    0x51,
+    0x43,
+    0x31,
+    ...[n, m].flatMap((v) => [v & 0xff, (v >>> 8) & 0xff, (v >>> 16) & 0xff, v >>> 24]),
+  ];
+  const utf8 = (t: string) => [...new TextEncoder().encode(t)];
+  it.each([
+    ["text and HTML", "a\tb", "<td>a</td>"],
+    ["text alone", "só texto", undefined],
+    ["empty HTML", "", ""],
+    ["two-, three- and four-byte characters", "Pão €\u{1F600}", "<td>ló 😀</td>"],
+    ["a lone surrogate, sent as U+FFFD", "a\uD800b", "\uDC00"],
+  ])("%s", async (_, texto, html) => {
+    const { corpoCopia } = await import("./ponte");
+    const bytes = utf8(texto);
+    const marcado = html === undefined ? [] : utf8(html);
+    expect([...corpoCopia(texto, html)]).toEqual([
+      ...cabecalho(bytes.length, html === undefined ? 0xffffffff : marcado.length),
+      ...bytes,
+      ...marcado,
+    ]);
+  });
+  it("holds no spare room after its bytes", async () => {
+    const { corpoCopia } = await import("./ponte");
+    const c = corpoCopia("€€€", "<b>€</b>");
+    expect(c.buffer.byteLength).toBe(c.byteLength);
+  });
+});

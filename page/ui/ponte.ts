@@ -11,9 +11,10 @@ export type ValorJson =
 
 /**
  * What a command may carry. Never a Blob or File: a Blob body crashes one of the web views
- * inside its scheme handler, so binary data travels as an ArrayBuffer.
+ * inside its scheme handler, so binary data travels as an ArrayBuffer or a byte view of one.
  */
-export type ArgumentosPonte = { [chave: string]: ValorJson | undefined } | ArrayBuffer;
+export type ArgumentosPonte =
+  { [chave: string]: ValorJson | undefined } | ArrayBuffer | Uint8Array<ArrayBuffer>;
 
 /** The object the window shell injects. */
 export interface PonteRavoqt {
@@ -277,12 +278,46 @@ export async function pedirListagem(caminhos: string[], subpastas: boolean): Pro
   return lerEntrada(await invocar("listar", { caminhos, subpastas }));
 }
 
+const semHtml = 0xffffffff;
+const cabecalhoCopia = 12;
+
+/**
+ * The body of a copy for the host: a copy of a whole listing is megabytes, so it travels as
+ * bytes, with no JSON to escape and parse. Little-endian: the tag "RQC1", the text's length in
+ * bytes, the HTML's length in bytes (0xFFFFFFFF: no HTML), then the text and the HTML in UTF-8.
+ * The host reads it in host/src/pedido_copia.cpp.
+ */
+export function corpoCopia(texto: string, html?: string): Uint8Array<ArrayBuffer> {
+  const codificador = new TextEncoder();
+  // Room for the worst case, three bytes per UTF-16 unit: the untouched tail of a large
+  // buffer costs next to nothing, and each string is encoded straight into place.
+  const bytes = new Uint8Array(cabecalhoCopia + 3 * (texto.length + (html?.length ?? 0)));
+  bytes.set([0x52, 0x51, 0x43, 0x31]); // "RQC1"
+  const nTexto = codificador.encodeInto(texto, bytes.subarray(cabecalhoCopia)).written;
+  let fim = cabecalhoCopia + nTexto;
+  let nHtml = semHtml;
+  if (html !== undefined) {
+    nHtml = codificador.encodeInto(html, bytes.subarray(fim)).written;
+    fim += nHtml;
+  }
+  const vista = new DataView(bytes.buffer);
+  vista.setUint32(4, nTexto, true);
+  vista.setUint32(8, nHtml, true);
+  // A copy of its own size: a body kept for a later copy holds no spare room.
+  return bytes.slice(0, fim);
+}
+
 /**
  * Puts a copy on the system clipboard through the host, which writes both flavours natively and
- * byte for byte: no engine rewrites the HTML, and no user gesture is needed.
+ * byte for byte: no engine rewrites the HTML, and no user gesture is needed. `corpo`, when
+ * given, is corpoCopia(texto, html) made beforehand.
  */
-export async function escreverClipboardHost(texto: string, html?: string): Promise<void> {
-  await invocar("shell/area_transferencia/escrever", { texto, html: html ?? null });
+export async function escreverClipboardHost(
+  texto: string,
+  html?: string,
+  corpo?: Uint8Array<ArrayBuffer>,
+): Promise<void> {
+  await invocar("shell/area_transferencia/escrever", corpo ?? corpoCopia(texto, html));
 }
 
 /** Hides the window; the answer is not awaited and a failure goes unreported. */

@@ -152,30 +152,25 @@ TEST(EscritaClipboard, WritesUnicodeTextAndHtmlFormatThatReadBackByteExact) {
     EXPECT_TRUE(ler_formato(CF_UNICODETEXT));
 }
 
-TEST(EscritaClipboard, OperationChecksItsArguments) {
-    struct Caso {
-        std::string_view argumentos;
-        bool aceite;
-    };
-    for (const Caso& c : {
-             Caso{R"({"texto":"a","html":null})", true},
-             Caso{R"({"texto":"a","html":"<b>a</b>"})", true},
-             Caso{R"({"texto":"a"})", true},
-             Caso{R"({"html":"<b>a</b>"})", false},
-             Caso{R"({"texto":1,"html":null})", false},
-             Caso{R"({"texto":"a","html":3})", false},
-             Caso{"[]", false},
-             Caso{"{", false},
-         }) {
-        SCOPED_TRACE(c.argumentos);
-        const Resposta r = operacao_escrever(nullptr, c.argumentos);
-        if (c.aceite) {
-            ASSERT_TRUE(std::holds_alternative<RespostaJson>(r));
-            EXPECT_EQ(std::get<RespostaJson>(r).texto, "null");
-        } else {
-            ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
-            EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args"));
-        }
+TEST(EscritaClipboard, OperationWritesTheBodysFlavoursAndRefusesABadBody) {
+    const std::string html = "<table><tr><td>Açaí</td></tr></table>";
+    ASSERT_TRUE(std::holds_alternative<RespostaJson>(
+        operacao_escrever(nullptr, corpo_pedido_copia("Açaí", html))));
+    const auto bloco = ler_formato(RegisterClipboardFormatW(L"HTML Format"));
+    ASSERT_TRUE(bloco);
+    EXPECT_EQ(bloco->substr(0, bloco_html_format(html).size()), bloco_html_format(html));
+
+    ASSERT_TRUE(std::holds_alternative<RespostaJson>(
+        operacao_escrever(nullptr, corpo_pedido_copia("só texto", std::nullopt))));
+    EXPECT_FALSE(ler_formato(RegisterClipboardFormatW(L"HTML Format")));
+
+    for (const std::string_view mau : {std::string_view(R"({"texto":"a","html":null})"),
+                                       std::string_view("RQC1\x05\0\0\0\xff\xff\xff\xff"
+                                                        "a",
+                                                        13)}) {
+        const Resposta r = operacao_escrever(nullptr, mau);
+        ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
+        EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args"));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 namespace ravoqt {
@@ -125,28 +125,11 @@ std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
     return erro;
 }
 
-Resposta operacao_escrever(HWND dono, std::string_view argumentos_json) {
-    const std::string comando(operacao_escrever_clipboard);
-    const auto valor =
-        nlohmann::json::parse(argumentos_json.empty() ? "{}" : argumentos_json, nullptr, false);
-    if (!valor.is_object()) {
-        return ErroShell{"invalid args for command `" + comando + "`: not a JSON object"};
-    }
-    const auto texto = valor.find("texto");
-    if (texto == valor.end() || !texto->is_string()) {
-        return ErroShell{"invalid args `texto` for command `" + comando +
-                         "`: a string is required"};
-    }
-    const auto html = valor.find("html");
-    if (html != valor.end() && !html->is_null() && !html->is_string()) {
-        return ErroShell{"invalid args `html` for command `" + comando +
-                         "`: a string or null is required"};
-    }
-    std::optional<std::string> marcado;
-    if (html != valor.end() && html->is_string()) marcado = html->get<std::string>();
-    if (auto erro = escrever_clipboard(dono, texto->get_ref<const std::string&>(), marcado)) {
-        return Rejeicao{*erro};
-    }
+Resposta operacao_escrever(HWND dono, std::string_view corpo) {
+    auto pedido = ler_pedido_copia(corpo);
+    if (auto* erro = std::get_if<ErroShell>(&pedido)) return std::move(*erro);
+    const auto& copia = std::get<PedidoCopia>(pedido);
+    if (auto erro = escrever_clipboard(dono, copia.texto, copia.html)) return Rejeicao{*erro};
     return RespostaJson{"null"};
 }
 

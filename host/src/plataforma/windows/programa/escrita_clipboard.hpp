@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "pedido_copia.hpp"
 #include "ponte.hpp"
 
 namespace ravoqt {
 
 // Writing the clipboard natively, for the page's copy (the window shell's operation
-// "shell/area_transferencia/escrever").
-
-inline constexpr std::string_view operacao_escrever_clipboard = "shell/area_transferencia/escrever";
+// operacao_escrever_clipboard).
 
 // The "HTML Format" block of `html` (UTF-8): the header with the byte offsets of the HTML and of
 // the fragment (ten digits each), then the HTML with its fragment between <!--StartFragment-->
@@ -26,8 +25,8 @@ std::string bloco_html_format(std::string_view html);
 std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
                                               const std::optional<std::string>& html);
 
-// The operation's arguments {"texto": string, "html": string or null} → null. Bad arguments are
-// the shell's own error; a clipboard that cannot be written rejects with the reason.
-Resposta operacao_escrever(HWND dono, std::string_view argumentos_json);
+// The operation: its body (ler_pedido_copia) → null. A bad body is the shell's own error; a
+// clipboard that cannot be written rejects with the reason.
+Resposta operacao_escrever(HWND dono, std::string_view corpo);
 
 }  // namespace ravoqt
