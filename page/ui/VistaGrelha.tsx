@@ -15,7 +15,6 @@ import {
 import {
   escreverXlsx,
   extrairBloco,
-  formatarCopia,
   intervaloTudo,
   linhasExportacao,
   nomeExportacao,
@@ -26,6 +25,7 @@ import {
 } from "../core";
 import { BarraGrelha } from "./BarraGrelha";
 import { escreverCopia } from "./clipboard";
+import { useCopiaPronta } from "./copiaPronta";
 import { descarregar } from "./descarregar";
 import { Marca } from "./Marca";
 import {
@@ -118,14 +118,18 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     despachar({ k: "limitar", linhas: nLinhas, colunas: nColunas });
   }, [despachar, nLinhas, nColunas]);
 
+  const copiaDe = useCopiaPronta(grelha, selecao, opcoes);
+
   const copiar = (lista: Intervalo[]) => {
     if (lista.length === 0 || nLinhas === 0) return;
-    despachar({ k: "definir", selecao: lista });
-    const copia = formatarCopia(extrairBloco(grelha, lista), opcoes);
+    const { copia, corpo } = copiaDe(lista);
     const forma = opcoes.forma;
     const inicio = copiaIniciada(quadro.current);
     quadro.current = inicio.estado;
-    void escreverCopia(copia.texto, copia.html).then((ok) => {
+    // Sent before the selection is drawn anew: the copy leaves first.
+    const escrita = escreverCopia(copia.texto, copia.html, corpo);
+    despachar({ k: "definir", selecao: lista });
+    void escrita.then((ok) => {
       if (!vivo.current) return;
       const fim = copiaTerminada(quadro.current, inicio.acao, mensagemDaCopia(copia, ok, forma, t));
       mostrar(fim.estado);
