@@ -442,6 +442,19 @@ def caso_copia_exata(c):
              for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
     assert lidos == {"text/html": html, "UTF8_STRING": texto, "text/plain;charset=utf-8": texto}, lidos
     c.esperar_texto("Copiado")
+    # Once the selection has settled the copy is made ahead; the next Ctrl+C ships that one,
+    # byte for byte the same.
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"outro", timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    esperar(lambda: b"text/html" not in (clipboard_bytes("TARGETS") or b""), 10,
+            "o clipboard de outro")
+    time.sleep(1.5)
+    xdotool("key", "ctrl+c")
+    esperar(lambda: b"text/html" in (clipboard_bytes("TARGETS") or b""), 10,
+            "a tabela feita antes")
+    lidos = {alvo: clipboard_bytes(alvo)
+             for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
+    assert lidos == {"text/html": html, "UTF8_STRING": texto, "text/plain;charset=utf-8": texto}, lidos
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}

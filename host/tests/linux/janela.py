@@ -545,8 +545,21 @@ def caso_copia_nativa():
         html = ("<table><tr><th>nome</th><th>cidade</th><th>idade</th></tr>"
                 "<tr><td>Ana</td><td>Évora</td><td>30</td></tr>"
                 "<tr><td>Pão de ló</td><td></td><td></td></tr></table>")
-        escrever = 'return await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", %s);'
-        verificar(app.correr_script(escrever % json.dumps({"texto": texto, "html": html})) is None,
+        # The command's binary body (tag, lengths, UTF-8 text and HTML), as the page builds it.
+        escrever = """
+            const [texto, html] = %s;
+            const utf8 = new TextEncoder();
+            const t = utf8.encode(texto);
+            const h = html === null ? new Uint8Array(0) : utf8.encode(html);
+            const corpo = new Uint8Array(12 + t.length + h.length);
+            corpo.set([0x52, 0x51, 0x43, 0x31]);
+            const v = new DataView(corpo.buffer);
+            v.setUint32(4, t.length, true);
+            v.setUint32(8, html === null ? 0xffffffff : h.length, true);
+            corpo.set(t, 12);
+            corpo.set(h, 12 + t.length);
+            return await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", corpo);"""
+        verificar(app.correr_script(escrever % json.dumps([texto, html])) is None,
                   "a escrita não respondeu null")
         alvos = (ler_clipboard("TARGETS") or b"").decode().split()
         for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8", "STRING"):
@@ -563,7 +576,7 @@ def caso_copia_nativa():
         verificar(ler_clipboard("text/html") == html.encode(), "a cópia perdeu-se ao esconder")
 
         # Text only: no HTML target at all; wrong arguments are the shell's error.
-        verificar(app.correr_script(escrever % json.dumps({"texto": "só texto", "html": None})) is None,
+        verificar(app.correr_script(escrever % json.dumps(["só texto", None])) is None,
                   "a escrita sem html não respondeu null")
         alvos = (ler_clipboard("TARGETS") or b"").decode().split()
         verificar("text/html" not in alvos and ler_clipboard("UTF8_STRING") == "só texto".encode(),
@@ -571,7 +584,7 @@ def caso_copia_nativa():
         erro = app.correr_script("""
             try { await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", {html: "<p>"}); return null; }
             catch (e) { return e; }""")
-        verificar(isinstance(erro, str) and "texto" in erro, f"argumentos errados: {erro!r}")
+        verificar(isinstance(erro, str) and erro.startswith("invalid args"), f"argumentos errados: {erro!r}")
         verificar(ler_clipboard("UTF8_STRING") == "só texto".encode(), "um pedido errado mudou a cópia")
     finally:
         app.parar()
