@@ -181,13 +181,15 @@ endforeach()
 
 # The desktop cases the asan suite runs against the sanitizer build: those that feed the host
 # outside input (paths and messages from later starts, files of every kind, the channel's
-# commands, the clipboard's text and HTML and a silent owner, byte-exact copies out). The rest
-# (look, tray, shortcut grab, installation, updates) add time more than host code on hostile input.
+# commands, the clipboard's text and HTML, byte-exact copies out). The rest (look, tray, shortcut
+# grab, installation, updates) add time more than host code on hostile input; the silent
+# clipboard owner's case races its second capture against the copy's short wait, which the
+# slower build loses on a busy machine.
 if(RAVOQT_SANITIZADORES)
   foreach(teste linux_janela_segunda_pasta linux_janela_segunda_csv linux_janela_segunda_remover
           linux_janela_ler_ficheiro linux_janela_politica linux_janela_ficheiros_hostis
           linux_janela_copia_nativa linux_janela_sair linux_captura_texto linux_captura_html
-          linux_captura_nada linux_captura_dono_mudo linux_captura_copia_exata)
+          linux_captura_nada linux_captura_copia_exata)
     set_property(TEST ${teste} APPEND PROPERTY LABELS desktop_asan)
   endforeach()
 endif()

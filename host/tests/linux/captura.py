@@ -169,8 +169,11 @@ class Cenario:
     def registos(self):
         if not self.sonda.exists():
             return []
+        # A line may be read while it is still being written, cut anywhere, even inside a
+        # character: only lines ended by their line break are whole.
+        texto = self.sonda.read_text(encoding="utf-8", errors="replace")
         linhas = []
-        for linha in self.sonda.read_text(encoding="utf-8").splitlines():
+        for linha in texto[: texto.rfind("\n") + 1].splitlines():
             partes = linha.split("\t")
             if len(partes) >= 2:
                 linhas.append(partes[:2] + [desfazer_escapes(p) for p in partes[2:]])

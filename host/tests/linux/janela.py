@@ -82,11 +82,13 @@ class Aplicacao:
 
     def linhas(self):
         try:
-            texto = self.sonda.read_text(encoding="utf-8")
+            texto = self.sonda.read_text(encoding="utf-8", errors="replace")
         except FileNotFoundError:
             return []
+        # A long line (a listing of 20 000 items) may be read while it is still being written,
+        # cut anywhere, even inside a character: only lines ended by their line break are whole.
         linhas = []
-        for linha in texto.splitlines():
+        for linha in texto[: texto.rfind("\n") + 1].splitlines():
             campos = linha.split("\t")
             if len(campos) >= 2:
                 linhas.append((int(campos[0]) / 1000.0, campos[1], [desescapar(c) for c in campos[2:]]))
