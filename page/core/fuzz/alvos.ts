@@ -328,7 +328,7 @@ const TOKENS_HTML: Tokens = {
 
 /**
  * The first table of clipboard HTML, parsed by the engine. The engine's parse is most of the
- * cost of a case, so the document is parsed once and handed to both readings and the check.
+ * cost of a case, so the document is parsed once and handed to the readings and the check.
  */
 export function alvoHtml(sementes: readonly string[]): Alvo<string> {
   return {
@@ -353,6 +353,9 @@ export function alvoHtml(sementes: readonly string[]): Alvo<string> {
           for (const l of [...t.linhas, ...(t.titulos ? [t.titulos] : [])])
             for (const c of l)
               exigir(!espaco.test(c), `white space left in a cell: ${JSON.stringify(c)}`);
+          // With a table, the text given beside the HTML is never read: a second reading
+          // would only repeat this one.
+          break;
         }
       }
     },
@@ -776,13 +779,14 @@ function textoCurto(r: Sorte, maximo: number): string {
 }
 
 /**
- * The shape of a table drawn with its case: mostly small; once in 200 one wide first row (up
- * to 3 000 cells) over up to 5 000 one-cell rows, sizes spread so that small ones are common;
- * once in 500 one just past the cell bound (refused before any padding); once in 50 000 one
- * exactly at the bound, which is built in full (a few hundred milliseconds).
+ * The shape of a table drawn with its case: mostly small; once in 1 000 one wide first row
+ * (up to 3 000 cells) over up to 5 000 one-cell rows, sizes spread so that small ones are
+ * common; once in 500 one just past the cell bound (refused before any padding); once in
+ * 200 000 one exactly at the bound, which is built and checked in full (about a second).
+ * `titulo` is 1 when the first row will be taken as the titles: the bound counts data rows.
  */
-function linhasDe(r: Sorte, numeros: readonly number[]): string[][] {
-  const forma = r(50_000);
+function linhasDe(r: Sorte, numeros: readonly number[], titulo: number): string[][] {
+  const forma = r(200_000);
   const enorme = (largura: number, altura: number) => [
     new Array<string>(largura).fill("x"),
     ...new Array<string[]>(altura).fill(["y"]),
@@ -791,13 +795,13 @@ function linhasDe(r: Sorte, numeros: readonly number[]): string[][] {
     Math.floor(Math.exp((r(1001) / 1000) * Math.log(maximo + 1))) - 1;
   if (forma === 0) {
     const largura = 2000 + r(1001);
-    return enorme(largura, Math.floor(limites.celulas / largura) - 1);
+    return enorme(largura, Math.floor(limites.celulas / largura) - 1 + titulo);
   }
-  if (forma <= 100) {
+  if (forma <= 400) {
     const largura = 2000 + r(1001);
-    return enorme(largura, Math.floor(limites.celulas / largura));
+    return enorme(largura, Math.floor(limites.celulas / largura) + titulo);
   }
-  if (forma <= 350) return enorme(espalhado(3000), espalhado(5000));
+  if (forma <= 600) return enorme(espalhado(3000), espalhado(5000));
   return numeros.map((n) => {
     const rl = sorte(n);
     const linha: string[] = [];
@@ -816,20 +820,22 @@ export function alvoGrelha(sementes: readonly TabelaBruta[]): Alvo<EntradaGrelha
       .tuple(n, fc.array(n, { maxLength: 30 }), fc.array(n, { maxLength: 20 }))
       .map(([caso, linhas, itens]) => {
         const r = sorte(caso);
+        const primeira = r(2) === 0;
         let tabela: TabelaBruta;
         if (sementes.length > 0 && r(4) === 0) tabela = sementes[r(sementes.length)];
         else {
-          tabela = { linhas: linhasDe(r, linhas) };
+          let titulos: string[] | undefined;
           if (r(2) === 0) {
-            const titulos: string[] = [];
+            titulos = [];
             for (let k = r(13); k > 0; k--) titulos.push(celulaDe(r));
-            tabela.titulos = titulos;
           }
+          tabela = { linhas: linhasDe(r, linhas, primeira && !titulos ? 1 : 0) };
+          if (titulos) tabela.titulos = titulos;
           if (r(2) === 0) tabela.nome = textoCurto(r, 5);
         }
         return {
           tabela,
-          primeira: r(2) === 0,
+          primeira,
           itens: itens.map((i): ItemFicheiro => {
             const ri = sorte(i);
             return {
