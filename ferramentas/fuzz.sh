@@ -35,23 +35,29 @@ mkdir -p "$saida"
 falhas=0
 
 # Page part: property-based targets over the page readers (fast-check), in Node (text,
-# archive, workbook, XML scanner, grid building) and in Chromium (HTML). Findings are kept
-# under page/core/fuzz/reproducers/ and replayed by every later test run.
+# archive, workbook, XML scanner, grid building) and in Chromium (HTML). The two projects run
+# one after the other: run together they would share the cores, and every target would get
+# half the runs its budget is meant to buy. Findings are kept under page/core/fuzz/reproducers/
+# and replayed by every later test run.
 parte_pagina() {
-  local projetos=()
-  pedido "${alvos_node[@]}" && projetos+=(--project node)
-  pedido "${alvos_chromium[@]}" && projetos+=(--project chromium)
+  local projetos=() projeto estado
+  pedido "${alvos_node[@]}" && projetos+=(node)
+  pedido "${alvos_chromium[@]}" && projetos+=(chromium)
   [ ${#projetos[@]} -gt 0 ] || return 0
   echo "== page: $segundos s per target"
-  (cd page && VITE_RAVOQT_FUZZ_SEGUNDOS=$segundos VITE_RAVOQT_FUZZ_ALVOS="${escolhidos[*]}" \
-    npx vitest run "${projetos[@]}" core/fuzz) >"$saida/page.log" 2>&1
-  local estado=$?
-  grep -aoE 'fuzz [a-z]+: .*' "$saida/page.log" | tee "$saida/page.txt"
-  if [ "$estado" -ne 0 ]; then
-    echo "page fuzzing failed (log: build/fuzz/page.log)"
-    tail -n 40 "$saida/page.log"
-    falhas=$((falhas + 1))
-  fi
+  : >"$saida/page.log"
+  for projeto in "${projetos[@]}"; do
+    (cd page && VITE_RAVOQT_FUZZ_SEGUNDOS=$segundos VITE_RAVOQT_FUZZ_ALVOS="${escolhidos[*]}" \
+      npx vitest run --project "$projeto" core/fuzz) >"$saida/page-$projeto.log" 2>&1
+    estado=$?
+    cat "$saida/page-$projeto.log" >>"$saida/page.log"
+    grep -aoE 'fuzz [a-z]+: .*' "$saida/page-$projeto.log" | tee -a "$saida/page.txt"
+    if [ "$estado" -ne 0 ]; then
+      echo "page fuzzing failed in $projeto (log: build/fuzz/page-$projeto.log)"
+      tail -n 40 "$saida/page-$projeto.log"
+      falhas=$((falhas + 1))
+    fi
+  done
 }
 
 # Host part: libFuzzer targets over the host's parsers of outside input (clipboard HTML and
