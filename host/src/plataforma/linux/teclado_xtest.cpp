@@ -51,7 +51,9 @@ void largar_se_em_baixo(Display* ligacao, const MapaTeclas& mapa, KeyCode codigo
     }
 }
 
-// Lets go of every key bound to a modifier, and of Z, that is down right now.
+// Lets go of every key bound to a modifier, and of the shortcut keys (Z, and C of the fallback
+// chord), that is down right now. A shortcut key still held keeps our own grab of the keyboard
+// active, and the grab would swallow the Ctrl+C meant for the program in front.
 void largar_modificadores(Display* ligacao) {
     MapaTeclas mapa{};
     XQueryKeymap(ligacao, mapa.data());
@@ -62,6 +64,7 @@ void largar_modificadores(Display* ligacao) {
         XFreeModifiermap(modificadores);
     }
     largar_se_em_baixo(ligacao, mapa, XKeysymToKeycode(ligacao, XK_z));
+    largar_se_em_baixo(ligacao, mapa, XKeysymToKeycode(ligacao, XK_c));
 }
 
 }  // namespace
