@@ -124,11 +124,12 @@ class Cenario:
         if extra:
             self.ambiente.update(extra)
         self.app = self.lancar(os.environ["RAVOQT_EXECUTAVEL"], *argumentos)
-        esperar(lambda: self.linhas("evento", "ravoqt:atalho"), 20, "o primeiro registo do atalho")
+        # Safety nets only: a start on a loaded machine (or a sanitizer build) takes its time.
+        esperar(lambda: self.linhas("evento", "ravoqt:atalho"), 45, "o primeiro registo do atalho")
         # A hidden window is first drawn off screen, then unmapped: wait until it is.
-        esperar(lambda: self.linhas("carregada"), 20, "a página carregada")
+        esperar(lambda: self.linhas("carregada"), 45, "a página carregada")
         if self.linhas("aquecimento", "inicio"):
-            esperar(lambda: self.linhas("aquecimento", "fim"), 20, "o fim do aquecimento")
+            esperar(lambda: self.linhas("aquecimento", "fim"), 45, "o fim do aquecimento")
         return self.app
 
     def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):
@@ -315,11 +316,15 @@ def caso_reserva(c):
     c.arrancar_app(extra={"RAVOQT_TESTE_VIGIA_MS": "1500"})
     assert c.rotulos()[0] == "Ctrl+Shift+Alt+C"
     c.esperar_texto(RESERVA, limite=20)
-    # The fallback chord captures.
+    # The fallback chord captures, held down as a hand holds it: its C still down must not keep
+    # the copy under the app's own grab of the keyboard.
     c.programa("texto", "um\tdois")
     antes = len(c.entradas())
-    xdotool("key", "ctrl+shift+alt+c")
-    assert c.nova_entrada(antes)["texto"] == "um\tdois"
+    xdotool("keydown", "ctrl+shift+alt+c")
+    try:
+        assert c.nova_entrada(antes)["texto"] == "um\tdois"
+    finally:
+        xdotool("keyup", "c", "alt", "shift", "ctrl")
     # The other client lets go: the watcher takes Super+Z and tells the page.
     outro.stdin.close()
     outro.wait(5)
@@ -338,7 +343,7 @@ def caso_bandeja(c):
                      stdout=subprocess.PIPE)
     assert vigia.stdout.readline().strip() == "pronto"
     app = c.arrancar_app("--fundo")
-    nome, caminho = esperar(lambda: itens.read_text().split(), 20, "o registo do ícone")[:2]
+    nome, caminho = esperar(lambda: itens.read_text().split(), 45, "o registo do ícone")[:2]
 
     def ler():
         return vigia_sni.ler_item(nome, caminho)
@@ -414,8 +419,10 @@ def caso_dono_mudo(c):
     assert len(c.entradas()) == antes, "the page answered only after the capture ended"
     entrada = c.nova_entrada(antes, limite=10)
     assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
-    # The next capture works: the program in front copies and owns the clipboard again.
-    c.programa("texto", "depois\tdo mudo")
+    # The next capture works, even with a program that copies only after the capture has stopped
+    # waiting for the copy, while the silent owner's request is still outstanding: the capture
+    # reads the program that took the clipboard, not the silent owner again.
+    c.programa("lento", "depois\tdo mudo")
     antes = len(c.entradas())
     xdotool("key", "super+z")
     assert c.nova_entrada(antes)["texto"] == "depois\tdo mudo"

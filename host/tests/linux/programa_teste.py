@@ -4,6 +4,7 @@ a capture copies.
   programa_teste.py texto TEXTO   a text view holding TEXTO, all of it selected
   programa_teste.py html HTML     Ctrl+C puts HTML on the clipboard as text/html (served by xclip)
   programa_teste.py vazio         a text view with nothing selected
+  programa_teste.py lento TEXTO   as texto, but its Ctrl+C copies only 1.5 s later (a busy program)
 
 Prints "pronto" once its window has the focus, and "copiado" at each Ctrl+C it handles itself.
 In "texto" mode each line read from standard input (tabs and line breaks written as \\t and \\n)
@@ -39,7 +40,8 @@ def main():
     janela = Gtk.Window(title="programa de teste")
     janela.set_default_size(400, 200)
     vista = Gtk.TextView()
-    vista.get_buffer().set_text(conteudo if modo == "texto" else "nada para copiar aqui")
+    com_texto = modo in ("texto", "lento")
+    vista.get_buffer().set_text(conteudo if com_texto else "nada para copiar aqui")
     janela.add(vista)
 
     def ao_tecla(_widget, evento):
@@ -48,13 +50,21 @@ def main():
             servir_html(conteudo)
             print("copiado", flush=True)
             return True
+        if modo == "lento" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
+            GLib.timeout_add(1500, copiar_tarde)
+            return True
+        return False
+
+    def copiar_tarde():
+        vista.get_buffer().copy_clipboard(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD))
+        print("copiado", flush=True)
         return False
 
     janela.connect("key-press-event", ao_tecla)
     janela.connect("destroy", Gtk.main_quit)
     janela.show_all()
     vista.grab_focus()
-    if modo == "texto":
+    if com_texto:
         buffer = vista.get_buffer()
         buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
 
@@ -68,7 +78,7 @@ def main():
         print("trocado", flush=True)
         return True
 
-    if modo == "texto" and not sys.stdin.isatty():
+    if com_texto and not sys.stdin.isatty():
         GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                           GLib.IOCondition.IN | GLib.IOCondition.HUP, ao_linha)
 

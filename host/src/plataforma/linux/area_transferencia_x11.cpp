@@ -318,10 +318,9 @@ std::int64_t AreaTransferenciaX11::janela_da_frente() {
     return static_cast<std::int64_t>(janela);
 }
 
-std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::milliseconds limite) {
-    const std::uint32_t sequencia = numero_sequencia();
+std::shared_ptr<AreaTransferenciaX11::Leitura> AreaTransferenciaX11::leitura_de(
+    std::uint32_t sequencia) {
     std::shared_ptr<Leitura> leitura;
-    bool nova = false;
     {
         const std::lock_guard trava(trinco_);
         const bool reaproveitar = em_curso_ && em_curso_->sequencia == sequencia && [&] {
@@ -329,36 +328,45 @@ std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::millisec
             return !em_curso_->pronta;
         }();
         if (reaproveitar) {
-            leitura = em_curso_;
-        } else {
-            leitura = std::make_shared<Leitura>();
-            leitura->sequencia = sequencia;
-            em_curso_ = leitura;
-            nova = true;
+            return em_curso_;
         }
+        leitura = std::make_shared<Leitura>();
+        leitura->sequencia = sequencia;
+        em_curso_ = leitura;
     }
-    if (nova) {
-        agendar_no_ciclo([clipboard = clipboard_, leitura] { comecar(clipboard, leitura); });
-    }
+    agendar_no_ciclo([clipboard = clipboard_, leitura] { comecar(clipboard, leitura); });
+    return leitura;
+}
+
+std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::milliseconds limite) {
+    // How often a wait looks for a new owner: one may take the clipboard while an earlier owner
+    // keeps silent (a program slow to copy, behind one that never answers). Its content is what
+    // the caller wants, and the silent owner's read would only run out the bound.
+    constexpr auto pausa_dono_novo = std::chrono::milliseconds(20);
     const auto prazo = std::chrono::steady_clock::now() + limite;
-    if (no_ciclo_principal()) {
-        // Nobody else turns the loop while we wait on it: turn it here, still within the bound.
-        while (std::chrono::steady_clock::now() < prazo) {
-            {
-                const std::lock_guard trava(leitura->trinco);
-                if (leitura->pronta) {
-                    break;
-                }
-            }
+    const bool no_ciclo = no_ciclo_principal();
+    std::shared_ptr<Leitura> leitura = leitura_de(numero_sequencia());
+    for (;;) {
+        if (no_ciclo) {
+            // Nobody else turns the loop while we wait on it: turn it here, still within the bound.
             g_main_context_iteration(nullptr, FALSE);
             g_usleep(1000);
         }
+        const auto agora = std::chrono::steady_clock::now();
+        const auto ate = no_ciclo ? agora : std::min(prazo, agora + pausa_dono_novo);
+        {
+            std::unique_lock trava(leitura->trinco);
+            if (leitura->sinal.wait_until(trava, ate, [&] { return leitura->pronta; })) {
+                return leitura->conteudo;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= prazo) {
+            return std::nullopt;
+        }
+        if (const std::uint32_t sequencia = numero_sequencia(); sequencia != leitura->sequencia) {
+            leitura = leitura_de(sequencia);
+        }
     }
-    std::unique_lock trava(leitura->trinco);
-    if (!leitura->sinal.wait_until(trava, prazo, [&] { return leitura->pronta; })) {
-        return std::nullopt;
-    }
-    return leitura->conteudo;
 }
 
 namespace {

@@ -33,7 +33,8 @@ bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido);
 // then only what is offered), while the calling thread waits with a bound. An owner that never
 // answers therefore holds neither the main loop nor the caller beyond the bound, and while its
 // read is still outstanding later reads of the same content wait on it instead of piling up new
-// requests. Created on the main loop; the other calls come from any thread.
+// requests. A wait that sees another owner take the clipboard reads that owner instead. Created
+// on the main loop; the other calls come from any thread.
 class AreaTransferenciaX11 final : public AreaTransferencia {
   public:
     explicit AreaTransferenciaX11(GdkDisplay* ecra);
@@ -48,6 +49,9 @@ class AreaTransferenciaX11 final : public AreaTransferencia {
     struct Leitura;
 
   private:
+    // The outstanding read of the content at `sequencia`, or a new one started on the main loop.
+    std::shared_ptr<Leitura> leitura_de(std::uint32_t sequencia);
+
     GtkClipboard* clipboard_;
     gulong ligacao_sinal_ = 0;
     std::string nome_ecra_;
