@@ -11,6 +11,7 @@ probe, the X clipboard (xclip), the session bus and the files the app writes.
 import json
 import os
 import re
+import select
 import shutil
 import shlex
 import signal
@@ -136,6 +137,15 @@ class Cenario:
         """The GTK test program, in front with the focus."""
         processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
                                stdin=stdin, stdout=subprocess.PIPE)
+        # This program's own focus, not merely one of that name in front: an earlier test program
+        # may still be there, and a key sent before this one has the focus would go to it.
+        def com_foco():
+            if processo.poll() is not None:
+                raise Falhou("o programa de teste terminou")
+            prontos, _, _ = select.select([processo.stdout], [], [], 0)
+            return bool(prontos) and processo.stdout.readline().strip() == "pronto"
+
+        esperar(com_foco, 30, "o programa de teste com o foco")
         esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 20,
                 "o programa de teste em frente")
         time.sleep(0.2)
@@ -425,7 +435,8 @@ def caso_dono_mudo(c):
     c.programa("lento", "depois\tdo mudo")
     antes = len(c.entradas())
     xdotool("key", "super+z")
-    assert c.nova_entrada(antes)["texto"] == "depois\tdo mudo"
+    entrada = c.nova_entrada(antes)
+    assert entrada.get("texto") == "depois\tdo mudo", entrada
     mudo.stdin.close()
 
 
