@@ -2,6 +2,7 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import {
   acertarLinhas,
+  decodificarTexto,
   decodificarWindows1252,
   detetarSeparador,
   lerDelimitado,
@@ -244,6 +245,124 @@ describe("lerFicheiroTexto", () => {
       ).split(" "),
     );
     for (let b = 0; b < 256; b++) if (b < 0x80 || b >= 0xa0) expect(todos.charCodeAt(b)).toBe(b);
+  });
+});
+
+// What a file reads as when it is decoded whole and the text is read: the reader of UTF-8
+// bytes must give exactly this.
+function lerDecodificando(bytes: Uint8Array): string[][] {
+  const texto = decodificarTexto(bytes);
+  return lerDelimitado(texto, detetarSeparador(texto) ?? ",");
+}
+
+const bytes = (...partes: (string | number[])[]) =>
+  new Uint8Array(partes.flatMap((p) => (typeof p === "string" ? [...utf8(p)] : p)));
+
+describe("lerFicheiroTexto on UTF-8 bytes agrees with decoding first", () => {
+  // Not UTF-8: overlong forms, surrogates, past U+10FFFF, bytes that never occur, a lone
+  // continuation byte and sequences cut short (at the end, or by a delimiter).
+  const invalidas: [string, number[]][] = [
+    ["overlong 2 bytes", [0xc0, 0xaf]],
+    ["overlong 3 bytes", [0xe0, 0x80, 0xaf]],
+    ["overlong 4 bytes", [0xf0, 0x8f, 0xbf, 0xbf]],
+    ["surrogate", [0xed, 0xa0, 0x80]],
+    ["past U+10FFFF", [0xf4, 0x90, 0x80, 0x80]],
+    ["0xF5", [0xf5, 0x80, 0x80, 0x80]],
+    ["0xFF", [0xff]],
+    ["lone continuation", [0x80]],
+    ["cut 2-byte", [0xc3]],
+    ["cut 3-byte", [0xe2, 0x82]],
+    ["cut 4-byte", [0xf0, 0x9f, 0x98]],
+  ];
+
+  it.each([
+    // Each also behind 20 good lines: the lines that delimiter detection decodes first.
+    ...invalidas.flatMap(([nome, seq]) =>
+      ["", "h;h\n".repeat(20)].flatMap((antes): [string, Uint8Array][] => {
+        const onde = antes ? ", after 20 good lines" : "";
+        return [
+          [`${nome} in a short field${onde}`, bytes(antes, "é;a", seq, "b;c\n")],
+          [`${nome} before a delimiter${onde}`, bytes(antes, "é;a", seq, ";c")],
+          [`${nome} at the very end${onde}`, bytes(antes, "é;a\nb;", seq)],
+          [
+            `${nome} in a long field${onde}`,
+            bytes(antes, "é;", "x".repeat(30), seq, "y".repeat(40), ";c"),
+          ],
+          [`${nome} inside quotes${onde}`, bytes(antes, 'é;"a', seq, '""b"\n')],
+        ];
+      }),
+    ),
+    ["text after a closing quote", bytes('"a"é€;"😀"b\n"é"', "ç".repeat(20), ';"a"b')],
+    ["a mark, then U+FEFF twice", bytes([0xef, 0xbb, 0xbf], "\ufeff\ufeffa;b")],
+    ["U+FEFF opening a later field and a quoted one", bytes('a;\ufeffb\n\ufeff;"\ufeffc"')],
+    ["U+FEFF opening a long field", bytes("a;\ufeff", "é".repeat(40))],
+    [
+      "every width of non-ASCII value",
+      bytes(["é", "€", "😀", "aé😀€"].map((v) => v.repeat(9)).join(";")),
+    ],
+    [
+      "values of 1 to 70 bytes, each twice",
+      bytes(
+        Array.from({ length: 70 }, (_, m) => `${"ç".repeat(m >> 1)}${"a".repeat(m & 1)}`)
+          .map((v) => `${v},"${v}",${v}""x,"${v}""${v}"`)
+          .join("\r\n"),
+      ),
+    ],
+    [
+      "U+FFFD and the largest code points",
+      bytes("\ufffd\uffff\u{10ffff};\u{10000}\u0080\u07ff\u0800"),
+    ],
+    ["NUL and controls", bytes([0, 1, 0x1f, 0x7f], ";", [0])],
+    ["only a mark", bytes([0xef, 0xbb, 0xbf])],
+    ["a cut mark", bytes([0xef, 0xbb])],
+    ["empty", bytes()],
+  ])("%s", (_, b) => {
+    expect(lerFicheiroTexto(b, "f.csv").linhas).toEqual(lerDecodificando(b));
+  });
+
+  it("a file with one bad byte far on is windows-1252 from its first cell", () => {
+    const b = bytes("Preço;Nota\n", "1;ok\n".repeat(5000), [0xe9], ";fim");
+    const linhas = lerFicheiroTexto(b, "f.csv").linhas;
+    expect(linhas[0][0]).toBe("PreÃ§o");
+    expect(linhas[linhas.length - 1]).toEqual(["é", "fim"]);
+  });
+
+  it("agrees on any bytes made of the pieces that matter", () => {
+    const pedaco = fc.oneof(
+      fc.constantFrom(
+        ...[
+          '"',
+          '""',
+          ",",
+          ";",
+          "\t",
+          "|",
+          "\r",
+          "\n",
+          "\r\n",
+          "a",
+          "ab",
+          "1234",
+          "é",
+          "€",
+          "😀",
+        ].map((t) => [...utf8(t)]),
+        [0xef, 0xbb, 0xbf],
+        ...invalidas.map(([, seq]) => seq),
+      ),
+      fc
+        .string({ unit: fc.constantFrom("a", "é", "😀"), minLength: 10, maxLength: 40 })
+        .map((t) => [...utf8(t)]),
+      fc.integer({ min: 0, max: 255 }).map((b) => [b]),
+    );
+    fc.assert(
+      fc.property(fc.boolean(), fc.array(pedaco, { maxLength: 60 }), (longe, pedacos) => {
+        // Far enough on, a piece is past the lines that delimiter detection decodes first.
+        const b = bytes(longe ? "h;h\n".repeat(20) : "", pedacos.flat());
+        expect(lerFicheiroTexto(b, "f.csv").linhas).toEqual(lerDecodificando(b));
+      }),
+      { numRuns: 3000 },
+    );
   });
 });
 

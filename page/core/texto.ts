@@ -3,6 +3,7 @@
 // indexOf to the next character that matters instead of looking at every one.
 import { comoUint8Array, type BytesEntrada } from "./bytes";
 import { ErroLimite, limites, verificarCelulas } from "./limites";
+import { analisarDelimitadoUtf8 } from "./textoUtf8";
 import type { TabelaBruta } from "./tipos";
 
 /** The delimiters that detection tries, in order: tab, semicolon, comma, vertical bar. */
@@ -312,15 +313,64 @@ export function decodificarTexto(bytes: BytesEntrada): string {
   return texto.charCodeAt(0) === 0xfeff ? texto.slice(1) : texto;
 }
 
+/** Where the text of UTF-8 bytes starts: after a byte-order mark, and a U+FEFF behind it. */
+function inicioUtf8(b: Uint8Array): number {
+  const marca = (i: number) => b[i] === 0xef && b[i + 1] === 0xbb && b[i + 2] === 0xbf;
+  let i = 0;
+  if (marca(i)) i += 3; // the decoder's own mark
+  if (marca(i)) i += 3; // the U+FEFF that decodificarTexto drops
+  return i;
+}
+
+/**
+ * The bytes from `inicio` up to and including the line break that ends the 20th line that
+ * is not empty (or to the end): all that delimiter detection looks at.
+ */
+function fimParaDetetar(b: Uint8Array, inicio: number): number {
+  let cheias = 0;
+  let i = inicio;
+  while (i < b.length) {
+    let fim = b.indexOf(LF, i);
+    if (fim < 0) fim = b.length;
+    let corte = fim;
+    if (fim < b.length && corte > i && b[corte - 1] === CR) corte--;
+    if (corte > i && ++cheias === 20) return Math.min(fim + 1, b.length);
+    i = fim + 1;
+  }
+  return b.length;
+}
+
+/**
+ * UTF-8 bytes read straight into rows, as `lerDelimitado` reads their decoded text with the
+ * detected delimiter (a comma when none is); undefined when the bytes are not strict UTF-8.
+ */
+function lerUtf8(b: Uint8Array): string[][] | undefined {
+  const inicio = inicioUtf8(b);
+  let cabeca: string;
+  try {
+    cabeca = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(
+      b.subarray(inicio, fimParaDetetar(b, inicio)),
+    );
+  } catch {
+    return undefined;
+  }
+  const sep = detetarSeparador(cabeca) ?? ",";
+  return analisarDelimitadoUtf8(b, inicio, sep.charCodeAt(0));
+}
+
 /**
  * A CSV, TSV or TXT file: decoded, then always read as delimited text (so quoted fields may
  * span lines even in one column), with the comma when no delimiter is detected. A file over
- * the text bound is refused before it is decoded.
+ * the text bound is refused before it is decoded. UTF-8 is read from the bytes themselves,
+ * with the same result as decoding first (`decodificarTexto`) and reading the text, only
+ * faster; anything else is windows-1252.
  */
 export function lerFicheiroTexto(bytes: BytesEntrada, nome: string): TabelaBruta {
   const b = comoUint8Array(bytes);
   if (b.length > limites.texto) throw new ErroLimite("texto", limites.texto);
-  const texto = decodificarTexto(b);
+  const linhas = lerUtf8(b);
+  if (linhas !== undefined) return { linhas: acertarNoLugar(linhas), nome };
+  const texto = decodificarWindows1252(b);
   const sep = detetarSeparador(texto) ?? ",";
   return { linhas: lerDelimitado(texto, sep), nome };
 }

@@ -12,7 +12,13 @@ import {
 import { lerTabelaHtml } from "../html";
 import { lerXlsx } from "../importacao";
 import { eErroLimite, limites } from "../limites";
-import { decodificarTexto, lerFicheiroTexto, lerTexto } from "../texto";
+import {
+  decodificarTexto,
+  detetarSeparador,
+  lerDelimitado,
+  lerFicheiroTexto,
+  lerTexto,
+} from "../texto";
 import type { Grelha, TabelaBruta } from "../tipos";
 import { leitorXmlVarrimento, type LinhaXml } from "../xml";
 import { calcularCrc32, lerZip } from "../zip";
@@ -276,6 +282,12 @@ export function alvoTexto(sementes: readonly Uint8Array[]): Alvo<Uint8Array> {
         let caracteres = 0;
         for (const l of ficheiro.linhas) for (const c of l) caracteres += c.length;
         exigir(caracteres <= texto.length, "cells hold more text than the file");
+        // The file's bytes are read without decoding them first: that must change nothing.
+        const decodificado = lerDelimitado(texto, detetarSeparador(texto) ?? ",");
+        exigir(
+          JSON.stringify(ficheiro.linhas) === JSON.stringify(decodificado),
+          "the file reads otherwise than its decoded text",
+        );
       }
       const colado = await tolerarLimites(() => lerTexto(texto));
       if (colado) verificarTabela(colado);
