@@ -30,6 +30,7 @@
 #include "plataforma/linux/instalador_linux.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
+#include "plataforma/linux/pintura.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
 #include "plataforma/linux/sonda.hpp"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         std::cout << texto_ajuda(ajuda_em_ingles());
         return 0;
     }
+    escolher_pintura_webkit();
     g_set_prgname(std::string(nome_pacote).c_str());
     g_set_application_name(std::string(nome_produto).c_str());
     // The global shortcut and the capture speak X11; under Wayland they go through XWayland.
