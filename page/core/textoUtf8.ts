@@ -87,118 +87,27 @@ function utf8ParaUnidades(b: Uint8Array, a: number, e: number, u: Uint16Array): 
  * cheaper than `String.fromCharCode.apply` or a TextDecoder call for a handful of them.
  */
 function deUnidades(u: Uint16Array, m: number): string {
+  const de = String.fromCharCode;
+  // prettier-ignore
   switch (m) {
-    case 0:
-      return "";
-    case 1:
-      return String.fromCharCode(u[0]);
-    case 2:
-      return String.fromCharCode(u[0], u[1]);
-    case 3:
-      return String.fromCharCode(u[0], u[1], u[2]);
-    case 4:
-      return String.fromCharCode(u[0], u[1], u[2], u[3]);
-    case 5:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4]);
-    case 6:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5]);
-    case 7:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5], u[6]);
-    case 8:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]);
-    case 9:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8]);
-    case 10:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9]);
-    case 11:
-      return String.fromCharCode(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10]);
-    case 12:
-      return String.fromCharCode(
-        u[0],
-        u[1],
-        u[2],
-        u[3],
-        u[4],
-        u[5],
-        u[6],
-        u[7],
-        u[8],
-        u[9],
-        u[10],
-        u[11],
-      );
-    case 13:
-      return String.fromCharCode(
-        u[0],
-        u[1],
-        u[2],
-        u[3],
-        u[4],
-        u[5],
-        u[6],
-        u[7],
-        u[8],
-        u[9],
-        u[10],
-        u[11],
-        u[12],
-      );
-    case 14:
-      return String.fromCharCode(
-        u[0],
-        u[1],
-        u[2],
-        u[3],
-        u[4],
-        u[5],
-        u[6],
-        u[7],
-        u[8],
-        u[9],
-        u[10],
-        u[11],
-        u[12],
-        u[13],
-      );
-    case 15:
-      return String.fromCharCode(
-        u[0],
-        u[1],
-        u[2],
-        u[3],
-        u[4],
-        u[5],
-        u[6],
-        u[7],
-        u[8],
-        u[9],
-        u[10],
-        u[11],
-        u[12],
-        u[13],
-        u[14],
-      );
-    case 16:
-      return String.fromCharCode(
-        u[0],
-        u[1],
-        u[2],
-        u[3],
-        u[4],
-        u[5],
-        u[6],
-        u[7],
-        u[8],
-        u[9],
-        u[10],
-        u[11],
-        u[12],
-        u[13],
-        u[14],
-        u[15],
-      );
-    default:
-      return String.fromCharCode.apply(null, u.subarray(0, m) as unknown as number[]);
+    case 0: return "";
+    case 1: return de(u[0]);
+    case 2: return de(u[0], u[1]);
+    case 3: return de(u[0], u[1], u[2]);
+    case 4: return de(u[0], u[1], u[2], u[3]);
+    case 5: return de(u[0], u[1], u[2], u[3], u[4]);
+    case 6: return de(u[0], u[1], u[2], u[3], u[4], u[5]);
+    case 7: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6]);
+    case 8: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7]);
+    case 9: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8]);
+    case 10: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9]);
+    case 11: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10]);
+    case 12: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11]);
+    case 13: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12]);
+    case 14: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13]);
+    case 15: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14]);
+    case 16: return de(u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]);
+    default: return de(...u.subarray(0, m));
   }
 }
 
