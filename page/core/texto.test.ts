@@ -9,6 +9,7 @@ import {
   lerFicheiroTexto,
   lerTexto,
 } from "./texto";
+import { analisarDelimitadoUtf8 } from "./textoUtf8";
 
 const utf8 = (s: string) => new TextEncoder().encode(s);
 
@@ -318,6 +319,25 @@ describe("lerFicheiroTexto on UTF-8 bytes agrees with decoding first", () => {
     ["empty", bytes()],
   ])("%s", (_, b) => {
     expect(lerFicheiroTexto(b, "f.csv").linhas).toEqual(lerDecodificando(b));
+  });
+
+  it("a file of mostly new long values is read by decoding first, with the same result", () => {
+    const novos = bytes(
+      Array.from({ length: 12000 }, (_, i) => `nome.${i}@exemplo.pt;Conceição ${i};"${i}"`).join(
+        "\n",
+      ),
+    );
+    const repetidos = bytes(
+      Array.from({ length: 12000 }, (_, i) => `${i};Conceição da Silva;"Évora, Portugal"`).join(
+        "\n",
+      ),
+    );
+    expect(novos.length).toBeGreaterThan(300_000);
+    expect(analisarDelimitadoUtf8(novos, 0, 59)).toBeUndefined();
+    expect(analisarDelimitadoUtf8(repetidos, 0, 59)).toBeDefined();
+    for (const b of [novos, repetidos]) {
+      expect(lerFicheiroTexto(b, "f.csv").linhas).toEqual(lerDecodificando(b));
+    }
   });
 
   it("a file with one bad byte far on is windows-1252 from its first cell", () => {

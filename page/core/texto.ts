@@ -342,7 +342,8 @@ function fimParaDetetar(b: Uint8Array, inicio: number): number {
 
 /**
  * UTF-8 bytes read straight into rows, as `lerDelimitado` reads their decoded text with the
- * detected delimiter (a comma when none is); undefined when the bytes are not strict UTF-8.
+ * detected delimiter (a comma when none is); undefined when the bytes are not strict UTF-8,
+ * or are read faster by decoding them first.
  */
 function lerUtf8(b: Uint8Array): string[][] | undefined {
   const inicio = inicioUtf8(b);
@@ -361,16 +362,16 @@ function lerUtf8(b: Uint8Array): string[][] | undefined {
 /**
  * A CSV, TSV or TXT file: decoded, then always read as delimited text (so quoted fields may
  * span lines even in one column), with the comma when no delimiter is detected. A file over
- * the text bound is refused before it is decoded. UTF-8 is read from the bytes themselves,
- * with the same result as decoding first (`decodificarTexto`) and reading the text, only
- * faster; anything else is windows-1252.
+ * the text bound is refused before it is decoded. UTF-8 is mostly read from the bytes
+ * themselves, with the same result as decoding first (`decodificarTexto`) and reading the
+ * text, only faster; anything else is windows-1252.
  */
 export function lerFicheiroTexto(bytes: BytesEntrada, nome: string): TabelaBruta {
   const b = comoUint8Array(bytes);
   if (b.length > limites.texto) throw new ErroLimite("texto", limites.texto);
   const linhas = lerUtf8(b);
   if (linhas !== undefined) return { linhas: acertarNoLugar(linhas), nome };
-  const texto = decodificarWindows1252(b);
+  const texto = decodificarTexto(b);
   const sep = detetarSeparador(texto) ?? ",";
   return { linhas: lerDelimitado(texto, sep), nome };
 }

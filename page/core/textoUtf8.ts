@@ -6,7 +6,8 @@
 // which for a short ASCII value (an id, a number, a date) makes a compact one-byte string.
 // Every byte of the file lands in some field, and each field's bytes are decoded strictly,
 // so the file is valid UTF-8 exactly when every field decodes: on the first one that does
-// not, the reader gives up and answers undefined.
+// not, the reader gives up and answers undefined. It also gives up on a file whose values are
+// mostly new and long or non-ASCII (see AMOSTRA), which decoding first reads faster.
 
 const ASPA = 34; // "
 const LF = 10;
@@ -16,6 +17,14 @@ const CR = 13;
 const MAX_CURTO = 16;
 /** The longest value, in bytes, that the cache keeps. */
 const MAX_PARTILHADO = 64;
+
+// Decoding a value on its own pays a call per value for a long or non-ASCII one, where decoding
+// the whole file pays a few nanoseconds per byte. A file whose first AMOSTRA bytes hold more
+// than one such new value per BYTES_POR_CARO bytes (a column of e-mail addresses, of accented
+// names) is read faster decoded whole: the reader then gives up, as for bytes that are not
+// UTF-8, and the caller decodes first.
+const AMOSTRA = 256 * 1024;
+const BYTES_POR_CARO = 256;
 
 // The decoder for long values: strict, and keeping a U+FEFF at the start of a field, which
 // is text there (only the file's own leading mark is dropped, by the caller).
@@ -185,9 +194,13 @@ class Leitor {
     this.comAspasDobradas = new Cache(b.length >> 4);
   }
 
+  /** New values that were not short ASCII: the ones that cost more here than a bulk decode. */
+  caros = 0;
+
   /** b[a, e) decoded; "" (and `invalido` set) when it is not UTF-8. */
   decodificar(a: number, e: number, ascii: boolean): string {
     const m = e - a;
+    if (!ascii || m > MAX_CURTO) this.caros++;
     if (m <= MAX_CURTO) {
       const u = this.unidades;
       let k: number;
@@ -231,7 +244,8 @@ class Leitor {
 /**
  * Rows of the delimited text in b from `inicio` on, read exactly as the text reader reads the
  * decoded text (double-quote quoting, lenient; LF, CR or CR LF end a row); `codSep` is the
- * delimiter's byte, or -1 for none. Undefined when the bytes are not strict UTF-8.
+ * delimiter's byte, or -1 for none. Undefined when the bytes are not strict UTF-8, or when
+ * their values make decoding the whole text first the faster way (see AMOSTRA).
  */
 export function analisarDelimitadoUtf8(
   b: Uint8Array,
@@ -246,6 +260,7 @@ export function analisarDelimitadoUtf8(
   let linha: string[] = [];
   let k = 0;
   let i = inicio;
+  let fimAmostra = inicio + AMOSTRA;
 
   while (i < n) {
     let campo = "";
@@ -304,6 +319,11 @@ export function analisarDelimitadoUtf8(
     }
     i++;
     if (c === codSep) continue;
+    if (i >= fimAmostra) {
+      // Only one look, once the sample is read.
+      if (leitor.caros * BYTES_POR_CARO > i - inicio) return undefined;
+      fimAmostra = Infinity;
+    }
     if (k !== linha.length) linha.length = k;
     linhas.push(linha);
     linha = new Array(k);
