@@ -11,12 +11,12 @@ set -uo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 construcao="$raiz/build/host-asan"
-registo="$raiz/build/host-asan.log"
+log="$raiz/build/host-asan.log"
 jobs=${JOBS:-2}
 mkdir -p "$raiz/build"
 
 if ! command -v clang++ >/dev/null; then
-  echo "asan: clang++ is missing (ferramentas/preparar.sh installs it)" | tee "$registo" >&2
+  echo "asan: clang++ is missing (ferramentas/preparar.sh installs it)" | tee "$log" >&2
   exit 1
 fi
 alvos=("$@")
@@ -28,9 +28,9 @@ if [ ${#alvos[@]} -eq 0 ]; then
 fi
 if ! { cmake -S host -B "$construcao" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-         -DRAVOQT_SANITIZADORES=ON -DRAVOQT_FUZZ=ON >"$registo" 2>&1 &&
-       nice cmake --build "$construcao" -j "$jobs" --target "${alvos[@]}" >>"$registo" 2>&1; }; then
-  tail -n 40 "$registo" >&2
+         -DRAVOQT_SANITIZADORES=ON -DRAVOQT_FUZZ=ON >"$log" 2>&1 &&
+       nice cmake --build "$construcao" -j "$jobs" --target "${alvos[@]}" >>"$log" 2>&1; }; then
+  tail -n 40 "$log" >&2
   echo "asan: the build failed (log: build/host-asan.log)" >&2
   exit 1
 fi

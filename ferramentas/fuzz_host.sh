@@ -47,30 +47,30 @@ for alvo in "${alvos[@]}"; do
   reprodutores="$raiz/host/fuzz/reprodutores/$alvo"
   sementes="$raiz/host/fuzz/sementes/$alvo"
   corpus="$construcao/corpus/$alvo"
-  registo="$construcao/fuzz_$alvo.log"
+  log="$construcao/fuzz_$alvo.log"
   mkdir -p "$reprodutores" "$corpus"
   estado=0
   shopt -s nullglob
   antigos=("$reprodutores"/*)
   shopt -u nullglob
-  if [ ${#antigos[@]} -gt 0 ] && ! "$binario" "${antigos[@]}" >"$registo.replay" 2>&1; then
-    echo "fuzz $alvo: a kept reproducer fails again (log: $registo.replay)"
-    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|Running: )' "$registo.replay" | tail -n 8
+  if [ ${#antigos[@]} -gt 0 ] && ! "$binario" "${antigos[@]}" >"$log.replay" 2>&1; then
+    echo "fuzz $alvo: a kept reproducer fails again (log: $log.replay)"
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|Running: )' "$log.replay" | tail -n 8
     estado=1
   fi
   # -artifact_prefix: a finding lands in the repository, named after its kind and hash.
   nice "$binario" -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$reprodutores/" "$corpus" "$sementes" \
-    >"$registo" 2>&1 || estado=1
-  execucoes=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$registo" | grep -oE '[0-9]+$' |
+    >"$log" 2>&1 || estado=1
+  execucoes=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' |
     tail -1)
   if [ "$estado" -eq 0 ]; then
     ok=$((ok + 1))
     echo "fuzz $alvo: ${execucoes:-0} runs in $segundos s, no finding"
   else
     falha=$((falha + 1))
-    echo "fuzz $alvo: FINDING after ${execucoes:-?} runs (log: $registo)"
-    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|ERROR: )' "$registo" |
+    echo "fuzz $alvo: FINDING after ${execucoes:-?} runs (log: $log)"
+    grep -aE '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|ERROR: )' "$log" |
       head -n 8
   fi
 done

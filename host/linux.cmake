@@ -7,7 +7,10 @@ pkg_check_modules(LINUX_ATUALIZACAO REQUIRED IMPORTED_TARGET libcurl libarchive)
 file(GLOB RAVOQT_LINUX_FONTES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/*.cpp)
 list(FILTER RAVOQT_LINUX_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
 list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
-add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES})
+# The embedded page's files and the bridge script, shared with the Windows program.
+add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES}
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/recursos.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp)
 target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI PkgConfig::LINUX_ATUALIZACAO)
 
 # The test hooks (the probe that runs script in the page on SIGUSR1, the shortened Win+Z watcher
@@ -78,7 +81,7 @@ add_dependencies(ravoqt ravoqt_janela)
 set(RAVOQT_VERSAO_PASTA lib/ravoqt/${PROJECT_VERSION})
 install(TARGETS ravoqt RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/bin)
 install(TARGETS ravoqt_janela RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/libexec/ravoqt)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.svg
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icone/ravoqt.svg
         DESTINATION ${RAVOQT_VERSAO_PASTA}/share/icons/hicolor/scalable/apps)
 install(CODE "
   set(raiz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")

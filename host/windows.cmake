@@ -16,15 +16,13 @@ target_include_directories(ravoqt_sistema PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
 target_compile_options(ravoqt_sistema PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(ravoqt_nucleo PUBLIC ravoqt_sistema)
 
-# The Win32 services, one file per service. The program's main is not part of the library, and
-# the registry integration is a library of its own (CMakeLists.txt builds it on every platform).
+# The Win32 services, one file per service. The program's main is not part of the library.
 file(GLOB RAVOQT_WINDOWS_FONTES CONFIGURE_DEPENDS ${RAVOQT_WINDOWS}/*.cpp)
 list(FILTER RAVOQT_WINDOWS_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
-list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_SISTEMA_FONTES}
-     ${RAVOQT_WINDOWS}/integracao_registo.cpp)
+list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_windows STATIC ${RAVOQT_WINDOWS_FONTES})
 target_compile_options(ravoqt_windows PRIVATE -Wall -Wextra -Wpedantic)
-target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo ravoqt_integracao_registo user32 shell32
+target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo user32 shell32
                                             advapi32 kernel32 winhttp shlwapi)
 
 # Tests run under Wine with the build's own prefix; ferramentas/wine.sh prepares it (and the
@@ -66,7 +64,7 @@ set_tests_properties(windows/preparar_ligacoes PROPERTIES FIXTURES_SETUP ligacoe
 # Tests that use the one Wine desktop's clipboard, focus, keyboard, hotkeys or tray run one at a
 # time; the others may run beside them.
 set(RAVOQT_TESTES_AMBIENTE
-    "AreaTransferenciaWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
+    "ClipboardWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
 # The updater's transfers run against a local HTTPS server whose test CA the prefix trusts while
 # they run (tests/windows/https.sh, a fixture around them).
 set(RAVOQT_TESTES_HTTPS "DescargaHttps.*")

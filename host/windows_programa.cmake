@@ -59,8 +59,8 @@ add_custom_command(
   VERBATIM)
 add_library(ravoqt_pagina_windows STATIC
   ${CMAKE_BINARY_DIR}/pagina_embutida.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/recursos.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ponte_script.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/recursos.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp
   ${RAVOQT_WINDOWS_SRC}/pagina_windows.cpp)
 target_include_directories(ravoqt_pagina_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nucleo)
@@ -75,7 +75,7 @@ target_link_libraries(ravoqt_janela_windows PUBLIC ravoqt_nucleo ravoqt_pagina_w
 # ---- Resources: manifest, icon group 32512 (nine sizes made from the SVG), version ----
 find_program(RAVOQT_RSVG rsvg-convert REQUIRED)
 find_program(RAVOQT_ICOTOOL icotool REQUIRED)
-set(RAVOQT_SVG ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/ravoqt.svg)
+set(RAVOQT_SVG ${CMAKE_CURRENT_SOURCE_DIR}/icone/ravoqt.svg)
 set(RAVOQT_ICONE ${CMAKE_BINARY_DIR}/ravoqt.ico)
 set(imagens)
 foreach(lado 16 20 24 32 40 48 64 128 256)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "canal_comandos.hpp"
 #include "listagem.hpp"
-#include "ponte.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <variant>
 
+#include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
 #include "pedido_copia.hpp"
-#include "ponte.hpp"
 
 namespace {
 

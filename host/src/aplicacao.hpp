@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "estado.hpp"
-#include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/bandeja.hpp"
+#include "plataforma/clipboard.hpp"
 #include "plataforma/integracao.hpp"
 #include "plataforma/janela.hpp"
 #include "plataforma/relogio.hpp"
@@ -25,7 +25,7 @@ struct Aplicacao {
     Shell& shell;
     ServicoAtalhos& atalhos;
     ServicoBandeja& bandeja;
-    AreaTransferencia& clipboard;
+    Clipboard& clipboard;
     Teclado& teclado;
     Integracao& integracao;
     Relogio& relogio;

@@ -12,9 +12,9 @@
 #include "caminhos.hpp"
 #include "entrega.hpp"
 #include "listagem.hpp"
+#include "log.hpp"
 #include "plataforma/ficheiros.hpp"
 #include "plataforma/texto.hpp"
-#include "registo_log.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {

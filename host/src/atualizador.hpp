@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "assinatura_minisign.hpp"
+#include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
 #include "plataforma/atualizacao.hpp"
 #include "plataforma/resultado.hpp"
-#include "ponte.hpp"
 
 // The updater: checks the update document, downloads the offered release, verifies its
 // signature and has the platform install it. Platform-free: it speaks to the network and the

@@ -8,8 +8,8 @@ std::string id_de(EntradaBandeja entrada) {
     switch (entrada) {
         case EntradaBandeja::abrir:
             return std::string(id_abrir);
-        case EntradaBandeja::registo:
-            return std::string(id_registo);
+        case EntradaBandeja::integracao:
+            return std::string(id_integracao);
         case EntradaBandeja::winz:
             return std::string(id_winz);
         case EntradaBandeja::sair:
@@ -19,14 +19,14 @@ std::string id_de(EntradaBandeja entrada) {
 }
 
 std::optional<EntradaBandeja> entrada_de(std::string_view id) {
-    for (const auto entrada : {EntradaBandeja::abrir, EntradaBandeja::registo, EntradaBandeja::winz,
-                               EntradaBandeja::sair}) {
+    for (const auto entrada : {EntradaBandeja::abrir, EntradaBandeja::integracao,
+                               EntradaBandeja::winz, EntradaBandeja::sair}) {
         if (id == id_de(entrada)) return entrada;
     }
     return std::nullopt;
 }
 
-std::string_view texto_registo(const TextosBandeja& textos, bool registado) {
+std::string_view texto_integracao(const TextosBandeja& textos, bool registado) {
     return registado ? textos.remover : textos.instalar;
 }
 
@@ -35,7 +35,7 @@ std::vector<EntradaMenu> entradas_bandeja(const TextosBandeja& textos, std::stri
     const bool win_z = rotulo == atalho_win_z;
     return {
         {id_de(EntradaBandeja::abrir), std::string(textos.abrir), true},
-        {id_de(EntradaBandeja::registo), std::string(texto_registo(textos, registado)), true},
+        {id_de(EntradaBandeja::integracao), std::string(texto_integracao(textos, registado)), true},
         {id_de(EntradaBandeja::winz), std::string(win_z ? textos.winz_obtido : textos.winz_pedir),
          !win_z},
         {id_de(EntradaBandeja::sair), std::string(textos.sair), true},
@@ -70,15 +70,15 @@ void ao_menu(Aplicacao& app, std::string_view id) {
         case EntradaBandeja::abrir:
             mostrar_janela(app);
             break;
-        case EntradaBandeja::registo:
+        case EntradaBandeja::integracao:
             if (app.integracao.esta_registado()) {
                 app.integracao.remover_integracao();
             } else if (!app.integracao.instalar_integracao()) {
                 return;  // the text keeps offering the installation
             }
             (void)app.bandeja.mudar_texto(
-                id_de(EntradaBandeja::registo),
-                std::string(texto_registo(app.textos, app.integracao.esta_registado())));
+                id_de(EntradaBandeja::integracao),
+                std::string(texto_integracao(app.textos, app.integracao.esta_registado())));
             break;
         case EntradaBandeja::winz:
             reiniciar_explorador(app);

@@ -12,16 +12,16 @@
 namespace ravoqt {
 
 // The menu's entries, in their order, and the ids the tray service knows them by.
-enum class EntradaBandeja { abrir, registo, winz, sair };
+enum class EntradaBandeja { abrir, integracao, winz, sair };
 inline constexpr std::string_view id_abrir = "abrir";
-inline constexpr std::string_view id_registo = "registo";
+inline constexpr std::string_view id_integracao = "integracao";
 inline constexpr std::string_view id_winz = "winz";
 inline constexpr std::string_view id_sair = "sair";
 std::string id_de(EntradaBandeja entrada);
 std::optional<EntradaBandeja> entrada_de(std::string_view id);
 
-// The `registo` entry's text for the integration's current state.
-std::string_view texto_registo(const TextosBandeja& textos, bool registado);
+// The `integracao` entry's text for the integration's current state.
+std::string_view texto_integracao(const TextosBandeja& textos, bool registado);
 
 // The four entries, in order, for the active shortcut's label and the integration's state.
 std::vector<EntradaMenu> entradas_bandeja(const TextosBandeja& textos, std::string_view rotulo,

@@ -10,8 +10,8 @@
 
 #include "aplicacao.hpp"
 #include "entrada.hpp"
-#include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
+#include "plataforma/clipboard.hpp"
 #include "plataforma/teclado.hpp"
 
 namespace ravoqt {

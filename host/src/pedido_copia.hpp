@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "ponte.hpp"
+#include "canal_comandos.hpp"
 
 namespace ravoqt {
 

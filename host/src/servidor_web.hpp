@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "ponte.hpp"
+#include "canal_comandos.hpp"
 
 namespace ravoqt {
 

@@ -28,7 +28,7 @@ TEST(MontarBandeja, FourStartSituations) {
         bool win_z_livre;
         bool instalado;
         std::string dica;
-        std::string registo;
+        std::string integracao;
         std::string winz;
         bool winz_ativa;
     };
@@ -56,7 +56,7 @@ TEST(MontarBandeja, FourStartSituations) {
         EXPECT_EQ(icone.entrada_do_clique, "abrir");
         EXPECT_EQ(linhas(icone.entradas), (std::vector<Linha>{
                                               {"abrir", "Abrir o ravoQT", true},
-                                              {"registo", caso.registo, true},
+                                              {"integracao", caso.integracao, true},
                                               {"winz", caso.winz, caso.winz_ativa},
                                               {"sair", "Sair", true},
                                           }));
@@ -74,12 +74,12 @@ TEST(MontarBandeja, AFailureToBuildFailsWithTheServiceText) {
 TEST(AoMenu, RegistoAlternatesBetweenInstallAndRemove) {
     Ambiente a;
     ASSERT_TRUE(montar_bandeja(a.app, "Win+Z").ok());
-    a.bandeja.icone->ao_menu("registo");
+    a.bandeja.icone->ao_menu("integracao");
     EXPECT_TRUE(a.integracao.esta_registado());
-    EXPECT_EQ(a.bandeja.entradas["registo"].texto, "Remover do botão direito e do arranque");
-    a.bandeja.icone->ao_menu("registo");
+    EXPECT_EQ(a.bandeja.entradas["integracao"].texto, "Remover do botão direito e do arranque");
+    a.bandeja.icone->ao_menu("integracao");
     EXPECT_FALSE(a.integracao.esta_registado());
-    EXPECT_EQ(a.bandeja.entradas["registo"].texto,
+    EXPECT_EQ(a.bandeja.entradas["integracao"].texto,
               "Pôr no botão direito do Explorador e no arranque");
 }
 
@@ -87,10 +87,10 @@ TEST(AoMenu, AFailedInstallLeavesTheTextAlone) {
     Ambiente a;
     ASSERT_TRUE(montar_bandeja(a.app, "Win+Z").ok());
     a.registo.chaves_recusadas.insert(duplos::RegistoMemoria::minusculas(chave_arranque));
-    ao_menu(a.app, "registo");
+    ao_menu(a.app, "integracao");
     // The folder key was written before the failure, yet the entry still offers installation.
     EXPECT_TRUE(a.integracao.esta_registado());
-    EXPECT_EQ(a.bandeja.entradas["registo"].texto,
+    EXPECT_EQ(a.bandeja.entradas["integracao"].texto,
               "Pôr no botão direito do Explorador e no arranque");
 }
 

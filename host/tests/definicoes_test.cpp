@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 namespace {

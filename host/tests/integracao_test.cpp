@@ -2,7 +2,7 @@
 
 #include "atalho.hpp"
 #include "duplos/aplicacao.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
+#include "integracao_registo.hpp"
 
 namespace ravoqt {
 namespace {

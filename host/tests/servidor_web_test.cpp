@@ -6,10 +6,10 @@
 
 #include <map>
 
+#include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "duplos/janela.hpp"
 #include "estado.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 namespace {

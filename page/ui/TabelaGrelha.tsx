@@ -11,7 +11,7 @@ import {
   type Grelha,
   type Intervalo,
 } from "../core";
-import { contem, faixaColunas, faixaLinhas, mesmaFaixa, posicoes, type Faixa } from "./janela";
+import { contem, faixaColunas, faixaLinhas, mesmaFaixa, posicoes, type Faixa } from "./faixas";
 import { medirGrelha } from "./medidas";
 import type { Textos } from "./textos";
 

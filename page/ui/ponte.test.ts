@@ -7,21 +7,21 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 type Receptor = (p: unknown) => void;
 
 function hostFalso(respostas: Record<string, () => Promise<unknown>>, ouvirAtrasado = false) {
-  const registo: string[] = [];
+  const chamadas: string[] = [];
   const ouvintes = new Map<string, Receptor>();
   return {
-    registo,
+    chamadas,
     emitir: (e: string, p: unknown) => ouvintes.get(e)?.(p),
     ponte: {
       invocar: (nome: string) => {
-        registo.push(`invocar ${nome}`);
+        chamadas.push(`invocar ${nome}`);
         return respostas[nome]?.() ?? Promise.resolve(null);
       },
       ouvir: (evento: string, r: Receptor) => {
-        registo.push(`ouvir ${evento}`);
+        chamadas.push(`ouvir ${evento}`);
         ouvintes.set(evento, r);
         const largar = () => {
-          registo.push(`largar ${evento}`);
+          chamadas.push(`largar ${evento}`);
           ouvintes.delete(evento);
         };
         return ouvirAtrasado
@@ -49,7 +49,7 @@ describe("ouvirEntradas", () => {
     const vistas: unknown[] = [];
     const largar = ponte.ouvirEntradas((e) => vistas.push(e));
     await vi.waitFor(() => expect(vistas).toHaveLength(1));
-    expect(host.registo).toEqual(["ouvir ravoqt:entrada", "invocar entrada_inicial"]);
+    expect(host.chamadas).toEqual(["ouvir ravoqt:entrada", "invocar entrada_inicial"]);
     host.emitir("ravoqt:entrada", { tipo: "nada", motivo: "y" });
     expect(vistas).toHaveLength(2);
     largar();
@@ -63,7 +63,7 @@ describe("ouvirEntradas", () => {
     const vistas: unknown[] = [];
     ponte.ouvirEntradas((e) => vistas.push(e))();
     await new Promise((r) => setTimeout(r, 20));
-    expect(host.registo).toEqual(["ouvir ravoqt:entrada", "largar ravoqt:entrada"]);
+    expect(host.chamadas).toEqual(["ouvir ravoqt:entrada", "largar ravoqt:entrada"]);
     expect(vistas).toEqual([]);
   });
 

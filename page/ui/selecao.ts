@@ -3,7 +3,7 @@
 // Nothing here touches the page; the view reads the DOM, feeds a gesture and acts on the step.
 
 import { contarCelulas, criarIntervalo, type Intervalo } from "../core";
-import type { Faixa } from "./janela";
+import type { Faixa } from "./faixas";
 
 /** A press in progress with the mouse's primary button. */
 export interface Arrasto {

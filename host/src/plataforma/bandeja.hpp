@@ -20,8 +20,8 @@ struct EntradaMenu {
 // (<platform>/textos_bandeja.hpp).
 struct TextosBandeja {
     std::string_view abrir;
-    std::string_view instalar;  // the `registo` entry while the integration is absent
-    std::string_view remover;   // the `registo` entry while it is present
+    std::string_view instalar;  // the `integracao` entry while the integration is absent
+    std::string_view remover;   // the `integracao` entry while it is present
     std::string_view winz_obtido;
     std::string_view winz_pedir;
     std::string_view sair;

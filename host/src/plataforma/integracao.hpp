@@ -6,7 +6,7 @@ namespace ravoqt {
 
 // The file-manager integration: the "Abrir no ravoQT" entry, the start at sign-in, and Win+Z
 // taken from the file manager where the file manager holds it. Windows keeps it in the registry
-// (windows/integracao_registo.hpp); Linux in freedesktop files under the user's folders
+// (integracao_registo.hpp); Linux in freedesktop files under the user's folders
 // (linux/integracao_xdg.hpp); where neither is possible the program uses
 // nula/integracao_ausente.hpp.
 class Integracao {

@@ -30,7 +30,7 @@ class Janela {
 };
 
 // The window shell: the native windows with their web views, the command channel (which calls
-// `despachar` of ponte.hpp) and the event channel toward the pages. Thread-safe.
+// `despachar` of canal_comandos.hpp) and the event channel toward the pages. Thread-safe.
 class Shell {
   public:
     Shell() = default;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "aplicacao.hpp"
+#include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
 #include "duplos/registo.hpp"
 #include "duplos/relogio.hpp"
 #include "duplos/servicos.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
+#include "integracao_registo.hpp"
 #include "plataforma/windows/textos_bandeja.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt::duplos {
 

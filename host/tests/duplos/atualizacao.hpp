@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "canal_comandos.hpp"
 #include "plataforma/atualizacao.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt::duplos {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "integracao_registo.hpp"
 #include "plataforma/processos.hpp"
 #include "plataforma/registo.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt::duplos {

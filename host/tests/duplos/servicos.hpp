@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "plataforma/area_transferencia.hpp"
 #include "plataforma/atalhos.hpp"
 #include "plataforma/bandeja.hpp"
+#include "plataforma/clipboard.hpp"
 #include "plataforma/integracao.hpp"
 #include "plataforma/teclado.hpp"
 
@@ -101,7 +101,7 @@ class TecladoFalso final : public Teclado {
 
 // Reads return the queued results in order (nothing = busy); when the queue runs dry the last
 // one repeats.
-class ClipboardFalso final : public AreaTransferencia {
+class ClipboardFalso final : public Clipboard {
   public:
     std::uint32_t numero_sequencia() override {
         ++leituras_sequencia;

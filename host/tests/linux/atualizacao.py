@@ -80,18 +80,18 @@ class Servidor:
             }},
         }
         (self.raiz / "ravoqt" / "latest.json").write_text(json.dumps(documento))
-        self.registo = open(RAIZ / "servidor.log", "wb")
+        self.log = open(RAIZ / "servidor.log", "wb")
         self.processo = subprocess.Popen(
             [sys.executable, str(TESTES / "servidor_https.py"), "--certificados",
              str(PASTA / "certificados"), "--porta", str(PORTA), "--raiz", str(self.raiz)],
-            stdout=subprocess.PIPE, stderr=self.registo)
+            stdout=subprocess.PIPE, stderr=self.log)
         linha = self.processo.stdout.readline()
         verificar(linha.strip().isdigit(), f"o servidor HTTPS não arrancou na porta {PORTA}")
 
     def parar(self):
         self.processo.terminate()
         self.processo.wait(10)
-        self.registo.close()
+        self.log.close()
 
 
 def instalar_a():
@@ -210,9 +210,9 @@ if __name__ == "__main__":
         CASOS[sys.argv[1]]()
     except Falhou as erro:
         print(f"FALHOU: {erro}", file=sys.stderr)
-        for registo in sorted(RAIZ.glob("*.log")) + sorted(RAIZ.glob("sonda-*.txt")):
-            print(f"--- {registo.name}", file=sys.stderr)
-            print(registo.read_text(errors="replace")[-3000:], file=sys.stderr)
+        for log in sorted(RAIZ.glob("*.log")) + sorted(RAIZ.glob("sonda-*.txt")):
+            print(f"--- {log.name}", file=sys.stderr)
+            print(log.read_text(errors="replace")[-3000:], file=sys.stderr)
         estado = Path(os.environ["XDG_STATE_HOME"]) / "ravoQT" / "ravoqt.log"
         if estado.exists():
             print("--- ravoqt.log", file=sys.stderr)

@@ -376,11 +376,11 @@ def caso_bandeja(c):
             "a janela aberta pelo ícone")
     vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do gestor de ficheiros e no arranque"])
     esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 10,
-            "a entrada de registo trocada")
+            "a entrada de integração trocada")
     assert (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque não foi escrito"
     vigia_sni.escolher(nome, item["menu"], ler()["entradas"][1][2])
     esperar(lambda: ler()["entradas"][1][0] == "Pôr no botão direito do gestor de ficheiros e no arranque",
-            10, "a entrada de registo de volta")
+            10, "a entrada de integração de volta")
     assert not (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque ficou"
     try:
         vigia_sni.escolher(nome, item["menu"], ids["Sair"])

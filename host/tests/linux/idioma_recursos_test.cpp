@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
+#include "pagina/recursos.hpp"
+#include "pagina/script_ponte.hpp"
 #include "plataforma/linux/idioma.hpp"
-#include "plataforma/linux/ponte_script.hpp"
-#include "plataforma/linux/recursos.hpp"
 
 namespace ravoqt {
 namespace {

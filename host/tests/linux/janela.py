@@ -73,11 +73,11 @@ class Aplicacao:
         self.env = dict(os.environ, RAVOQT_SONDA=str(self.sonda), LANG=idioma)
         self.env.pop("LC_ALL", None)
         self.env.pop("LC_MESSAGES", None)
-        self.registo = open(RAIZ / f"{nome}.log", "wb")
+        self.log = open(RAIZ / f"{nome}.log", "wb")
         self.inicio = time.time()
         self.processo = subprocess.Popen(
             [EXECUTAVEL, *argumentos], env=self.env, cwd=RAIZ,
-            stdout=self.registo, stderr=subprocess.STDOUT,
+            stdout=self.log, stderr=subprocess.STDOUT,
         )
 
     def linhas(self):
@@ -156,7 +156,7 @@ class Aplicacao:
             except subprocess.TimeoutExpired:
                 self.processo.kill()
                 self.processo.wait(10)
-        self.registo.close()
+        self.log.close()
 
 
 def captura(nome):
@@ -693,8 +693,8 @@ if __name__ == "__main__":
         CASOS[sys.argv[1]]()
     except Falhou as falha:
         print(f"FALHOU: {falha}", file=sys.stderr)
-        for registo in sorted(RAIZ.glob("*.log")) + sorted(RAIZ.glob("sonda-*.txt")):
-            print(f"--- {registo.name}", file=sys.stderr)
-            print(registo.read_text(errors="replace")[-3000:], file=sys.stderr)
+        for log in sorted(RAIZ.glob("*.log")) + sorted(RAIZ.glob("sonda-*.txt")):
+            print(f"--- {log.name}", file=sys.stderr)
+            print(log.read_text(errors="replace")[-3000:], file=sys.stderr)
         sys.exit(1)
     print("ok")

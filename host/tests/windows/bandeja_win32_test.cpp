@@ -20,7 +20,7 @@ DescricaoIcone descricao(std::vector<std::string>& escolhas) {
     d.id = "ravoqt";
     d.dica = "ravoQT — Win+Z";
     d.entradas = {{"abrir", "Abrir o ravoQT", true},
-                  {"registo", "Pôr no botão direito do Explorador e no arranque", true},
+                  {"integracao", "Pôr no botão direito do Explorador e no arranque", true},
                   {"winz", "Atalho: Win+Z", false},
                   {"sair", "Sair", true}};
     d.entrada_do_clique = "abrir";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "definicoes.hpp"
-#include "plataforma/linux/recursos.hpp"
+#include "pagina/recursos.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
 #include "servidor_web.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "integracao_registo.hpp"
 #include "plataforma/relogio.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
 #include "plataforma/windows/processos_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "caminhos.hpp"
+#include "log.hpp"
 #include "plataforma/sistema.hpp"
 #include "processo_ajudante.hpp"
-#include "registo_log.hpp"
 
 namespace ravoqt::win32 {
 namespace {

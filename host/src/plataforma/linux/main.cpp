@@ -21,10 +21,11 @@
 #include "atualizador.hpp"
 #include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
+#include "log.hpp"
 #include "pedido_copia.hpp"
 #include "plataforma/linux/ajuda.hpp"
-#include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/clipboard_x11.hpp"
 #include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instalacao.hpp"
 #include "plataforma/linux/instalador_linux.hpp"
@@ -37,7 +38,6 @@
 #include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/linux/transporte_curl.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
-#include "registo_log.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "atalho.hpp"
 #include "captura.hpp"
 #include "listagem.hpp"
+#include "log.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "ravoqt_ganchos.hpp"
-#include "registo_log.hpp"
 
 namespace ravoqt {
 

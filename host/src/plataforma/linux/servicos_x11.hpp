@@ -9,9 +9,9 @@
 
 #include "aplicacao.hpp"
 #include "plataforma/integracao.hpp"
-#include "plataforma/linux/area_transferencia_x11.hpp"
 #include "plataforma/linux/atalhos_x11.hpp"
 #include "plataforma/linux/bandeja_indicador.hpp"
+#include "plataforma/linux/clipboard_x11.hpp"
 #include "plataforma/linux/teclado_xtest.hpp"
 #include "plataforma/relogio.hpp"
 
@@ -47,7 +47,7 @@ class ServicosX11 {
     GtkWindow* janela_;
     std::atomic<std::int64_t> id_janela_{0};
     AtalhosX11 atalhos_;
-    AreaTransferenciaX11 clipboard_;
+    ClipboardX11 clipboard_;
     TecladoXTest teclado_;
     BandejaIndicador bandeja_;
     RelogioX11 relogio_;

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <utility>
 
+#include "pagina/recursos.hpp"
+#include "pagina/script_ponte.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/idioma.hpp"
-#include "plataforma/linux/ponte_script.hpp"
-#include "plataforma/linux/recursos.hpp"
 #include "plataforma/linux/sonda.hpp"
 #include "ravoqt_ganchos.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 

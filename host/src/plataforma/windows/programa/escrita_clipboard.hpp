@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "canal_comandos.hpp"
 #include "pedido_copia.hpp"
-#include "ponte.hpp"
 
 namespace ravoqt {
 

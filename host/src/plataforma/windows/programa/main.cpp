@@ -19,13 +19,14 @@
 #include "captura.hpp"
 #include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
+#include "integracao_registo.hpp"
 #include "listagem.hpp"
-#include "plataforma/windows/area_transferencia_win32.hpp"
+#include "log.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
 #include "plataforma/windows/bandeja_win32.hpp"
+#include "plataforma/windows/clipboard_win32.hpp"
 #include "plataforma/windows/instalador_win32.hpp"
 #include "plataforma/windows/instancia_unica_win32.hpp"
-#include "plataforma/windows/integracao_registo.hpp"
 #include "plataforma/windows/processos_win32.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/shell_webview2.hpp"
@@ -34,7 +35,6 @@
 #include "plataforma/windows/teclado_sendinput.hpp"
 #include "plataforma/windows/textos_bandeja.hpp"
 #include "plataforma/windows/transporte_winhttp.hpp"
-#include "registo_log.hpp"
 
 namespace {
 
@@ -145,7 +145,7 @@ struct Servicos {
     }
 
     win32::AtalhosWin32 atalhos;
-    win32::AreaTransferenciaWin32 clipboard;
+    win32::ClipboardWin32 clipboard;
     win32::TecladoSendInput teclado;
     win32::BandejaWin32 bandeja;
     Aplicacao app;

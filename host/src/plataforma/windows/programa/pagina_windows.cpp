@@ -1,7 +1,7 @@
 #include "plataforma/windows/programa/pagina_windows.hpp"
 
-#include "plataforma/linux/ponte_script.hpp"
-#include "plataforma/linux/recursos.hpp"
+#include "pagina/recursos.hpp"
+#include "pagina/script_ponte.hpp"
 
 namespace ravoqt {
 

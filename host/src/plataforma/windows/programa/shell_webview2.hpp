@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
-#include "ponte.hpp"
 #include "servidor_web.hpp"
 
 struct ICoreWebView2Environment;

@@ -1,4 +1,4 @@
-#include "plataforma/linux/recursos.hpp"
+#include "pagina/recursos.hpp"
 
 #include <brotli/decode.h>
 

@@ -1,5 +1,5 @@
 // The clipboard service against Wine's clipboard, filled by another process.
-#include "plataforma/windows/area_transferencia_win32.hpp"
+#include "plataforma/windows/clipboard_win32.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -43,7 +43,7 @@ class DonoDoClipboard {
 };
 
 // Reads with the capture's own retries (another process may hold the clipboard a moment).
-std::optional<ConteudoClipboard> ler(AreaTransferenciaWin32& clipboard) {
+std::optional<ConteudoClipboard> ler(ClipboardWin32& clipboard) {
     for (int i = 0; i < tentativas_abrir_clipboard; ++i) {
         if (auto lido = clipboard.ler(std::chrono::milliseconds(100))) return lido;
         Sleep(5);
@@ -51,8 +51,8 @@ std::optional<ConteudoClipboard> ler(AreaTransferenciaWin32& clipboard) {
     return std::nullopt;
 }
 
-TEST(AreaTransferenciaWin32, FilesComeFirstAndTheRestIsNotRead) {
-    AreaTransferenciaWin32 clipboard;
+TEST(ClipboardWin32, FilesComeFirstAndTheRestIsNotRead) {
+    ClipboardWin32 clipboard;
     const std::uint32_t antes = clipboard.numero_sequencia();
     DonoDoClipboard dono(L"ficheiros");
     ASSERT_TRUE(dono.pronto());
@@ -70,8 +70,8 @@ TEST(AreaTransferenciaWin32, FilesComeFirstAndTheRestIsNotRead) {
     EXPECT_EQ(dono.terminar(), 0);
 }
 
-TEST(AreaTransferenciaWin32, HtmlFormatIsReadWholeAndTextBesideIt) {
-    AreaTransferenciaWin32 clipboard;
+TEST(ClipboardWin32, HtmlFormatIsReadWholeAndTextBesideIt) {
+    ClipboardWin32 clipboard;
     DonoDoClipboard dono(L"html");
     ASSERT_TRUE(dono.pronto());
     const auto lido = ler(clipboard);
@@ -96,8 +96,8 @@ TEST(AreaTransferenciaWin32, HtmlFormatIsReadWholeAndTextBesideIt) {
     EXPECT_EQ(dono.terminar(), 0);
 }
 
-TEST(AreaTransferenciaWin32, TextIsCutAtItsFirstNul) {
-    AreaTransferenciaWin32 clipboard;
+TEST(ClipboardWin32, TextIsCutAtItsFirstNul) {
+    ClipboardWin32 clipboard;
     DonoDoClipboard dono(L"texto");
     ASSERT_TRUE(dono.pronto());
     const auto lido = ler(clipboard);
@@ -108,8 +108,8 @@ TEST(AreaTransferenciaWin32, TextIsCutAtItsFirstNul) {
     EXPECT_EQ(dono.terminar(), 0);
 }
 
-TEST(AreaTransferenciaWin32, ABusyClipboardIsReportedAndLeftClosed) {
-    AreaTransferenciaWin32 clipboard;
+TEST(ClipboardWin32, ABusyClipboardIsReportedAndLeftClosed) {
+    ClipboardWin32 clipboard;
     {
         DonoDoClipboard dono(L"segurar");
         ASSERT_TRUE(dono.pronto());
@@ -122,12 +122,12 @@ TEST(AreaTransferenciaWin32, ABusyClipboardIsReportedAndLeftClosed) {
     CloseClipboard();
 }
 
-TEST(AreaTransferenciaWin32, TellsTheForegroundWindow) {
+TEST(ClipboardWin32, TellsTheForegroundWindow) {
     HWND janela = CreateWindowExW(0, L"STATIC", L"frente", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
                                   200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(janela, nullptr);
     SetForegroundWindow(janela);
-    AreaTransferenciaWin32 clipboard;
+    ClipboardWin32 clipboard;
     EXPECT_TRUE(testes::bombear_ate([&] {
         return clipboard.janela_da_frente() ==
                static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(janela));

@@ -26,12 +26,12 @@ struct ConteudoClipboard {
 // Windows: GetClipboardSequenceNumber, GetForegroundWindow, OpenClipboard/GetClipboardData/
 // GlobalLock/DragQueryFileW. Linux: a counter bumped on owner change, _NET_ACTIVE_WINDOW, and the
 // X CLIPBOARD read on the main loop while the caller waits with a bound.
-class AreaTransferencia {
+class Clipboard {
   public:
-    AreaTransferencia() = default;
-    AreaTransferencia(const AreaTransferencia&) = delete;
-    AreaTransferencia& operator=(const AreaTransferencia&) = delete;
-    virtual ~AreaTransferencia() = default;
+    Clipboard() = default;
+    Clipboard(const Clipboard&) = delete;
+    Clipboard& operator=(const Clipboard&) = delete;
+    virtual ~Clipboard() = default;
 
     // Changes every time the clipboard's content changes.
     virtual std::uint32_t numero_sequencia() = 0;

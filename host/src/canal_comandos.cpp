@@ -1,4 +1,4 @@
-#include "ponte.hpp"
+#include "canal_comandos.hpp"
 
 #include <nlohmann/json.hpp>
 

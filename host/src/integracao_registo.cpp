@@ -1,4 +1,4 @@
-#include "plataforma/windows/integracao_registo.hpp"
+#include "integracao_registo.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "captura.hpp"
-#include "plataforma/linux/area_transferencia_x11.hpp"
+#include "plataforma/linux/clipboard_x11.hpp"
 #include "unicode.hpp"
 
 namespace {

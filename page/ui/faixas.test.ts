@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { contem, faixaColunas, faixaLinhas, posicoes } from "./janela";
+import { contem, faixaColunas, faixaLinhas, posicoes } from "./faixas";
 
 describe("faixaLinhas", () => {
   it.each([

@@ -1,4 +1,4 @@
-#include "plataforma/linux/area_transferencia_x11.hpp"
+#include "plataforma/linux/clipboard_x11.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -164,7 +164,7 @@ std::string html_em_utf8(std::string_view dados) {
     return std::string(dados);
 }
 
-struct AreaTransferenciaX11::Leitura {
+struct ClipboardX11::Leitura {
     std::uint32_t sequencia = 0;
     std::mutex trinco;
     std::condition_variable sinal;
@@ -176,7 +176,7 @@ struct AreaTransferenciaX11::Leitura {
 
 namespace {
 
-using Leitura = AreaTransferenciaX11::Leitura;
+using Leitura = ClipboardX11::Leitura;
 
 // Each GtkClipboard request carries one reference to its read; GTK always calls back (with
 // empty data when the owner gives up or times out), and the callback drops the reference.
@@ -287,7 +287,7 @@ void comecar(GtkClipboard* clipboard, Ref leitura) {
 
 }  // namespace
 
-AreaTransferenciaX11::AreaTransferenciaX11(GdkDisplay* ecra)
+ClipboardX11::ClipboardX11(GdkDisplay* ecra)
     : clipboard_(gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD)),
       nome_ecra_(gdk_display_get_name(ecra)) {
     ligacao_sinal_ = g_signal_connect(
@@ -298,13 +298,11 @@ AreaTransferenciaX11::AreaTransferenciaX11(GdkDisplay* ecra)
         &sequencia_);
 }
 
-AreaTransferenciaX11::~AreaTransferenciaX11() {
-    g_signal_handler_disconnect(clipboard_, ligacao_sinal_);
-}
+ClipboardX11::~ClipboardX11() { g_signal_handler_disconnect(clipboard_, ligacao_sinal_); }
 
-std::uint32_t AreaTransferenciaX11::numero_sequencia() { return sequencia_.load(); }
+std::uint32_t ClipboardX11::numero_sequencia() { return sequencia_.load(); }
 
-std::int64_t AreaTransferenciaX11::janela_da_frente() {
+std::int64_t ClipboardX11::janela_da_frente() {
     const std::unique_ptr<Display, FecharLigacao> ligacao(XOpenDisplay(nome_ecra_.c_str()));
     if (!ligacao) {
         return 0;
@@ -318,8 +316,7 @@ std::int64_t AreaTransferenciaX11::janela_da_frente() {
     return static_cast<std::int64_t>(janela);
 }
 
-std::shared_ptr<AreaTransferenciaX11::Leitura> AreaTransferenciaX11::leitura_de(
-    std::uint32_t sequencia) {
+std::shared_ptr<ClipboardX11::Leitura> ClipboardX11::leitura_de(std::uint32_t sequencia) {
     std::shared_ptr<Leitura> leitura;
     {
         const std::lock_guard trava(trinco_);
@@ -338,7 +335,7 @@ std::shared_ptr<AreaTransferenciaX11::Leitura> AreaTransferenciaX11::leitura_de(
     return leitura;
 }
 
-std::optional<ConteudoClipboard> AreaTransferenciaX11::ler(std::chrono::milliseconds limite) {
+std::optional<ConteudoClipboard> ClipboardX11::ler(std::chrono::milliseconds limite) {
     // How often a wait looks for a new owner: one may take the clipboard while an earlier owner
     // keeps silent (a program slow to copy, behind one that never answers). Its content is what
     // the caller wants, and the silent owner's read would only run out the bound.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pedido_copia.hpp"
-#include "plataforma/area_transferencia.hpp"
+#include "plataforma/clipboard.hpp"
 
 namespace ravoqt {
 
@@ -35,12 +35,12 @@ bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido);
 // read is still outstanding later reads of the same content wait on it instead of piling up new
 // requests. A wait that sees another owner take the clipboard reads that owner instead. Created
 // on the main loop; the other calls come from any thread.
-class AreaTransferenciaX11 final : public AreaTransferencia {
+class ClipboardX11 final : public Clipboard {
   public:
-    explicit AreaTransferenciaX11(GdkDisplay* ecra);
-    ~AreaTransferenciaX11() override;
-    AreaTransferenciaX11(const AreaTransferenciaX11&) = delete;
-    AreaTransferenciaX11& operator=(const AreaTransferenciaX11&) = delete;
+    explicit ClipboardX11(GdkDisplay* ecra);
+    ~ClipboardX11() override;
+    ClipboardX11(const ClipboardX11&) = delete;
+    ClipboardX11& operator=(const ClipboardX11&) = delete;
 
     std::uint32_t numero_sequencia() override;
     std::int64_t janela_da_frente() override;

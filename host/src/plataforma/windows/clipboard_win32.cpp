@@ -1,4 +1,4 @@
-#include "plataforma/windows/area_transferencia_win32.hpp"
+#include "plataforma/windows/clipboard_win32.hpp"
 
 #include <cstdint>
 #include <string>
@@ -92,13 +92,13 @@ std::optional<std::string> ler_texto() {
 
 }  // namespace
 
-std::uint32_t AreaTransferenciaWin32::numero_sequencia() { return GetClipboardSequenceNumber(); }
+std::uint32_t ClipboardWin32::numero_sequencia() { return GetClipboardSequenceNumber(); }
 
-std::int64_t AreaTransferenciaWin32::janela_da_frente() {
+std::int64_t ClipboardWin32::janela_da_frente() {
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(GetForegroundWindow()));
 }
 
-std::optional<ConteudoClipboard> AreaTransferenciaWin32::ler(std::chrono::milliseconds /*limite*/) {
+std::optional<ConteudoClipboard> ClipboardWin32::ler(std::chrono::milliseconds /*limite*/) {
     if (OpenClipboard(nullptr) == 0) return std::nullopt;
     const ClipboardAberto aberto;
     ConteudoClipboard conteudo;

@@ -1,8 +1,8 @@
-#include "plataforma/linux/ponte_script.hpp"
+#include "pagina/script_ponte.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "plataforma/linux/recursos.hpp"
+#include "pagina/recursos.hpp"
 
 namespace ravoqt {
 

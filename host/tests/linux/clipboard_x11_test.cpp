@@ -1,4 +1,4 @@
-#include "plataforma/linux/area_transferencia_x11.hpp"
+#include "plataforma/linux/clipboard_x11.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registo_log.hpp"
+#include "log.hpp"
 
 #include <fstream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ponte.hpp"
+#include "canal_comandos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ ItemFicheiro item_exemplo() {
                         .criado = std::nullopt};
 }
 
-TEST(JsonDaPonte, ItemKeepsKeyOrderNullsAndTimesAsFloatingPoint) {
+TEST(JsonDoCanal, ItemKeepsKeyOrderNullsAndTimesAsFloatingPoint) {
     EXPECT_EQ(texto_json(item_exemplo()),
               R"({"caminho":"/dados/Relatório \"final\".XLSX","nome":"Relatório \"final\".XLSX",)"
               R"("pasta":"/dados","extensao":"xlsx","ePasta":false,)"
@@ -38,7 +38,7 @@ TEST(JsonDaPonte, ItemKeepsKeyOrderNullsAndTimesAsFloatingPoint) {
               R"("bytes":null,"modificado":0.0,"criado":1.0})");
 }
 
-TEST(JsonDaPonte, EveryEntryVariantWritesAllItsKeysInOrder) {
+TEST(JsonDoCanal, EveryEntryVariantWritesAllItsKeysInOrder) {
     const ItemFicheiro vazio{.caminho = "a", .nome = "a", .bytes = 0};
     const std::string item_vazio =
         R"({"caminho":"a","nome":"a","pasta":"","extensao":"","ePasta":false,"bytes":0,)"
@@ -70,7 +70,7 @@ TEST(JsonDaPonte, EveryEntryVariantWritesAllItsKeysInOrder) {
     }
 }
 
-TEST(JsonDaPonte, DirectWriterMatchesTheDumpOfTheTree) {
+TEST(JsonDoCanal, DirectWriterMatchesTheDumpOfTheTree) {
     const char* textos[] = {
         "",      "a\"b\\c/", "\x01\x1f\x7f\b\f\n\r\t", "ção 𝄞 €",          "\xff",
         "a\xc3", "\xc0\xaf", "\xed\xa0\x80",           "\xf4\x90\x80\x80", "ok\xe2\x82"};
@@ -88,7 +88,7 @@ TEST(JsonDaPonte, DirectWriterMatchesTheDumpOfTheTree) {
     }
 }
 
-TEST(JsonDaPonte, InvalidUtf8InAPathIsReplacedNotFatal) {
+TEST(JsonDoCanal, InvalidUtf8InAPathIsReplacedNotFatal) {
     ItemFicheiro item{.caminho = "/x/\xff.txt", .nome = "\xff.txt", .pasta = "/x"};
     EXPECT_EQ(texto_json(item).substr(0, 30), "{\"caminho\":\"/x/\xEF\xBF\xBD.txt\",\"nome\"");
 }
