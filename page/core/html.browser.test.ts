@@ -236,6 +236,25 @@ describe("reading that never fails", () => {
   });
 });
 
+describe("UTF-16 with a byte-order mark", () => {
+  // A table saved as "Unicode text" by a spreadsheet: tab-separated UTF-16 LE behind its mark.
+  const salvo =
+    "fffe500072006f006400750074006f000900500072006500e7006f000a005000" +
+    "6f0072007400e100740069006c000900310020003200300030002000ac200a00";
+  const le = Uint8Array.from(salvo.match(/../g)!, (h) => parseInt(h, 16));
+  const be = le.map((_, i) => le[i ^ 1]);
+
+  it.each([
+    ["LE", le],
+    ["BE", be],
+  ])("reads in the engine (%s)", (_, bytes) => {
+    expect(lerFicheiroTexto(bytes, "u.txt").linhas).toEqual([
+      ["Produto", "Preço"],
+      ["Portátil", "1 200 €"],
+    ]);
+  });
+});
+
 describe("windows-1252", () => {
   it("matches the engine's own decoder on every byte", () => {
     const bytes = Uint8Array.from({ length: 256 }, (_, b) => b);

@@ -249,6 +249,55 @@ describe("lerFicheiroTexto", () => {
   });
 });
 
+// Code units of a text as UTF-16 bytes in either order, raw code units given as numbers.
+function utf16(ordem: "le" | "be", ...partes: (string | number)[]): Uint8Array {
+  const unidades = partes.flatMap((p) =>
+    typeof p === "number" ? [p] : Array.from(p, (_, i) => p.charCodeAt(i)),
+  );
+  return new Uint8Array(
+    unidades.flatMap((u) => (ordem === "le" ? [u & 0xff, u >> 8] : [u >> 8, u & 0xff])),
+  );
+}
+
+describe("lerFicheiroTexto on UTF-16 with a byte-order mark", () => {
+  const tabela = 'Produto\tPreço\r\nPortátil\t1 200 €\r\n"a\tb"\t😀\r\n';
+  const linhas = [
+    ["Produto", "Preço"],
+    ["Portátil", "1 200 €"],
+    ["a\tb", "😀"],
+  ];
+
+  it.each(["le", "be"] as const)("UTF-16 %s is decoded, then read as any file", (ordem) => {
+    expect(lerFicheiroTexto(utf16(ordem, 0xfeff, tabela), "u.txt")).toEqual({
+      linhas,
+      nome: "u.txt",
+    });
+  });
+
+  it.each([
+    ["a lone high surrogate", ["a;", 0xd83d, ";b"], [["a", "\ufffd", "b"]]],
+    ["a lone low surrogate", ["a;", 0xde00], [["a", "\ufffd"]]],
+    [
+      "a U+FEFF behind the mark is dropped, a third one stays",
+      [0xfeff, 0xfeff, "x;y"],
+      [["\ufeffx", "y"]],
+    ],
+    ["only the mark", [], []],
+  ])("%s", (_, partes, esperadas) => {
+    for (const ordem of ["le", "be"] as const)
+      expect(lerFicheiroTexto(utf16(ordem, 0xfeff, ...partes), "r.csv").linhas).toEqual(esperadas);
+  });
+
+  it("an odd byte at the end is replaced, not dropped", () => {
+    const b = new Uint8Array([...utf16("le", 0xfeff, "a;b"), 0x41]);
+    expect(lerFicheiroTexto(b, "r.csv").linhas).toEqual([["a", "b\ufffd"]]);
+  });
+
+  it("UTF-16 without a mark is still windows-1252, NULs and all", () => {
+    expect(lerFicheiroTexto(utf16("le", "a;b"), "r.csv").linhas).toEqual([["a\0", "\0b\0"]]);
+  });
+});
+
 // What a file reads as when it is decoded whole and the text is read: the reader of UTF-8
 // bytes must give exactly this.
 function lerDecodificando(bytes: Uint8Array): string[][] {

@@ -295,15 +295,29 @@ export function decodificarWindows1252(entrada: BytesEntrada): string {
 }
 
 /**
- * File bytes as text: strict UTF-8 (a leading byte-order mark consumed), else windows-1252;
- * a U+FEFF left at the start is dropped.
+ * The UTF-16 encoding named by a byte-order mark at the start of the bytes ("Unicode text" as
+ * spreadsheets save it), or undefined. Neither mark can begin valid UTF-8 (bytes FE and FF
+ * never occur in it), so honouring them changes nothing for any other file.
+ */
+function utf16PelaMarca(b: Uint8Array): "utf-16le" | "utf-16be" | undefined {
+  if (b.length < 2) return undefined;
+  if (b[0] === 0xff && b[1] === 0xfe) return "utf-16le";
+  if (b[0] === 0xfe && b[1] === 0xff) return "utf-16be";
+  return undefined;
+}
+
+/**
+ * File bytes as text: UTF-16 when they begin with its byte-order mark (the mark consumed,
+ * invalid sequences replaced by U+FFFD), else strict UTF-8 (a leading byte-order mark
+ * consumed), else windows-1252; a U+FEFF left at the start is dropped.
  */
 export function decodificarTexto(bytes: BytesEntrada): string {
   const b = comoUint8Array(bytes);
+  const utf16 = utf16PelaMarca(b);
   // The lenient decoder is the engines' fast path. Its result is the strict one unless it
   // holds a replacement character, and only then is the strict decoder asked to decide.
-  let texto = new TextDecoder("utf-8").decode(b);
-  if (texto.includes("\ufffd")) {
+  let texto = new TextDecoder(utf16 ?? "utf-8").decode(b);
+  if (utf16 === undefined && texto.includes("\ufffd")) {
     try {
       texto = new TextDecoder("utf-8", { fatal: true }).decode(b);
     } catch {
@@ -346,6 +360,7 @@ function fimParaDetetar(b: Uint8Array, inicio: number): number {
  * or are read faster by decoding them first.
  */
 function lerUtf8(b: Uint8Array): string[][] | undefined {
+  if (utf16PelaMarca(b) !== undefined) return undefined;
   const inicio = inicioUtf8(b);
   let cabeca: string;
   try {
@@ -364,7 +379,7 @@ function lerUtf8(b: Uint8Array): string[][] | undefined {
  * span lines even in one column), with the comma when no delimiter is detected. A file over
  * the text bound is refused before it is decoded. UTF-8 is mostly read from the bytes
  * themselves, with the same result as decoding first (`decodificarTexto`) and reading the
- * text, only faster; anything else is windows-1252.
+ * text, only faster; UTF-16 is known by its byte-order mark; anything else is windows-1252.
  */
 export function lerFicheiroTexto(bytes: BytesEntrada, nome: string): TabelaBruta {
   const b = comoUint8Array(bytes);
