@@ -1,10 +1,14 @@
 // Turns a block of cells into what a copy puts on the clipboard (plain text, and an HTML
 // table for the table shapes), and prepares the rows of an export.
 
+import { comoTexto, semQuebras } from "./celula";
+import { eFormaTexto, formasTexto, formatarTexto, type FormaTexto } from "./formatos";
 import type { Bloco } from "./tipos";
 
+export { semQuebras };
+
 export type Caixa = "original" | "maiusculas" | "minusculas";
-export type Forma = "tal" | "transposta" | "linha" | "coluna";
+export type Forma = "tal" | "transposta" | "linha" | "coluna" | FormaTexto;
 export type Separador = "virgula" | "pontoVirgula" | "espaco" | "tab" | "aspas";
 
 /** The user's copy options. */
@@ -37,6 +41,15 @@ export const opcoesPadrao: Readonly<Opcoes> = Object.freeze({
   titulos: false,
 });
 
+/** Every shape, in the order the page offers them. */
+export const formas: readonly Forma[] = Object.freeze([
+  "tal",
+  "transposta",
+  "linha",
+  "coluna",
+  ...formasTexto,
+]);
+
 /** Joining text of the one-line shape; "aspas" quotes each value instead. */
 export const separadores: Readonly<Record<Exclude<Separador, "aspas">, string>> = Object.freeze({
   virgula: ", ",
@@ -45,25 +58,12 @@ export const separadores: Readonly<Record<Exclude<Separador, "aspas">, string>> 
   tab: "\t",
 });
 
-function comoTexto(valor: unknown): string {
-  return typeof valor === "string" ? valor : String(valor ?? "");
-}
-
 /** Upper- or lower-cases under the Portuguese locale (full mapping: "ß" → "SS"). */
 export function aplicarCaixa(texto: string, caixa: Caixa): string {
   const t = comoTexto(texto);
   if (caixa === "maiusculas") return t.toLocaleUpperCase("pt");
   if (caixa === "minusculas") return t.toLocaleLowerCase("pt");
   return t;
-}
-
-const QUEBRAS = /[\t\r\n]+/g;
-const TEM_QUEBRA = /[\t\r\n]/;
-
-/** Every run of tabs and line breaks becomes one space; nothing is trimmed. */
-export function semQuebras(texto: string): string {
-  const t = comoTexto(texto);
-  return TEM_QUEBRA.test(t) ? t.replace(QUEBRAS, " ") : t;
 }
 
 const TEM_ESPECIAL = /[&<>"]/;
@@ -183,6 +183,19 @@ function valoresEmOrdem(linhas: readonly (readonly string[])[], semVazios: boole
   return valores;
 }
 
+/** The converted rows cut into sub-blocks where the block has an absent separator row. */
+function subBlocos(
+  originais: Bloco["linhas"],
+  convertidas: readonly (readonly string[])[],
+): (readonly string[])[][] {
+  const partes: (readonly string[])[][] = [[]];
+  for (let i = 0; i < convertidas.length; i++) {
+    if (Array.isArray(originais[i])) partes[partes.length - 1].push(convertidas[i]);
+    else partes.push([]);
+  }
+  return partes;
+}
+
 /** Formats a block for the clipboard according to the options. */
 export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
   const o = opcoes ?? opcoesPadrao;
@@ -212,6 +225,11 @@ export function formatarCopia(bloco: Bloco, opcoes: Opcoes): Copia {
     const cheios = valoresEmOrdem(linhas, true);
     const texto = o.forma === "coluna" ? cheios.join("\n") : juntarLinha(cheios, o.separador);
     return { texto, resumo };
+  }
+
+  if (eFormaTexto(o.forma)) {
+    const partes = subBlocos(linhasBloco, linhas);
+    return { texto: formatarTexto(o.forma, cabecalho ? titulos : undefined, partes), resumo };
   }
 
   let tabela: string[][] = cabecalho ? [titulos, ...linhas] : linhas;

@@ -86,11 +86,21 @@ const agrupadoPt = (n: number) => String(n).replace(/\B(?=(\d{3})+$)/g, " ");
 const agrupadoEn = (n: number) => String(n).replace(/\B(?=(\d{3})+$)/g, ",");
 const mb = (bytes: number) => String(Math.round(bytes / (1024 * 1024)));
 
+// The names of the formats made for other programs read the same in both languages.
+const formasTextoRotulos = {
+  markdown: "Markdown",
+  csv: "CSV",
+  json: "JSON",
+  sql: "SQL (INSERT)",
+  latex: "LaTeX",
+} as const;
+
 const formaPt: Record<ChaveForma, string> = {
   tal: "Como está",
   transposta: "Transposta (linhas ↔ colunas)",
   linha: "Numa linha",
   coluna: "Numa coluna",
+  ...formasTextoRotulos,
 };
 
 const formaEn: Record<ChaveForma, string> = {
@@ -98,6 +108,7 @@ const formaEn: Record<ChaveForma, string> = {
   transposta: "Transposed (rows ↔ columns)",
   linha: "On one line",
   coluna: "In one column",
+  ...formasTextoRotulos,
 };
 
 const pt: Textos = {
