@@ -135,7 +135,13 @@ class InstaladorLinuxTeste : public ::testing::Test {
 TEST_F(InstaladorLinuxTeste, SwapsInTheNewVersionKeepingThePreviousOne) {
     ASSERT_TRUE(instalador().pode_atualizar().ok());
     const fs::path b = pasta_.caminho("b.tar.gz");
-    escrever_arquivo(b, lancamento("2.0.0"));
+    // Links that stay inside the version folder, chains and dangling ones included, are kept.
+    auto membros = lancamento("2.0.0");
+    const std::string v = "lib/ravoqt/2.0.0/";
+    membros.push_back({v + "b", "", AE_IFLNK, "."});
+    membros.push_back({v + "share/lancador", "", AE_IFLNK, "../b/b/bin/ravoqt"});
+    membros.push_back({v + "share/falta", "", AE_IFLNK, "nada/../../b"});
+    escrever_arquivo(b, membros);
     auto r = instalador().instalar(b);
     ASSERT_TRUE(r.ok()) << r.falha().texto;
     EXPECT_EQ(fs::read_symlink(raiz() / "atual"), "2.0.0");
@@ -143,6 +149,7 @@ TEST_F(InstaladorLinuxTeste, SwapsInTheNewVersionKeepingThePreviousOne) {
     EXPECT_EQ(ler(raiz() / "atual/libexec/ravoqt/ravoqt-janela"), "window 2.0.0");
     EXPECT_EQ(fs::status(raiz() / "2.0.0/bin/ravoqt").permissions(), fs::perms(0755));
     EXPECT_EQ(ler(raiz() / "1.0.0/bin/ravoqt"), "launcher 1.0.0");
+    EXPECT_EQ(ler(raiz() / "2.0.0/share/lancador"), "launcher 2.0.0");
 
     // A release laid out under a prefix (usr/local/...) and uncompressed: found all the same.
     // The one in use before it (2.0.0) stays; the older one (1.0.0) goes; nothing else is left.
@@ -184,6 +191,25 @@ TEST_F(InstaladorLinuxTeste, AnyFailureLeavesTheInstallationAsItWas) {
         {"version without its window program",
          {{v + "bin/ravoqt", "launcher 2.0.0"}, {v + "share/x", "x"}}},
         {"the version in use", lancamento("1.0.0")},
+        // Links that stay inside the unpacking folder but not inside the version folder, which
+        // is all that is kept: the launcher's folder elsewhere in the archive, reached directly
+        // or through a chain that reads as inside when taken as text.
+        {"programs' folder linked out of the version",
+         {{v + "bin", "", AE_IFLNK, "../../../outra/bin"},
+          {"outra/bin/ravoqt", "launcher"},
+          lancamento("2.0.0")[4]}},
+        {"programs' folder reached through a chain",
+         {{v + "b", "", AE_IFLNK, "."},
+          {v + "c", "", AE_IFDIR},
+          {v + "bin", "", AE_IFLNK, "b/b/b/c/../../../../outra/bin"},
+          {"outra/bin/ravoqt", "launcher"},
+          lancamento("2.0.0")[4]}},
+        {"chained link climbing to the root",
+         com(com(lancamento("2.0.0"), {v + "b", "", AE_IFLNK, "."}),
+             {v + "sai", "", AE_IFLNK, "b/b/b/b/b/b/c/../../../../../../../.."})},
+        {"links that loop",
+         com(com(lancamento("2.0.0"), {v + "x", "", AE_IFLNK, "y"}), {v + "y", "", AE_IFLNK, "x"})},
+        {"launcher that is a folder", {{v + "bin/ravoqt/x", "x"}, lancamento("2.0.0")[4]}},
     };
     const auto antes = retrato(prefixo_);
     for (const auto& caso : casos) {

@@ -139,10 +139,76 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
     return std::nullopt;
 }
 
-bool executavel(const fs::path& caminho) {
-    std::error_code erro;
-    return fs::is_regular_file(fs::symlink_status(caminho, erro)) &&
-           ::access(caminho.c_str(), X_OK) == 0;
+// Where `relativo` leads inside `raiz`, the way the system resolves it once the folder stands
+// wherever it is moved: every link on the way is followed (chains included) and must stay
+// inside. None when the path leaves `raiz` (an absolute target, a `..` above it) or the links
+// loop. A part that does not exist ends the following of links: the rest is read as text, so
+// that a dangling link is judged by where it points.
+std::optional<fs::path> resolver_dentro(const fs::path& raiz, const fs::path& relativo) {
+    constexpr int saltos_maximos = 40;  // the kernel's own bound on links in one path
+    std::vector<std::string> feito;
+    std::vector<std::string> resta;  // what is left, last part first
+    auto empilhar = [&resta](const fs::path& caminho) {
+        std::vector<std::string> partes;
+        for (const auto& parte : caminho) partes.push_back(parte.string());
+        resta.insert(resta.end(), partes.rbegin(), partes.rend());
+    };
+    empilhar(relativo);
+    int saltos = 0;
+    bool existe = true;
+    while (!resta.empty()) {
+        const std::string parte = std::move(resta.back());
+        resta.pop_back();
+        if (parte.empty() || parte == ".") continue;
+        if (parte == "..") {
+            if (feito.empty()) return std::nullopt;
+            feito.pop_back();
+            continue;
+        }
+        if (parte == "/") return std::nullopt;
+        fs::path aqui = raiz;
+        for (const auto& f : feito) aqui /= f;
+        aqui /= parte;
+        struct stat info {};
+        if (existe && ::lstat(aqui.c_str(), &info) != 0) {
+            existe = false;
+        } else if (existe && S_ISLNK(info.st_mode)) {
+            if (++saltos > saltos_maximos) return std::nullopt;
+            std::error_code erro;
+            const fs::path alvo = fs::read_symlink(aqui, erro);
+            if (erro || alvo.empty() || alvo.is_absolute()) return std::nullopt;
+            empilhar(alvo);
+            continue;
+        }
+        feito.push_back(parte);
+    }
+    fs::path r;
+    for (const auto& f : feito) r /= f;
+    return r;
+}
+
+// Every link of the version folder stays inside it, and both programs are regular, executable
+// files reached inside it: only that folder is kept, so nothing outside it may be relied on.
+std::optional<std::string> conferir_versao(const fs::path& versao) {
+    std::error_code e;
+    for (auto i = fs::recursive_directory_iterator(versao, e); !e && i != fs::end(i);
+         i.increment(e)) {
+        if (!i->is_symlink(e)) continue;
+        const fs::path relativo = fs::relative(i->path(), versao, e);
+        if (e || !resolver_dentro(versao, relativo)) {
+            return "archive link leads out of the version folder: " + relativo.string();
+        }
+    }
+    if (e) return "cannot read the unpacked release: " + e.message();
+    for (const fs::path programa : {"bin/ravoqt", "libexec/ravoqt/ravoqt-janela"}) {
+        const auto alvo = resolver_dentro(versao, programa);
+        struct stat info {};
+        if (!alvo || ::lstat((versao / *alvo).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::access((versao / *alvo).c_str(), X_OK) != 0) {
+            return "the release " + versao.filename().string() + " lacks its programs";
+        }
+    }
+    return std::nullopt;
 }
 
 // The one lib/ravoqt/<version> folder of an unpacked release (at any depth, so that a release
@@ -174,9 +240,8 @@ std::optional<fs::path> versao_desempacotada(const fs::path& pasta, std::string&
         return std::nullopt;
     }
     const fs::path& versao = achadas.front();
-    if (!executavel(versao / "bin" / "ravoqt") ||
-        !executavel(versao / "libexec" / "ravoqt" / "ravoqt-janela")) {
-        erro = "the release " + versao.filename().string() + " lacks its programs";
+    if (auto falha = conferir_versao(versao)) {
+        erro = std::move(*falha);
         return std::nullopt;
     }
     return versao;
