@@ -1,17 +1,20 @@
 #include "plataforma/linux/instancia_unica.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -129,6 +132,61 @@ TEST(InstanciaUnicaLinux, ALaterStartHandsItsArgumentsToTheRunningOne) {
     struct stat info {};
     ASSERT_EQ(::stat((pasta.caminho() / "ravoqt.sock").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0U);
+}
+
+// A raw client of the instance's socket, connected without waiting.
+int ligar_cru(const fs::path& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    socket.string().copy(endereco.sun_path, sizeof endereco.sun_path - 1);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);  // NOLINT
+    return fd;
+}
+
+TEST(InstanciaUnicaLinux, IdleAndSlowClientsDoNotDelayALaterStart) {
+    PastaTemporaria pasta;
+    CicloDeTeste ciclo;
+    std::vector<Chegada> chegadas;
+    InstanciaUnicaLinux primeira(ciclo.enfileirar(), pasta.caminho());
+    ASSERT_TRUE(primeira.tomar({"ravoqt"}, "/", [&](auto argumentos, auto pasta_outra) {
+        chegadas.push_back({std::move(argumentos), std::move(pasta_outra)});
+    }));
+    const fs::path socket = pasta.caminho() / "ravoqt.sock";
+    // Forty clients that send nothing, and one that sends a valid message's first bytes one at
+    // a time.
+    std::vector<int> mudos;
+    for (int i = 0; i < 40; ++i) mudos.push_back(ligar_cru(socket));
+    const int lento = ligar_cru(socket);
+    std::atomic<bool> parar{false};
+    std::thread gotejar([&] {
+        const std::string mensagem = codificar_pedido({{"ravoqt", "/lento"}, "/", ""});
+        for (std::size_t i = 0; i < mensagem.size() && !parar; ++i) {
+            ::send(lento, &mensagem[i], 1, MSG_NOSIGNAL);
+            ::usleep(250000);
+        }
+    });
+
+    for (const std::string arquivo : {"/a.csv", "/b.csv"}) {
+        InstanciaUnicaLinux seguinte([](std::function<void()>) {}, pasta.caminho());
+        EXPECT_FALSE(seguinte.tomar({"ravoqt", arquivo}, "/", nullptr));
+        EXPECT_FALSE(seguinte.erro()) << *seguinte.erro();
+    }
+    ciclo.correr(2);
+    ASSERT_EQ(chegadas.size(), 2U);
+    EXPECT_EQ(chegadas[1].argumentos, (std::vector<std::string>{"ravoqt", "/b.csv"}));
+
+    // The slow one is let go once its time is up, with no start made of it.
+    pollfd vigia{lento, POLLIN, 0};
+    EXPECT_EQ(::poll(&vigia, 1, 5000), 1);
+    char resposta = 0;
+    EXPECT_LE(::recv(lento, &resposta, 1, 0), 0);
+    parar = true;
+    gotejar.join();
+    ciclo.correr(0);
+    EXPECT_EQ(chegadas.size(), 2U);
+    for (const int fd : mudos) ::close(fd);
+    ::close(lento);
 }
 
 TEST(InstanciaUnicaLinux, ADeadInstancesSocketDoesNotBlockTheStart) {

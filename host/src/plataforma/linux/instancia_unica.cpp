@@ -1,6 +1,7 @@
 #include "plataforma/linux/instancia_unica.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,11 @@ constexpr unsigned char estado_recusado = 1;
 // A later start waits this long for the running instance to listen (it may be starting too).
 constexpr auto espera_ligacao = std::chrono::seconds(3);
 constexpr timeval espera_leitura{.tv_sec = 3, .tv_usec = 0};
+// The running instance gives each later start this long to send its whole message, and reads
+// this many at once: enough for a burst of starts from a file manager, few enough that idle
+// connections cost little.
+constexpr auto espera_mensagem = std::chrono::seconds(2);
+constexpr std::size_t maximo_ligacoes = 16;
 
 void juntar_u32(std::string& saida, std::uint32_t valor) {
     for (int i = 0; i < 4; ++i) saida += static_cast<char>((valor >> (8 * i)) & 0xFFU);
@@ -202,8 +208,11 @@ InstanciaUnicaLinux::InstanciaUnicaLinux(std::function<void(std::function<void()
 
 InstanciaUnicaLinux::~InstanciaUnicaLinux() {
     a_terminar_ = true;
-    // Wakes the blocked accept() of the listening thread.
-    if (escuta_.valido()) ::shutdown(escuta_.fd(), SHUT_RDWR);
+    // Wakes the listening thread's poll().
+    if (despertar_[1].valido()) {
+        const char um = 1;
+        [[maybe_unused]] const ssize_t escrito = ::write(despertar_[1].fd(), &um, 1);
+    }
     if (fio_.joinable()) fio_.join();
     if (escuta_.valido()) ::unlink((pasta_ / "ravoqt.sock").c_str());
 }
@@ -217,6 +226,17 @@ bool InstanciaUnicaLinux::tomar(const std::vector<std::string>& argumentos,
                                 AoSegundoArranque ao_segundo) {
     if (!reservar(argumentos, pasta_de_trabalho)) return false;
     ao_segundo_ = std::move(ao_segundo);
+    return comecar_a_escutar();
+}
+
+bool InstanciaUnicaLinux::comecar_a_escutar() {
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC | O_NONBLOCK) != 0) {
+        erro_ = erro_sistema("pipe");
+        return false;
+    }
+    despertar_[0] = Descritor(tubo[0]);
+    despertar_[1] = Descritor(tubo[1]);
     fio_ = std::thread([this] { escutar(); });
     return true;
 }
@@ -249,8 +269,7 @@ bool InstanciaUnicaLinux::adotar(Descritores descritores, AoSegundoArranque ao_s
     trinco_ = std::move(trinco);
     escuta_ = std::move(escuta);
     ao_segundo_ = std::move(ao_segundo);
-    fio_ = std::thread([this] { escutar(); });
-    return true;
+    return comecar_a_escutar();
 }
 
 bool InstanciaUnicaLinux::reservar(const std::vector<std::string>& argumentos,
@@ -290,7 +309,7 @@ bool InstanciaUnicaLinux::reservar(const std::vector<std::string>& argumentos,
     const int ligado =
         ::bind(escuta.fd(), reinterpret_cast<const sockaddr*>(&*alvo), sizeof *alvo);  // NOLINT
     ::umask(mascara);
-    if (ligado != 0 || ::listen(escuta.fd(), 16) != 0) {
+    if (ligado != 0 || ::listen(escuta.fd(), 64) != 0) {
         erro_ = erro_sistema("não foi possível escutar em " + caminho_socket.string());
         return false;
     }
@@ -344,42 +363,103 @@ bool InstanciaUnicaLinux::entregar_a_quem_corre(const PedidoArranque& pedido) {
     return true;
 }
 
+namespace {
+
+// One later start being read: its bytes so far and when it must have said everything.
+struct Ligacao {
+    Descritor fd;
+    std::string bytes;
+    std::chrono::steady_clock::time_point limite;
+};
+
+enum class Leitura { falta, completa, falhou };
+
+// Reads what the client has sent so far, without waiting.
+Leitura ler_disponivel(Ligacao& ligacao) {
+    char bloco[16384];
+    while (true) {
+        const ssize_t n = ::recv(ligacao.fd.fd(), bloco, sizeof bloco, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Leitura::falta;
+        if (n < 0) return Leitura::falhou;
+        if (n == 0) return Leitura::completa;  // the client ends its message by shutting down
+        ligacao.bytes.append(bloco, static_cast<std::size_t>(n));
+        if (ligacao.bytes.size() > maximo_pedido) return Leitura::falhou;
+    }
+}
+
+void responder(int fd, unsigned char estado) {
+    ::send(fd, &estado, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+// One thread serves every later start at once: each connection is read as its bytes arrive, so a
+// client that is slow or silent holds up no other. Each must finish its message within
+// `espera_mensagem` of being accepted; at most `maximo_ligacoes` are read at a time, the oldest
+// giving way to a new one.
 void InstanciaUnicaLinux::escutar() {
+    std::vector<Ligacao> ligacoes;
+    std::vector<pollfd> vigiados;
     while (!a_terminar_) {
-        const int fd = ::accept4(escuta_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        const auto agora = std::chrono::steady_clock::now();
+        std::erase_if(ligacoes, [&](const Ligacao& l) { return l.limite <= agora; });
+        int espera = -1;
+        for (const auto& l : ligacoes) {
+            const auto resta =
+                std::chrono::ceil<std::chrono::milliseconds>(l.limite - agora).count();
+            if (espera < 0 || resta < espera) espera = static_cast<int>(resta);
+        }
+        vigiados.assign(1, pollfd{escuta_.fd(), POLLIN, 0});
+        vigiados.push_back(pollfd{despertar_[0].fd(), POLLIN, 0});
+        for (const auto& l : ligacoes) vigiados.push_back(pollfd{l.fd.fd(), POLLIN, 0});
+        if (::poll(vigiados.data(), vigiados.size(), espera) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (a_terminar_) return;
+        // Clients first, then new ones: `ligacoes` and `vigiados` stay aligned until then.
+        std::vector<bool> acabou(ligacoes.size(), false);
+        for (std::size_t i = 0; i < ligacoes.size(); ++i) {
+            if (vigiados[i + 2].revents == 0) continue;
+            const Leitura r = ler_disponivel(ligacoes[i]);
+            if (r == Leitura::falta) continue;
+            if (r == Leitura::completa) concluir(ligacoes[i].fd.fd(), ligacoes[i].bytes);
+            if (r == Leitura::falhou) responder(ligacoes[i].fd.fd(), estado_recusado);
+            acabou[i] = true;
+        }
+        for (std::size_t i = ligacoes.size(); i-- > 0;) {
+            if (acabou[i]) ligacoes.erase(ligacoes.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if ((vigiados[0].revents & POLLIN) == 0) continue;
+        const int fd = ::accept4(escuta_.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (a_terminar_) return;
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
             return;
         }
-        atender(Descritor(fd));
+        Ligacao nova{Descritor(fd), {}, std::chrono::steady_clock::now() + espera_mensagem};
+        ucred credenciais{};
+        socklen_t tamanho = sizeof credenciais;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credenciais, &tamanho) != 0 ||
+            credenciais.uid != ::geteuid()) {
+            continue;  // not ours: no answer at all
+        }
+        // A later start has usually sent everything by the time it is accepted.
+        const Leitura r = ler_disponivel(nova);
+        if (r == Leitura::completa) concluir(fd, nova.bytes);
+        if (r == Leitura::falhou) responder(fd, estado_recusado);
+        if (r != Leitura::falta) continue;
+        if (ligacoes.size() >= maximo_ligacoes) ligacoes.erase(ligacoes.begin());
+        ligacoes.push_back(std::move(nova));
     }
 }
 
-void InstanciaUnicaLinux::atender(Descritor ligacao) {
-    ucred credenciais{};
-    socklen_t tamanho = sizeof credenciais;
-    if (::getsockopt(ligacao.fd(), SOL_SOCKET, SO_PEERCRED, &credenciais, &tamanho) != 0 ||
-        credenciais.uid != ::geteuid()) {
-        return;  // not ours: no answer at all
-    }
-    // A client that stalls must not hold up the next start for long.
-    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_RCVTIMEO, &espera_leitura, sizeof espera_leitura);
-    ::setsockopt(ligacao.fd(), SOL_SOCKET, SO_SNDTIMEO, &espera_leitura, sizeof espera_leitura);
-    std::string bytes;
-    char bloco[16384];
-    while (bytes.size() <= maximo_pedido) {
-        const ssize_t n = ::recv(ligacao.fd(), bloco, sizeof bloco, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(bloco, static_cast<std::size_t>(n));
-    }
-    auto pedido = bytes.size() <= maximo_pedido ? descodificar_pedido(bytes) : std::nullopt;
-    const unsigned char estado = pedido ? estado_aceite : estado_recusado;
+void InstanciaUnicaLinux::concluir(int fd, const std::string& bytes) {
+    auto pedido = descodificar_pedido(bytes);
     if (pedido) {
         // Queued before the answer, so that the running instance acts on the start even when
         // the later one has already gone.
@@ -389,7 +469,7 @@ void InstanciaUnicaLinux::atender(Descritor ligacao) {
                 ao_segundo_(std::move(pedido.argumentos), std::move(pedido.pasta_de_trabalho));
         });
     }
-    escrever_tudo(ligacao.fd(), std::string_view(reinterpret_cast<const char*>(&estado), 1));
+    responder(fd, pedido ? estado_aceite : estado_recusado);
 }
 
 }  // namespace ravoqt

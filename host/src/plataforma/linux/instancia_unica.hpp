@@ -60,7 +60,8 @@ std::variant<std::filesystem::path, std::string> pasta_da_instancia();
 // One running process per user, on Linux: a Unix-domain socket guarded by flock. The first
 // process holds the lock for its whole life and listens on a thread of its own; a later start
 // connects, sends its arguments and working folder, waits for the one status byte and is told to
-// end. Connections from another user are refused (SO_PEERCRED).
+// end. Connections from another user are refused (SO_PEERCRED). Later starts are read side by
+// side, each within a bound on its whole message's time, so that idle or slow clients delay none.
 class InstanciaUnicaLinux final : public InstanciaUnica {
   public:
     // `no_ciclo` queues a task to the event loop (the shell's no_ciclo); `pasta` holds the socket
@@ -100,8 +101,9 @@ class InstanciaUnicaLinux final : public InstanciaUnica {
 
   private:
     bool entregar_a_quem_corre(const PedidoArranque& pedido);
+    bool comecar_a_escutar();
     void escutar();
-    void atender(Descritor ligacao);
+    void concluir(int ligacao, const std::string& bytes);
 
     std::function<void(std::function<void()>)> no_ciclo_;
     std::filesystem::path pasta_;
@@ -110,6 +112,7 @@ class InstanciaUnicaLinux final : public InstanciaUnica {
     std::optional<std::string> erro_;
     Descritor trinco_;
     Descritor escuta_;
+    Descritor despertar_[2];  // a pipe whose write end wakes the listening thread
     std::atomic<bool> a_terminar_{false};
     std::thread fio_;
 };
