@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -115,8 +116,16 @@ void segunda_instancia(Aplicacao& app, std::vector<std::string> argumentos,
 }
 
 void juntar_caminhos(Aplicacao& app, const std::vector<std::string>& argumentos) {
-    app.estado.caminhos_pendentes.com([&](std::vector<std::string>& pendentes) {
-        pendentes.insert(pendentes.end(), argumentos.begin(), argumentos.end());
+    // More paths than a listing can show would only be dropped later, after costing the memory
+    // and the time of each; they are dropped here, and the listing is marked cut.
+    app.estado.caminhos_pendentes.com([&](CaminhosPendentes& pendentes) {
+        for (const auto& argumento : argumentos) {
+            if (pendentes.caminhos.size() >= limite_da_listagem) {
+                pendentes.cortado = true;
+                break;
+            }
+            pendentes.caminhos.push_back(argumento);
+        }
     });
     const std::uint64_t geracao = app.estado.geracao.fetch_add(1) + 1;
     app.lancar_fio([&app, geracao] { abrir_caminhos(app, geracao); });
@@ -125,24 +134,30 @@ void juntar_caminhos(Aplicacao& app, const std::vector<std::string>& argumentos)
 void abrir_caminhos(Aplicacao& app, std::uint64_t geracao) {
     app.relogio.dormir(espera_do_lote);
     if (app.estado.geracao.load() != geracao) return;  // a later arrival has its own batch
-    std::vector<std::string> chegados = app.estado.caminhos_pendentes.tirar();
+    CaminhosPendentes chegados = app.estado.caminhos_pendentes.tirar();
 
+    // Duplicates go by their text, then by the file they name: one file spelled many ways
+    // (a/./b, a//b, a link to it) is opened once.
     std::vector<std::string> caminhos;
     std::unordered_set<std::string> vistos;
-    for (auto& argumento : chegados) {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> ficheiros_vistos;
+    for (auto& argumento : chegados.caminhos) {
         if (!vistos.insert(chave_de_duplicado(argumento)).second) continue;
-        if (!e_caminho(argumento) || !ler_metadados(argumento)) continue;
+        if (!e_caminho(argumento)) continue;
+        const auto meta = ler_metadados(argumento);
+        if (!meta) continue;
+        if (meta->identidade && !ficheiros_vistos.insert(*meta->identidade).second) continue;
         caminhos.push_back(std::move(argumento));
     }
 
-    if (caminhos.empty()) {
+    if (caminhos.empty() && !chegados.cortado) {
         if (auto* janela = app.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
             janela->focar();
         }
         return;
     }
-    if (caminhos.size() == 1) {
+    if (caminhos.size() == 1 && !chegados.cortado) {
         const auto meta = ler_metadados(caminhos.front());
         if (meta && !meta->e_pasta && e_ficheiro_de_dados(caminhos.front())) {
             entregar(app.estado, app.shell,
@@ -150,7 +165,9 @@ void abrir_caminhos(Aplicacao& app, std::uint64_t geracao) {
             return;
         }
     }
-    entregar(app.estado, app.shell, listar(caminhos, false));
+    EntradaFicheiros listagem = listar(caminhos, false);
+    listagem.cortado = listagem.cortado || chegados.cortado;
+    entregar(app.estado, app.shell, listagem);
 }
 
 std::string mensagem_fatal(std::string_view descricao) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "entrega.hpp"
 #include "listagem.hpp"
 
 namespace ravoqt {
@@ -45,7 +46,9 @@ Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
             if (!caminho.is_string()) {
                 return argumento_em_falta(comando, "caminhos", "an array of strings");
             }
-            lista.push_back(caminho.get<std::string>());
+            for (auto& real : caminhos_reais(estado, caminho.get<std::string>())) {
+                lista.push_back(std::move(real));
+            }
         }
         const auto subpastas = argumentos.find("subpastas");
         if (subpastas == argumentos.end() || !subpastas->is_boolean()) {
@@ -58,7 +61,8 @@ Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
         if (caminho == argumentos.end() || !caminho->is_string()) {
             return argumento_em_falta(comando, "caminho", "a string");
         }
-        auto lido = ler_ficheiro(caminho->get<std::string>());
+        // A file delivered last is one path: its text names no other.
+        auto lido = ler_ficheiro(caminhos_reais(estado, caminho->get<std::string>()).front());
         if (auto* bytes = std::get_if<std::vector<unsigned char>>(&lido)) {
             return RespostaBytes{std::move(*bytes)};
         }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "entrada.hpp"
 #include "estado.hpp"
@@ -14,5 +16,10 @@ inline constexpr std::string_view evento_atalho = "ravoqt:atalho";
 // Deliver an entry: store it as pending (replacing an earlier one), emit "ravoqt:entrada" with
 // its JSON, then restore, show and focus the window "main". Any thread; never fails.
 void entregar(Estado& estado, Shell& shell, const Entrada& entrada);
+
+// The real paths behind a path text the page sends back: the paths of the entry delivered last
+// that the page has as that text (a name that is not UTF-8 reaches the page with U+FFFD in it);
+// otherwise the text itself.
+std::vector<std::string> caminhos_reais(Estado& estado, const std::string& texto);
 
 }  // namespace ravoqt

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,19 @@ inline constexpr std::string_view atalho_win_z = "Win+Z";
 // The host's one shared state: created before the window shell starts, alive until the process
 // ends, reachable from every host thread. One lock per field; none is held while another is taken
 // or while the window shell is called.
+// Paths waiting for the next path batch. Later starts can hand over any number of them; more than
+// a listing can ever show are dropped on arrival, and the batch says so (`cortado`).
+struct CaminhosPendentes {
+    std::vector<std::string> caminhos;
+    bool cortado = false;
+};
+
 struct Estado {
-    Guardado<std::vector<std::string>> caminhos_pendentes;
+    Guardado<CaminhosPendentes> caminhos_pendentes;
+    // The real bytes of the paths of the entry delivered last whose names are not UTF-8 (a Linux
+    // file name is any bytes): the page has them with U+FFFD in place of the stray bytes, and
+    // asks for them back by that text. Keyed by the text the page has.
+    Guardado<std::unordered_map<std::string, std::vector<std::string>>> caminhos_nativos;
     Guardado<std::optional<Entrada>> entrada_pendente;
     std::atomic<std::uint64_t> geracao{0};
     Guardado<std::string> atalho{std::string(atalho_reserva)};

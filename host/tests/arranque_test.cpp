@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "atalho.hpp"
+#include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
 #include "duplos/relogio.hpp"
 #include "duplos/servicos.hpp"
@@ -221,7 +223,7 @@ TEST(LoteDeCaminhos, ArrivalsCloseTogetherGiveOneDeliveryAfterTheLast) {
     EXPECT_EQ(entrada["subpastas"], false);
     ASSERT_EQ(entrada["itens"].size(), 1U);
     EXPECT_EQ(entrada["itens"][0]["nome"], "dentro.txt");
-    EXPECT_TRUE(c.estado.caminhos_pendentes.ler().empty());
+    EXPECT_TRUE(c.estado.caminhos_pendentes.ler().caminhos.empty());
 }
 
 // One batch of `argumentos` as the first start hands them over; the delivered entries' JSON.
@@ -266,6 +268,66 @@ TEST(LoteDeCaminhos, DuplicatesByLetterCaseAndVanishedPathsAreDropped) {
     const auto outras = lote({a, b});
     ASSERT_EQ(outras.size(), 1U);
     EXPECT_EQ(nlohmann::json::parse(outras[0])["pastas"].size(), 2U) << outras[0];
+}
+
+TEST(LoteDeCaminhos, OneFileSpelledManyWaysOpensOnce) {
+    teste::PastaTemporaria t;
+    t.pasta("a");
+    const auto csv = t.ficheiro("a/dados.csv", "a,b");
+    t.ligacao(csv, "ligacao.csv");
+    const auto entregas = lote(
+        {csv, t.caminho("a/./dados.csv"), t.caminho("a//dados.csv"), t.caminho("ligacao.csv")});
+    EXPECT_EQ(entregas, std::vector<std::string>{R"({"tipo":"ficheiro","caminho":")" + csv +
+                                                 R"(","nome":"dados.csv"})"});
+}
+
+TEST(LoteDeCaminhos, PathsBeyondWhatAListingShowsAreDroppedAndTheListingSaysCut) {
+    teste::PastaTemporaria t;
+    const auto csv = t.ficheiro("dados.csv", "a,b");
+    Args argumentos;
+    for (std::size_t i = 0; i < limite_da_listagem; ++i) {
+        argumentos.push_back(t.caminho("nada-" + std::to_string(i)));
+    }
+    argumentos.push_back(csv);
+    const auto entregas = lote(argumentos);
+    ASSERT_EQ(entregas.size(), 1U);
+    const auto entrada = nlohmann::json::parse(entregas[0]);
+    EXPECT_EQ(entrada["tipo"], "ficheiros");
+    EXPECT_EQ(entrada["cortado"], true);
+    EXPECT_TRUE(entrada["itens"].empty());
+}
+
+TEST(LoteDeCaminhos, ANameThatIsNotUtf8IsOpenedBackByTheTextThePageHas) {
+    teste::PastaTemporaria t;
+    const auto csv = t.ficheiro("caf\xE9.csv", "a,b");
+    const auto pasta = t.pasta("pasta\xFF");
+    t.ficheiro("pasta\xFF/dentro.txt");
+    Cenario c;
+    juntar_caminhos(c.app, {csv});
+    c.relogio.esperar_dormentes(1);
+    c.ate(espera_do_lote, 1);
+    const auto entrada = nlohmann::json::parse(c.entregas().at(0));
+    const std::string texto = entrada["caminho"];
+    EXPECT_EQ(texto, t.caminho("caf\xEF\xBF\xBD.csv"));
+    EXPECT_EQ(entrada["nome"], "caf\xEF\xBF\xBD.csv");
+    const auto lido =
+        despachar(c.estado, c.shell, "ler_ficheiro", nlohmann::json{{"caminho", texto}}.dump());
+    ASSERT_TRUE(std::holds_alternative<RespostaBytes>(lido)) << std::get<Rejeicao>(lido).texto;
+    const auto& bytes = std::get<RespostaBytes>(lido).bytes;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a,b");
+
+    // A folder: listed again, with its subfolders, by the text the page has.
+    juntar_caminhos(c.app, {pasta, t.caminho("outra")});
+    c.relogio.esperar_dormentes(1);
+    c.ate(espera_do_lote * 2, 2);
+    const auto listagem = nlohmann::json::parse(c.entregas().at(1));
+    const auto relistado =
+        despachar(c.estado, c.shell, "listar",
+                  nlohmann::json{{"caminhos", listagem["pastas"]}, {"subpastas", true}}.dump());
+    ASSERT_TRUE(std::holds_alternative<RespostaJson>(relistado));
+    const auto itens = nlohmann::json::parse(std::get<RespostaJson>(relistado).texto)["itens"];
+    ASSERT_EQ(itens.size(), 1U);
+    EXPECT_EQ(itens[0]["nome"], "dentro.txt");
 }
 
 TEST(LoteDeCaminhos, NothingLeftOnlyShowsAndFocusesTheWindow) {
