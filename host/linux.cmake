@@ -131,8 +131,9 @@ foreach(idioma pt_PT.UTF-8 en_US.UTF-8)
 endforeach()
 set_tests_properties(ravoqt_ajuda_pt_PT.UTF-8 PROPERTIES
   PASS_REGULAR_EXPRESSION "^Uso: ravoqt \\[OPÇÃO\\] \\[CAMINHO\\.\\.\\.\\]\n.*  --sair  .*  --help  ")
+# The English help names the tray's entry as the English tray shows it.
 set_tests_properties(ravoqt_ajuda_en_US.UTF-8 PROPERTIES
-  PASS_REGULAR_EXPRESSION "^Usage: ravoqt \\[OPTION\\] \\[PATH\\.\\.\\.\\]\n.*  --sair  .*  --help  ")
+  PASS_REGULAR_EXPRESSION "^Usage: ravoqt \\[OPTION\\] \\[PATH\\.\\.\\.\\]\n.*  --sair  [^\n]*\"Quit\".*  --help  ")
 
 # The sanitizer build's desktop tests fail on any report, even from a process whose exit status
 # no one checks (host/tests/linux/sanitizadores.sh): shown with a program that goes wrong on purpose.

@@ -22,6 +22,8 @@ export type RespostaFalsa =
 
 export interface HostFalso {
   respostas: Record<string, RespostaFalsa | RespostaFalsa[]>;
+  /** The bridge's `plataforma`; absent, the bridge has none. */
+  plataforma?: string;
 }
 
 // Runs in the page before its scripts. Every call is logged in order, events can be played
@@ -67,6 +69,7 @@ export function instalarHostFalso(cfg: HostFalso) {
   };
   (window as unknown as { __host: typeof host }).__host = host;
   (window as unknown as { __RAVOQT__: unknown }).__RAVOQT__ = {
+    ...(cfg.plataforma === undefined ? {} : { plataforma: cfg.plataforma }),
     invocar(nome: string, args: unknown) {
       registo.push(`invocar ${nome}`);
       host.argumentos.push({ nome, args: lerArgumentos(args) });

@@ -271,6 +271,27 @@ describe("waiting screen and closing", () => {
     await contexto.close();
   });
 
+  it("inside the Linux app names Super+Z, the file manager and a sign-in without Windows", async () => {
+    const { pagina, contexto } = await abrirNaJanela({
+      plataforma: "linux",
+      respostas: { atalho_ativo: { valor: "Ctrl+Shift+Alt+C" } },
+    });
+    await pagina
+      .getByText(
+        "Selecione o que quiser em qualquer programa (Excel, browser, Word, ficheiros no gestor de ficheiros) e carregue em Ctrl+Shift+Alt+C. Ou botão direito numa pasta → «Abrir no ravoQT».",
+        { exact: true },
+      )
+      .waitFor();
+    const reserva =
+      "O Super+Z fica ativo na próxima sessão — ou já: ícone do ravoQT → «Ativar o Super+Z agora».";
+    expect(await pagina.getByText(reserva, { exact: true }).count()).toBe(1);
+    await emitir(pagina, "ravoqt:atalho", "Win+Z");
+    await pagina.getByText("carregue em Super+Z.", { exact: false }).waitFor();
+    expect(await pagina.getByText(reserva, { exact: true }).count()).toBe(0);
+    expect(await pagina.locator("body").innerText()).not.toMatch(/Win\+Z|Windows|Explorador/);
+    await contexto.close();
+  });
+
   it("two Escapes close the grid and hide the window", async () => {
     const { pagina, contexto } = await abrirNaJanela({
       respostas: {

@@ -10,14 +10,17 @@
 //   Blob: a Blob body crashes WebKitGTK's scheme handler.
 // - `ouvir(evento, receptor)`: subscribes; returns the function that unsubscribes.
 // - `receber(evento, payload)`: what the shell calls to deliver an event.
+// - `plataforma`: "linux" in the Linux shell, "windows" in the Windows one, so that the page can
+//   name the system's own things (Super+Z, the file manager).
 //
 // The command channel sits beside the page's origin: ipc://localhost/ for ravoqt://localhost
 // (WebKitGTK), http://ipc.localhost/ for http://ravoqt.localhost (WebView2).
 (() => {
   "use strict";
   if (window.__RAVOQT__) return;
-  const canal =
-    window.location.protocol === "ravoqt:" ? "ipc://localhost/" : "http://ipc.localhost/";
+  // The page's own scheme is the Linux shell's; WebView2 serves it over http.
+  const linux = window.location.protocol === "ravoqt:";
+  const canal = linux ? "ipc://localhost/" : "http://ipc.localhost/";
   /** @type {Map<string, Set<{ receptor: (payload: unknown) => void }>>} */
   const receptores = new Map();
   /** @param {unknown} e */
@@ -78,7 +81,12 @@
     }
   };
   /** @type {import("../ui/ponte").PonteRavoqt & { receber: typeof receber }} */
-  const ponte = Object.freeze({ invocar, ouvir, receber });
+  const ponte = Object.freeze({
+    invocar,
+    ouvir,
+    receber,
+    plataforma: linux ? "linux" : "windows",
+  });
   Object.defineProperty(window, "__RAVOQT__", {
     value: ponte,
     enumerable: false,

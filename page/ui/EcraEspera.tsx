@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from "react";
 import { Marca } from "./Marca";
-import { dentroDaJanela, ouvirAtalho } from "./ponte";
+import { dentroDaJanela, ouvirAtalho, plataforma } from "./ponte";
 import { escolherTextos, type Textos } from "./textos";
 
 export interface PropsEcraEspera {
@@ -13,6 +13,7 @@ export interface PropsEcraEspera {
 
 const textosPadrao = escolherTextos(
   typeof navigator === "undefined" ? undefined : navigator.language,
+  plataforma,
 );
 
 export function EcraEspera({ aviso, textos = textosPadrao }: PropsEcraEspera) {

@@ -23,6 +23,7 @@ import {
   ouvirEntradas,
   pedirFicheiro,
   pedirListagem,
+  plataforma,
   type Entrada,
 } from "./ponte";
 import { escolherTextos } from "./textos";
@@ -30,7 +31,7 @@ import { VistaGrelha } from "./VistaGrelha";
 
 /** The browser's language tag, read once when the page loads. */
 const idioma = typeof navigator === "undefined" ? undefined : navigator.language;
-const textos = escolherTextos(idioma);
+const textos = escolherTextos(idioma, plataforma);
 
 async function lerFicheiroLocal(f: File) {
   // A text file past its bound is refused by its size, before its bytes are read at all.

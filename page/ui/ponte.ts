@@ -18,6 +18,8 @@ export type ArgumentosPonte =
 
 /** The object the window shell injects. */
 export interface PonteRavoqt {
+  /** The system the host runs on: "linux" or "windows" (absent in older shells). */
+  plataforma?: string;
   invocar(nome: string, args?: ArgumentosPonte): Promise<unknown>;
   ouvir(evento: string, receptor: (payload: unknown) => void): (() => void) | Promise<() => void>;
 }
@@ -151,6 +153,15 @@ export type ComandoHost = (typeof comandosHost)[number];
 
 /** Whether the page runs inside the host window; decided once, when the page loads. */
 export const dentroDaJanela: boolean = ponte() !== undefined;
+
+/**
+ * The system the host window runs on, as its bridge names it ("linux", "windows"); undefined in
+ * an ordinary browser. Decided once, when the page loads.
+ */
+export const plataforma: string | undefined = (() => {
+  const p = ponte()?.plataforma;
+  return typeof p === "string" ? p : undefined;
+})();
 
 /**
  * A failure as the user reads it. A host command rejects with the host's own text (`invocar`

@@ -5,6 +5,7 @@ import {
   plural,
   textos,
   textosAtualizacao,
+  type Textos,
 } from "./textos";
 
 describe("choice of language", () => {
@@ -30,6 +31,41 @@ describe("choice of language", () => {
         .sort();
     expect(chaves(textos.en)).toEqual(chaves(textos.pt));
     expect(chaves(textosAtualizacao.en)).toEqual(chaves(textosAtualizacao.pt));
+  });
+});
+
+describe("texts inside the Linux app", () => {
+  // Every text a record can show: values filled in, the waiting screen's with the host's labels.
+  const todos = (t: Partial<Textos>): string[] =>
+    Object.entries(t).flatMap(([k, v]): string[] => {
+      if (typeof v === "function") {
+        const f = v as (...a: unknown[]) => string;
+        return k === "esperaApp" ? ["Win+Z", "Ctrl+Shift+Alt+C"].map((a) => f(a)) : [f(2, 3, "x")];
+      }
+      return typeof v === "object" ? Object.values(v as Record<string, string>) : [String(v)];
+    });
+
+  it.each(["pt", "en"] as const)("name no Windows thing (%s)", (lingua) => {
+    const linux = escolherTextos(lingua, "linux");
+    expect(todos(linux).filter((x) => /Win\+Z|Windows|Explor/.test(x))).toEqual([]);
+    expect(linux.esperaApp("Win+Z")).toContain(" Super+Z.");
+    expect(linux.esperaApp("Ctrl+Shift+Alt+C")).toContain(" Ctrl+Shift+Alt+C.");
+    // Only the waiting screen's two texts differ.
+    const diferentes = Object.keys(linux).filter(
+      (k) =>
+        todos({ [k]: linux[k as keyof Textos] } as never).join() !==
+        todos({ [k]: textos[lingua][k as keyof Textos] } as never).join(),
+    );
+    expect(diferentes.sort()).toEqual(["atalhoReserva", "esperaApp"]);
+  });
+
+  it.each([
+    ["windows", "pt-PT"],
+    [undefined, "pt-PT"],
+    ["windows", "en-GB"],
+    [null, "en-GB"],
+  ] as const)("platform %s keeps the texts as they are (%s)", (plataforma, tag) => {
+    expect(escolherTextos(tag, plataforma)).toBe(escolherTextos(tag));
   });
 });
 

@@ -252,6 +252,27 @@ const en: Textos = {
 /** The main text table: one record per language, with the same keys. */
 export const textos: { pt: Textos; en: Textos } = { pt, en };
 
+// Inside the Linux app the waiting screen names what the user has there: the Super key (the
+// host's label for the chord stays "Win+Z", as on Windows), the file manager, and a sign-in
+// that is not Windows'. The tray's entry is named in the tray's own language.
+const rotuloLinux = (atalho: string) => (atalho === "Win+Z" ? "Super+Z" : atalho);
+
+const ptLinux: Textos = {
+  ...pt,
+  atalhoReserva:
+    "O Super+Z fica ativo na próxima sessão — ou já: ícone do ravoQT → «Ativar o Super+Z agora».",
+  esperaApp: (a) =>
+    `Selecione o que quiser em qualquer programa (Excel, browser, Word, ficheiros no gestor de ficheiros) e carregue em ${rotuloLinux(a)}. Ou botão direito numa pasta → «Abrir no ravoQT».`,
+};
+
+const enLinux: Textos = {
+  ...en,
+  atalhoReserva:
+    "Super+Z becomes active at your next sign-in — or now: ravoQT tray icon → “Turn on Super+Z now”.",
+  esperaApp: (a) =>
+    `Select anything in any program (Excel, browser, Word, files in the file manager) and press ${rotuloLinux(a)}. Or right-click a folder → “Abrir no ravoQT”.`,
+};
+
 // The maker's shop hosts are build settings (VITE_LOJA_PT, VITE_LOJA_EN); the download page is
 // the host followed by "/ravoqt", written without a scheme.
 const ambiente: Record<string, string | undefined> =
@@ -281,9 +302,15 @@ export const textosAtualizacao: { pt: TextosAtualizacao; en: TextosAtualizacao }
   },
 };
 
-/** English when the tag begins with "en" (any case); Portuguese otherwise, also with no tag. */
-export function escolherTextos(idioma?: string | null): Textos {
-  return typeof idioma === "string" && idioma.toLowerCase().startsWith("en") ? en : pt;
+/**
+ * English when the tag begins with "en" (any case); Portuguese otherwise, also with no tag.
+ * With the host window's `plataforma` "linux", the record that names Linux's things; any
+ * other platform, or none (an ordinary browser), gets the texts as they are.
+ */
+export function escolherTextos(idioma?: string | null, plataforma?: string | null): Textos {
+  const ingles = typeof idioma === "string" && idioma.toLowerCase().startsWith("en");
+  if (plataforma === "linux") return ingles ? enLinux : ptLinux;
+  return ingles ? en : pt;
 }
 
 /** The update notice's own rule: Portuguese only for "pt…" tags, English for everything else. */

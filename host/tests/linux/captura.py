@@ -26,7 +26,7 @@ sys.path.insert(0, str(AQUI))
 import vigia_sni  # noqa: E402
 
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi and python3-dbus
-RESERVA = "O Win+Z fica ativo na próxima sessão"
+RESERVA = "O Super+Z fica ativo na próxima sessão"
 NADA = "Não havia nada selecionado (ou o programa não deixou copiar)."
 OCUPADO = "O clipboard está ocupado por outro programa. Tente outra vez."
 
@@ -365,7 +365,7 @@ def caso_bandeja(c):
     assert [(t, a) for t, a, _ in item["entradas"]] == [
         ("Abrir o ravoQT", True),
         ("Pôr no botão direito do gestor de ficheiros e no arranque", True),
-        ("Atalho: Win+Z", False),
+        ("Atalho: Super+Z", False),
         ("Sair", True),
     ], item["entradas"]
     ids = {t: n for t, _, n in item["entradas"]}

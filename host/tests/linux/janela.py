@@ -181,10 +181,11 @@ def captura(nome):
 # ---- cases ----
 
 def caso_espera():
-    """The app starts, shows the waiting screen in the window, in the user's language."""
+    """The app starts, shows the waiting screen in the window, in the user's language, naming
+    Linux's things (the bridge says it runs on Linux)."""
     for idioma, texto, etiqueta in (
-        ("pt_PT.UTF-8", "Selecione o que quiser em qualquer programa", "pt-PT"),
-        ("en_US.UTF-8", "Select anything in any program", "en-US"),
+        ("pt_PT.UTF-8", "ficheiros no gestor de ficheiros) e carregue em Super+Z.", "pt-PT"),
+        ("en_US.UTF-8", "files in the file manager) and press Super+Z.", "en-US"),
     ):
         app = Aplicacao(idioma=idioma, nome=f"app-{etiqueta}")
         try:
@@ -200,7 +201,11 @@ def caso_espera():
                 geometria = esperar(lambda: "520x320" in (g := subprocess.run(
                     ["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True,
                     timeout=10).stdout) and g, limite=5, descricao="o tamanho mínimo")
-            app.esperar_texto(texto, "ravoQT")
+            pagina = app.esperar_texto(texto, "ravoQT")
+            for palavra in ("Win+Z", "Windows", "Explor"):
+                verificar(palavra not in pagina, f"{palavra!r} na página: {pagina[:400]!r}")
+            plataforma = app.correr_script("return window.__RAVOQT__.plataforma;")
+            verificar(plataforma == "linux", f"plataforma {plataforma!r}")
             lingua = app.correr_script("return navigator.language;")
             verificar(lingua == etiqueta, f"navigator.language {lingua!r}, esperado {etiqueta!r}")
             if etiqueta == "pt-PT":
