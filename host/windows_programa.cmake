@@ -134,7 +134,7 @@ if(TARGET testes_windows)
 endif()
 add_executable(dialogo_teste ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/dialogo/main.cpp)
 target_link_options(dialogo_teste PRIVATE -municode)
-foreach(caso versao sem_runtime instalar_remover segunda instalador atualizar)
+foreach(caso versao linha_de_comando sem_runtime instalar_remover segunda instalador atualizar)
   add_test(NAME windows/programa_${caso}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/programa.sh ${caso})
   set_tests_properties(windows/programa_${caso} PROPERTIES

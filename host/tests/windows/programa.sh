@@ -72,7 +72,7 @@ case "$caso" in
     esperar_fim 30 "$pid"
     codigo=$?
     [ "$codigo" -ne 0 ] && [ "$codigo" -ne 124 ] || falhar "exit status $codigo (expected non-zero)"
-    grep -qE '^[0-9]+ WebView2: no WebView2 Runtime is installed' "$log" ||
+    grep -qE '^[0-9]+ WebView2: o WebView2 Runtime não está instalado' "$log" ||
       falhar "no log line: $(cat "$log" 2>/dev/null)"
     ;;
 
@@ -96,22 +96,51 @@ case "$caso" in
     ;;
 
   segunda)
-    # The first start holds the instance while it shows its message; a later start hands its
-    # arguments over and ends at once with 0, without a second message.
+    # A first start that cannot run (no runtime) gives the instance up before its message: later
+    # starts made while the user reads it do their own work instead of handing it to a program
+    # that can no longer act on it (an uninstaller's --remover above all).
+    limpar_registo
     wine "$RAVOQT_EXE" >/dev/null 2>&1 &
     pid=$!
     wine "$RAVOQT_DIALOGO" procurar ravoQT 60 >/dev/null || {
       kill "$pid" 2>/dev/null
       falhar "the first start showed no message"
     }
+    wine "$RAVOQT_EXE" --instalar >/dev/null 2>&1 &
+    esperar_fim 60 $!
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "--instalar during the message ended with $codigo"
+    registo_tem "$arranque" ravoQT || falhar "--instalar during the message installed nothing"
+    wine "$RAVOQT_EXE" --remover >/dev/null 2>&1 &
+    esperar_fim 60 $!
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "--remover during the message ended with $codigo"
+    for m in "${menus[@]}"; do registo_tem "$m" && falhar "$m is still there after --remover"; done
+    registo_tem "$arranque" ravoQT && falhar "--remover during the message left the autostart value"
+    # A plain later start cannot run either, and says so itself.
     wine "$RAVOQT_EXE" 'C:\windows' >/dev/null 2>&1 &
     segundo=$!
-    esperar_fim 30 "$segundo"
-    codigo=$?
-    abertos=$(wine "$RAVOQT_DIALOGO" fechar ravoQT | tr -d '\r')
+    for ((i = 0; i < 300; i++)); do
+      abertos=$(wine "$RAVOQT_DIALOGO" contar ravoQT | tr -d '\r')
+      [ "$abertos" = 2 ] && break
+      sleep 0.1
+    done
+    wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
     esperar_fim 30 "$pid" >/dev/null
-    [ "$codigo" -eq 0 ] || falhar "the later start ended with $codigo"
-    [ "$abertos" = 1 ] || falhar "$abertos message boxes were open (expected the first start's only)"
+    esperar_fim 30 "$segundo" >/dev/null
+    [ "$abertos" = 2 ] || falhar "$abertos message boxes were open (expected one per start)"
+    ;;
+
+  linha_de_comando)
+    # --help lists every switch; --sair with nothing running ends at once, starting nothing.
+    saida=$(wine "$RAVOQT_EXE" --help 2>/dev/null | tr -d '\r')
+    for chave in --fundo --instalar --remover --sair --version --help; do
+      grep -q -- "^  $chave " <<<"$saida" || falhar "--help does not list $chave: $saida"
+    done
+    wine "$RAVOQT_EXE" --sair >/dev/null 2>&1 &
+    esperar_fim 30 $!
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "--sair with nothing running ended with $codigo"
     ;;
 
   instalador)

@@ -143,7 +143,7 @@ bool InstanciaUnicaWin32::tomar(const std::vector<std::string>& argumentos,
         if (!mutex.valida()) {
             // ERROR_ACCESS_DENIED: the name exists but is not ours to open; a running instance
             // of another session cannot hold it, so this is someone else's object.
-            erro_ = "single-instance mutex: " + texto_do_erro(codigo);
+            erro_ = "mutex da instância única: " + texto_do_erro(codigo);
             return false;
         }
         if (codigo != ERROR_ALREADY_EXISTS) {
@@ -159,7 +159,7 @@ bool InstanciaUnicaWin32::tomar(const std::vector<std::string>& argumentos,
             if (entregar(alvo, payload)) return false;
         }
         if (std::chrono::steady_clock::now() >= fim) {
-            erro_ = "the running instance did not take the start over";
+            erro_ = "o ravoQT em execução não aceitou o arranque";
             return false;
         }
         std::this_thread::sleep_for(pausa_procura);

@@ -2,6 +2,7 @@
 //
 //   dialogo procurar <title> <seconds>   waits for one; prints its text; exit 1 if none came
 //   dialogo fechar <title>               presses OK on every one; prints how many there were
+//   dialogo contar <title>               prints how many are open
 #include <windows.h>
 
 #include <cstdio>
@@ -80,6 +81,10 @@ int wmain(int argc, wchar_t** argv) {
             Sleep(100);
         }
         return 1;
+    }
+    if (acao == L"contar") {
+        std::printf("%zu\n", dialogos(titulo).size());
+        return 0;
     }
     if (acao == L"fechar") {
         const auto encontrados = dialogos(titulo);

@@ -28,6 +28,7 @@
 #include "plataforma/windows/instalador_win32.hpp"
 #include "plataforma/windows/instancia_unica_win32.hpp"
 #include "plataforma/windows/processos_win32.hpp"
+#include "plataforma/windows/programa/ajuda_windows.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/shell_webview2.hpp"
 #include "plataforma/windows/registo_win32.hpp"
@@ -81,18 +82,20 @@ void escrever_saida(std::string_view texto, DWORD qual = STD_OUTPUT_HANDLE) {
     if (consola_propria) CloseHandle(h);
 }
 
-bool em_portugues() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_PORTUGUESE; }
+// What the user reads follows the user's language as the page does: English for English,
+// Portuguese otherwise. The log stays Portuguese.
+bool em_ingles() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_ENGLISH; }
 
 // What the user reads when the web engine is missing: what is missing and where to get it.
 std::wstring texto_sem_webview2(bool falta_carregador) {
     if (falta_carregador) {
-        return em_portugues()
+        return !em_ingles()
                    ? L"Falta um ficheiro do ravoQT (WebView2Loader.dll) na pasta do programa.\n\n"
                      L"Instale o ravoQT de novo."
                    : L"A file of ravoQT (WebView2Loader.dll) is missing from the program's "
                      L"folder.\n\nPlease install ravoQT again.";
     }
-    return em_portugues()
+    return !em_ingles()
                ? L"O ravoQT precisa do Microsoft Edge WebView2 Runtime, que não está instalado "
                  L"neste computador.\n\nInstale-o a partir da página da Microsoft "
                  L"https://developer.microsoft.com/microsoft-edge/webview2/ (\"Evergreen "
@@ -139,7 +142,7 @@ struct Servicos {
                   return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(shell.hwnd()));
               },
               .item_de_caminho = [](const std::string& c) { return item_de_caminho(c); },
-              .textos = textos_bandeja_windows(em_portugues() ? "pt" : "en")} {
+              .textos = textos_bandeja_windows(em_ingles() ? "en" : "pt")} {
         atalhos.ao_evento(
             [this](const Acorde& acorde, EstadoTecla estado) { ao_atalho(app, acorde, estado); });
     }
@@ -158,8 +161,13 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     const std::vector<std::string> argumentos = argumentos_do_processo();
     const std::vector<std::string> sem_programa(argumentos.begin() + (argumentos.empty() ? 0 : 1),
                                                 argumentos.end());
+    // Asked by people and scripts, never by the program itself: answered with no instance.
     if (sem_programa.size() == 1 && sem_programa.front() == "--version") {
         escrever_saida(std::string(nome_produto) + " " + std::string(versao_produto()) + "\n");
+        return 0;
+    }
+    if (tem(sem_programa, "--help")) {
+        escrever_saida(texto_ajuda_windows(em_ingles()));
         return 0;
     }
 
@@ -178,6 +186,10 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::optional<ShellWebView2> shell;
     std::unique_ptr<Servicos> servicos;
     std::optional<std::string> sem_webview2;
+    // Why the web view failed after the start, once the loop has ended.
+    std::optional<std::string> falha_webview2;
+    // A first start that only had the command line to act on: nothing to run.
+    bool so_linha_de_comando = false;
     bool reiniciar = false;
 
     PassosArranque passos;
@@ -189,6 +201,20 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
                                 });
     };
     passos.construir = [&]() -> std::optional<std::string> {
+        // Nothing runs that could be removed or ended: the integration needs no window, no tray
+        // and no web engine, and neither does telling that nothing is running.
+        if (tem(sem_programa, chave_remover)) {
+            if (tem(sem_programa, chave_instalar)) (void)integracao.instalar_integracao();
+            integracao.remover_integracao();
+            so_linha_de_comando = true;
+            return std::nullopt;
+        }
+        if (tem(sem_programa, chave_sair)) {
+            escrever_saida(em_ingles() ? "ravoQT is not running\n" : "O ravoQT não está a correr\n",
+                           STD_ERROR_HANDLE);
+            so_linha_de_comando = true;
+            return std::nullopt;
+        }
         if ((sem_webview2 = verificar_webview2())) return "WebView2: " + *sem_webview2;
         shell.emplace(estado);
         shell->registar_operacao("shell/processo/reiniciar", [&](std::string, auto responder) {
@@ -208,16 +234,16 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
                                      responder(operacao_escrever(shell->hwnd(), args));
                                  });
         shell->ao_falhar([&](const std::string& descricao) {
-            // The runtime is there but refused to start: the same answer as a missing one.
+            // The user is told once the loop has ended and the instance is given up.
             escrever_log("WebView2: " + descricao);
-            avisar_sem_webview2(false);
+            falha_webview2 = descricao;
             shell->sair(1);
         });
         if (auto erro = shell->construir(janela_principal)) return erro;
         servicos = std::make_unique<Servicos>(estado, *shell, integracao);
         return preparar(servicos->app, sem_programa);
     };
-    passos.correr = [&] { return shell->correr(); };
+    passos.correr = [&] { return so_linha_de_comando ? 0 : shell->correr(); };
 
     std::ostringstream erros;
     int codigo = arrancar(passos, erros);
@@ -225,27 +251,30 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
         escrever_saida(mensagem_fatal(*erro) + "\n", STD_ERROR_HANDLE);
         return 1;
     }
+    if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
+    // The tray icon and the hotkeys go with their services; the instance lets go of its mutex
+    // and window, so that a relaunch becomes the new instance, and so that a start made while
+    // the user reads a message below does its own work instead of handing it to a program that
+    // can no longer act on it.
+    servicos.reset();
+    instancia.reset();
     if (sem_webview2) {
-        // The integration needs no web engine: the installer's and uninstaller's calls still do
-        // their work, without a dialog in their way; any other start tells the user.
+        // The integration needs no web engine: the installer's calls still do their work,
+        // without a dialog in their way; any other start tells the user.
         escrever_log("WebView2: " + *sem_webview2);
-        if (tem(sem_programa, chave_remover)) {
-            integracao.remover_integracao();
-            return 0;
-        }
         if (tem(sem_programa, chave_instalar)) {
+            // What was asked is done: the installer's call succeeds.
             if (auto feito = integracao.instalar_integracao(); !feito) {
                 escrever_log("instalar: " + feito.falha().texto);
+            } else {
+                codigo = 0;
             }
         } else {
             avisar_sem_webview2(sem_webview2->starts_with("WebView2Loader.dll"));
         }
+    } else if (falha_webview2) {
+        avisar_sem_webview2(false);
     }
-    if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
-    // The tray icon and the hotkeys go with their services; the instance lets go of its mutex
-    // and window, so that a relaunch becomes the new instance.
-    servicos.reset();
-    instancia.reset();
     if (reiniciar) {
         // It starts as a plain start would, with the window shown.
         wchar_t programa[32768];

@@ -143,14 +143,14 @@ std::string script_entrega(std::string_view evento, std::string_view payload_jso
 std::optional<std::string> verificar_webview2() {
     const Carregador& c = carregador();
     if (c.modulo == nullptr) {
-        return "WebView2Loader.dll could not be loaded (error " + std::to_string(GetLastError()) +
-               ")";
+        return "WebView2Loader.dll não carregou (erro " + std::to_string(GetLastError()) + ")";
     }
-    if (c.criar == nullptr || c.versao == nullptr) return "WebView2Loader.dll lacks its functions";
+    if (c.criar == nullptr || c.versao == nullptr)
+        return "WebView2Loader.dll não tem as suas funções";
     com::TextoCom versao;
     const HRESULT r = c.versao(nullptr, versao.receber());
     if (FAILED(r) || versao.texto().empty()) {
-        return "no WebView2 Runtime is installed (" + hresult(r) + ")";
+        return "o WebView2 Runtime não está instalado (" + hresult(r) + ")";
     }
     return std::nullopt;
 }
@@ -219,11 +219,11 @@ void ShellWebView2::ao_falhar(std::function<void(const std::string&)> tratador) 
 }
 
 std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& definicoes) {
-    if (pagina_embutida_vazia()) return "the page was not built into the program";
+    if (pagina_embutida_vazia()) return "a página não foi incluída no programa";
     script_ponte_ = script_ponte_windows();
-    if (!script_ponte_) return "the bridge script was not built into the program";
+    if (!script_ponte_) return "o script da ponte não foi incluído no programa";
     if (carregador().criar == nullptr) {
-        return verificar_webview2().value_or("WebView2Loader.dll lacks its functions");
+        return verificar_webview2().value_or("WebView2Loader.dll não tem as suas funções");
     }
     rotulo_ = std::string(definicoes.rotulo);
     definicoes_ = definicoes;
@@ -244,7 +244,7 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
     const std::wstring nome_classe(classe_janela);
     classe.lpszClassName = nome_classe.c_str();
     if (RegisterClassExW(&classe) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return "RegisterClassEx failed (error " + std::to_string(GetLastError()) + ")";
+        return "RegisterClassEx falhou (erro " + std::to_string(GetLastError()) + ")";
     }
 
     // Logical size on the monitor the window opens on (the primary one, where the cursor is).
@@ -268,7 +268,7 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
                             WS_OVERLAPPEDWINDOW, x, y, largura, altura, nullptr, nullptr, instancia,
                             this);
     if (hwnd_ == nullptr) {
-        return "CreateWindowEx failed (error " + std::to_string(GetLastError()) + ")";
+        return "CreateWindowEx falhou (erro " + std::to_string(GetLastError()) + ")";
     }
     janela_ = std::make_unique<JanelaWin32>(*this);
     // Tasks queued before the window existed.
@@ -283,14 +283,14 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
                 return ao_ambiente(resultado, ambiente);
             })
             .get());
-    if (FAILED(r)) return "the WebView2 environment could not be created (" + hresult(r) + ")";
+    if (FAILED(r)) return "o ambiente do WebView2 não foi criado (" + hresult(r) + ")";
     if (definicoes.visivel) ShowWindow(hwnd_, SW_SHOW);
     return std::nullopt;
 }
 
 HRESULT ShellWebView2::ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente) {
     if (FAILED(resultado) || ambiente == nullptr) {
-        falhar("the WebView2 environment could not be created (" + hresult(resultado) + ")");
+        falhar("o ambiente do WebView2 não foi criado (" + hresult(resultado) + ")");
         return S_OK;
     }
     web_->ambiente = com::Ptr<ICoreWebView2Environment>::copiar(ambiente);
@@ -301,19 +301,19 @@ HRESULT ShellWebView2::ao_ambiente(HRESULT resultado, ICoreWebView2Environment* 
                        return ao_controlador(resultado_c, controlador);
                    })
                    .get());
-    if (FAILED(r)) falhar("the web view could not be created (" + hresult(r) + ")");
+    if (FAILED(r)) falhar("a vista web não foi criada (" + hresult(r) + ")");
     return S_OK;
 }
 
 HRESULT ShellWebView2::ao_controlador(HRESULT resultado, ICoreWebView2Controller* controlador) {
     if (FAILED(resultado) || controlador == nullptr) {
-        falhar("the web view could not be created (" + hresult(resultado) + ")");
+        falhar("a vista web não foi criada (" + hresult(resultado) + ")");
         return S_OK;
     }
     web_->controlador = com::Ptr<ICoreWebView2Controller>::copiar(controlador);
     controlador->get_CoreWebView2(web_->vista.receber());
     if (!web_->vista) {
-        falhar("the web view has no CoreWebView2");
+        falhar("a vista web não tem CoreWebView2");
         return S_OK;
     }
     configurar_vista();
