@@ -23,7 +23,7 @@ list(REMOVE_ITEM RAVOQT_WINDOWS_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_windows STATIC ${RAVOQT_WINDOWS_FONTES})
 target_compile_options(ravoqt_windows PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(ravoqt_windows PUBLIC ravoqt_nucleo user32 shell32
-                                            advapi32 kernel32 winhttp shlwapi)
+                                            advapi32 kernel32 winhttp shlwapi comctl32)
 
 # Tests run under Wine with the build's own prefix; ferramentas/wine.sh prepares it (and the
 # display and wineserver) around ctest.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,19 +109,25 @@ TEST(BandejaWin32, ALeftClickChoosesItsEntryAndARightClickOpensTheMenu) {
     BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION));
     ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
 
-    // The shell's callbacks for a left click: the press does nothing, the release chooses the
-    // click's entry.
-    const auto rato = [&](UINT mensagem) {
-        SendMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, BandejaWin32::numero_icone,
-                     mensagem);
+    // The shell speaks version 4 to the icon: the event in the low word, the icon in the high
+    // one, the anchor point in wParam. The press and release come first and do nothing; the
+    // completed click (NIN_SELECT) or the keyboard's Enter (NIN_KEYSELECT) chooses the entry.
+    ASSERT_TRUE(bandeja.versao_4());
+    const auto rato = [&](UINT evento) {
+        SendMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, MAKEWPARAM(10, 10),
+                     MAKELPARAM(evento, BandejaWin32::numero_icone));
     };
     rato(WM_LBUTTONDOWN);
-    EXPECT_TRUE(escolhas.empty());
     rato(WM_LBUTTONUP);
+    EXPECT_TRUE(escolhas.empty());
+    rato(NIN_SELECT);
     EXPECT_EQ(escolhas, std::vector<std::string>{"abrir"});
+    rato(NIN_KEYSELECT);
+    EXPECT_EQ(escolhas.size(), 2U);
     rato(WM_MOUSEMOVE);
     rato(WM_MBUTTONUP);
-    EXPECT_EQ(escolhas.size(), 1U);
+    rato(WM_RBUTTONUP);  // the menu comes with WM_CONTEXTMENU, not with the release
+    EXPECT_EQ(escolhas.size(), 2U);
     escolhas.clear();
 
     // A right click opens the popup menu; the last entry is chosen with the keyboard.
@@ -142,8 +150,8 @@ TEST(BandejaWin32, ALeftClickChoosesItsEntryAndARightClickOpensTheMenu) {
         PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
         PostMessageW(popup, WM_KEYUP, VK_RETURN, 0);
     });
-    PostMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, BandejaWin32::numero_icone,
-                 WM_RBUTTONUP);
+    PostMessageW(bandeja.janela(), BandejaWin32::mensagem_icone, MAKEWPARAM(10, 10),
+                 MAKELPARAM(WM_CONTEXTMENU, BandejaWin32::numero_icone));
     const bool escolhido = testes::bombear_ate([&] { return !escolhas.empty(); });
     escolher.join();
     ASSERT_TRUE(escolhido);
@@ -168,6 +176,110 @@ TEST(BandejaWin32, TheIconComesBackAfterTaskbarCreatedAndGoesAtTheEnd) {
         EXPECT_TRUE(icone_presente(janela));
     }
     EXPECT_FALSE(icone_presente(janela));
+}
+
+// The shell played by a function that refuses the icon a number of times, as the taskbar does
+// while it starts at sign-in; everything else (the window, its timer, the broadcast, the message
+// loop) is the real one, and the tests above run the same class against the real shell.
+struct ShellQueRecusa {
+    int recusas = 0;  // NIM_ADD calls still to refuse
+    std::vector<DWORD> acoes;
+    std::wstring dica_acrescentada;
+    NotificarIcone funcao() {
+        return [this](DWORD acao, NOTIFYICONDATAW& dados) {
+            acoes.push_back(acao);
+            if (acao == NIM_ADD) {
+                if (recusas > 0) {
+                    --recusas;
+                    SetLastError(ERROR_TIMEOUT);
+                    return false;
+                }
+                dica_acrescentada = dados.szTip;
+            }
+            return true;
+        };
+    }
+    [[nodiscard]] int quantas(DWORD acao) const {
+        return static_cast<int>(std::count(acoes.begin(), acoes.end(), acao));
+    }
+};
+
+TEST(BandejaWin32, AnIconTheTaskbarRefusesIsAddedLaterWithTheLatestTooltip) {
+    std::vector<std::string> escolhas;
+    std::vector<std::string> linhas;
+    ShellQueRecusa shell;
+    shell.recusas = 3;
+    {
+        BandejaWin32 bandeja(
+            LoadIconW(nullptr, IDI_APPLICATION),
+            [&](std::string_view linha) { linhas.emplace_back(linha); }, shell.funcao(),
+            std::chrono::milliseconds(20));
+        // The start goes on without the icon.
+        ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
+        EXPECT_TRUE(bandeja.existe_icone("ravoqt"));
+        EXPECT_FALSE(bandeja.icone_na_barra());
+        ASSERT_EQ(linhas.size(), 1U);
+        EXPECT_TRUE(linhas[0].starts_with("bandeja: o ícone foi recusado")) << linhas[0];
+        // Changes made meanwhile succeed and are kept for the icon.
+        EXPECT_TRUE(bandeja.mudar_dica("ravoqt", "ravoQT — Ctrl+Shift+Alt+C").ok());
+        EXPECT_TRUE(bandeja.mudar_texto("winz", "x").ok());
+        EXPECT_EQ(shell.quantas(NIM_MODIFY), 0);
+
+        ASSERT_TRUE(testes::bombear_ate([&] { return bandeja.icone_na_barra(); }));
+        EXPECT_EQ(shell.quantas(NIM_ADD), 4);
+        EXPECT_EQ(shell.dica_acrescentada, L"ravoQT — Ctrl+Shift+Alt+C");
+        EXPECT_TRUE(bandeja.versao_4());
+        ASSERT_EQ(linhas.size(), 2U);
+        EXPECT_EQ(linhas[1], "bandeja: o ícone foi aceite");
+        // Once there, no more attempts.
+        testes::bombear_ate([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(shell.quantas(NIM_ADD), 4);
+        EXPECT_TRUE(bandeja.mudar_dica("ravoqt", "ravoQT — Win+Z").ok());
+        EXPECT_EQ(shell.quantas(NIM_MODIFY), 1);
+    }
+    // The icon that was added is taken away at the end.
+    EXPECT_EQ(shell.quantas(NIM_DELETE), 1);
+}
+
+TEST(BandejaWin32, TaskbarCreatedAddsAPendingIconAtOnceAndAPendingOneIsNeverDeleted) {
+    std::vector<std::string> escolhas;
+    ShellQueRecusa shell;
+    shell.recusas = 1;
+    {
+        // A timer too slow to matter here: only the broadcast can add the icon.
+        BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION), {}, shell.funcao(),
+                             std::chrono::hours(1));
+        ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
+        EXPECT_FALSE(bandeja.icone_na_barra());
+        SendMessageW(bandeja.janela(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        EXPECT_TRUE(bandeja.icone_na_barra());
+        EXPECT_EQ(shell.quantas(NIM_ADD), 2);
+    }
+    EXPECT_EQ(shell.quantas(NIM_DELETE), 1);
+
+    ShellQueRecusa sempre;
+    sempre.recusas = 1000;
+    {
+        BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION), {}, sempre.funcao(),
+                             std::chrono::milliseconds(10));
+        ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
+        testes::bombear_ate([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_GT(sempre.quantas(NIM_ADD), 2);
+    }
+    EXPECT_EQ(sempre.quantas(NIM_DELETE), 0);
+}
+
+TEST(BandejaWin32, TheIconIsTheSmallOneOfTheNotificationArea) {
+    HICON icone = icone_pequeno(nullptr, IDI_APPLICATION);
+    ASSERT_NE(icone, nullptr);
+    ICONINFO info{};
+    ASSERT_NE(GetIconInfo(icone, &info), 0);
+    BITMAP mapa{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof mapa, &mapa);
+    EXPECT_EQ(mapa.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    DestroyIcon(icone);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "plataforma/windows/bandeja_win32.hpp"
 
+#include <commctrl.h>
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <utility>
@@ -32,20 +35,40 @@ void copiar_campo(wchar_t (&campo)[N], const std::wstring& texto) {
     campo[n] = L'\0';
 }
 
+constexpr UINT_PTR temporizador_acrescentar = 1;
+
 }  // namespace
 
-HICON icone_da_aplicacao() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512)); }
+HICON icone_pequeno(HINSTANCE modulo, const wchar_t* id) {
+    HICON icone = nullptr;
+    if (FAILED(LoadIconMetric(modulo, id, LIM_SMALL, &icone))) return nullptr;
+    return icone;
+}
 
-BandejaWin32::BandejaWin32(HICON icone)
+HICON icone_da_aplicacao() {
+    // Loaded once and kept for the program's life.
+    static const HICON icone = icone_pequeno(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512));
+    return icone;
+}
+
+BandejaWin32::BandejaWin32(HICON icone, std::function<void(std::string_view)> registar,
+                           NotificarIcone notificar, std::chrono::milliseconds intervalo)
     : icone_(icone),
+      registar_(std::move(registar)),
+      notificar_(notificar ? std::move(notificar)
+                           : NotificarIcone([](DWORD acao, NOTIFYICONDATAW& dados) {
+                                 return Shell_NotifyIconW(acao, &dados) != 0;
+                             })),
+      intervalo_(intervalo),
       msg_barra_criada_(RegisterWindowMessageW(L"TaskbarCreated")),
       janela_(L"ravoQT.Bandeja", JanelaOculta::Tipo::topo,
               [this](UINT m, WPARAM w, LPARAM l) { return tratar(m, w, l); }) {}
 
 BandejaWin32::~BandejaWin32() {
-    if (icone_criado_) {
+    if (janela_.hwnd() != nullptr) KillTimer(janela_.hwnd(), temporizador_acrescentar);
+    if (icone_na_barra_) {
         NOTIFYICONDATAW dados = dados_icone(0);
-        Shell_NotifyIconW(NIM_DELETE, &dados);
+        notificar_(NIM_DELETE, dados);
     }
     if (menu_ != nullptr) DestroyMenu(menu_);
 }
@@ -62,9 +85,29 @@ NOTIFYICONDATAW BandejaWin32::dados_icone(UINT campos) const {
     return dados;
 }
 
-bool BandejaWin32::acrescentar_icone() {
+void BandejaWin32::acrescentar_icone() {
     NOTIFYICONDATAW dados = dados_icone(NIF_MESSAGE | NIF_ICON | NIF_TIP);
-    return Shell_NotifyIconW(NIM_ADD, &dados) != 0;
+    if (!notificar_(NIM_ADD, dados)) {
+        // The taskbar is not there yet (sign-in) or is starting again: try later.
+        const DWORD erro = GetLastError();
+        if (!recusa_registada_ && registar_) {
+            recusa_registada_ = true;
+            registar_("bandeja: o ícone foi recusado (" + texto_do_erro(erro) +
+                      "); nova tentativa até a barra de tarefas o aceitar");
+        }
+        SetTimer(janela_.hwnd(), temporizador_acrescentar, static_cast<UINT>(intervalo_.count()),
+                 nullptr);
+        return;
+    }
+    KillTimer(janela_.hwnd(), temporizador_acrescentar);
+    icone_na_barra_ = true;
+    // Version 4: clicks arrive as NIN_SELECT and WM_CONTEXTMENU, with the keyboard's too.
+    dados.uVersion = NOTIFYICON_VERSION_4;
+    versao_4_ = notificar_(NIM_SETVERSION, dados);
+    if (recusa_registada_ && registar_) {
+        recusa_registada_ = false;
+        registar_("bandeja: o ícone foi aceite");
+    }
 }
 
 Resultado<> BandejaWin32::criar_icone(const DescricaoIcone& descricao) {
@@ -100,16 +143,8 @@ Resultado<> BandejaWin32::criar_no_fio(const DescricaoIcone& descricao) {
     dica_ = largo(descricao.dica);
     entrada_do_clique_ = descricao.entrada_do_clique;
     ao_menu_ = descricao.ao_menu;
-    if (!acrescentar_icone()) {
-        const Falha falha{"Shell_NotifyIcon: " + ultima_falha().texto};
-        DestroyMenu(menu_);
-        menu_ = nullptr;
-        const std::lock_guard trinco(trinco_);
-        ids_entradas_.clear();
-        id_icone_.clear();
-        return falha;
-    }
     icone_criado_ = true;
+    acrescentar_icone();
     return {};
 }
 
@@ -123,8 +158,13 @@ Resultado<> BandejaWin32::mudar_dica(const std::string& id_icone, const std::str
     Resultado<> resultado = Falha{"not run"};
     janela_.executar([&] {
         dica_ = largo(dica);
+        // A pending icon is added with the tooltip of the moment.
+        if (!icone_na_barra_) {
+            resultado = {};
+            return;
+        }
         NOTIFYICONDATAW dados = dados_icone(NIF_TIP);
-        if (Shell_NotifyIconW(NIM_MODIFY, &dados) == 0) {
+        if (!notificar_(NIM_MODIFY, dados)) {
             resultado = Falha{"Shell_NotifyIcon: " + ultima_falha().texto};
         } else {
             resultado = {};
@@ -174,10 +214,8 @@ Resultado<> BandejaWin32::ativar(const std::string& id_entrada, bool ativa) {
     return resultado;
 }
 
-void BandejaWin32::mostrar_menu() {
+void BandejaWin32::mostrar_menu(POINT ponto) {
     if (menu_ == nullptr) return;
-    POINT ponto{};
-    GetCursorPos(&ponto);
     // Without the window in front the menu would not close on a click elsewhere; the WM_NULL
     // after it makes the next right click open it again at once.
     SetForegroundWindow(janela_.hwnd());
@@ -187,13 +225,28 @@ void BandejaWin32::mostrar_menu() {
 
 std::optional<LRESULT> BandejaWin32::tratar(UINT mensagem, WPARAM w, LPARAM l) {
     if (mensagem == mensagem_icone) {
-        // Without NIM_SETVERSION the shell passes the mouse message itself.
-        const auto rato = static_cast<UINT>(l);
-        if (rato == WM_LBUTTONUP && !entrada_do_clique_.empty() && ao_menu_) {
+        // Version 4 passes the event in the low word and the anchor point in `w`: a completed
+        // click or the keyboard's Enter is NIN_SELECT or NIN_KEYSELECT, the menu's request
+        // WM_CONTEXTMENU. Without it the shell passes the mouse message itself.
+        const UINT evento = versao_4_ ? LOWORD(l) : static_cast<UINT>(l);
+        const bool escolher =
+            versao_4_ ? (evento == NIN_SELECT || evento == NIN_KEYSELECT) : evento == WM_LBUTTONUP;
+        const bool menu = versao_4_ ? evento == WM_CONTEXTMENU : evento == WM_RBUTTONUP;
+        if (escolher && !entrada_do_clique_.empty() && ao_menu_) {
             ao_menu_(entrada_do_clique_);
-        } else if (rato == WM_RBUTTONUP) {
-            mostrar_menu();
+        } else if (menu) {
+            POINT ponto{};
+            if (versao_4_) {
+                ponto = {GET_X_LPARAM(w), GET_Y_LPARAM(w)};
+            } else {
+                GetCursorPos(&ponto);
+            }
+            mostrar_menu(ponto);
         }
+        return 0;
+    }
+    if (mensagem == WM_TIMER && w == temporizador_acrescentar) {
+        if (icone_criado_ && !icone_na_barra_) acrescentar_icone();
         return 0;
     }
     if (mensagem == WM_COMMAND && HIWORD(w) == 0) {
@@ -207,8 +260,11 @@ std::optional<LRESULT> BandejaWin32::tratar(UINT mensagem, WPARAM w, LPARAM l) {
         return 0;
     }
     if (mensagem == msg_barra_criada_ && msg_barra_criada_ != 0) {
-        // Explorer started again with an empty notification area: put the icon back.
-        if (icone_criado_) acrescentar_icone();
+        // Explorer started (again) with an empty notification area: put the icon there.
+        if (icone_criado_) {
+            icone_na_barra_ = false;
+            acrescentar_icone();
+        }
         return 0;
     }
     return std::nullopt;

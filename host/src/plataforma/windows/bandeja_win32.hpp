@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plataforma/bandeja.hpp"
@@ -11,8 +13,15 @@
 
 namespace ravoqt::win32 {
 
-// The application's own icon (icon group 32512 of the exe), or NULL when the exe carries none.
+// The application's own icon (icon group 32512 of the exe) at the notification area's size (the
+// small-icon metric, drawn from the image of that size rather than the large one scaled down),
+// or NULL when the exe carries none.
 HICON icone_da_aplicacao();
+// The icon `id` of `modulo` (NULL for the system's) at the small-icon metric; NULL if none.
+HICON icone_pequeno(HINSTANCE modulo, const wchar_t* id);
+
+// The one call the tray makes into the shell: Shell_NotifyIconW. Tests put a failing one here.
+using NotificarIcone = std::function<bool(DWORD acao, NOTIFYICONDATAW& dados)>;
 
 // The notification-area icon through Shell_NotifyIconW, owned by a hidden top-level window of the
 // message loop's thread: its callbacks (clicks) and the menu's choices arrive there, and so does
@@ -21,10 +30,17 @@ HICON icone_da_aplicacao();
 // with TrackPopupMenu, the window put in front first and sent WM_NULL after, so that the menu
 // closes when the user clicks elsewhere. The icon is removed when the service goes. Create and
 // destroy it on the loop's thread; the change calls may come from any thread.
+//
+// At sign-in the taskbar may not be ready when the program starts: an icon the shell refuses is
+// pending, not a failure. The tray is built all the same, and the icon is added again on a timer
+// and at "TaskbarCreated" until the shell takes it; tooltip changes meanwhile are kept for it.
 class BandejaWin32 final : public ServicoBandeja {
   public:
-    // `icone` is not owned (LoadIcon's icons are shared); NULL makes criar_icone fail with "ícone".
-    explicit BandejaWin32(HICON icone);
+    // `icone` is not owned; NULL makes criar_icone fail with "ícone". `registar` receives one log
+    // line when the shell refuses the icon and one when it takes it after all.
+    explicit BandejaWin32(HICON icone, std::function<void(std::string_view)> registar = {},
+                          NotificarIcone notificar = {},
+                          std::chrono::milliseconds intervalo = std::chrono::seconds(2));
     ~BandejaWin32() override;
     BandejaWin32(const BandejaWin32&) = delete;
     BandejaWin32& operator=(const BandejaWin32&) = delete;
@@ -42,17 +58,25 @@ class BandejaWin32 final : public ServicoBandeja {
     static constexpr UINT numero_icone = 1;
     static constexpr UINT mensagem_icone = WM_APP + 1;
     [[nodiscard]] HMENU menu() const { return menu_; }
+    // Whether the shell holds the icon now (false while it is pending), and whether it speaks
+    // the version-4 callbacks to it (for tests).
+    [[nodiscard]] bool icone_na_barra() const { return icone_na_barra_; }
+    [[nodiscard]] bool versao_4() const { return versao_4_; }
 
   private:
     std::optional<LRESULT> tratar(UINT mensagem, WPARAM w, LPARAM l);
     Resultado<> criar_no_fio(const DescricaoIcone& descricao);
     NOTIFYICONDATAW dados_icone(UINT campos) const;
-    bool acrescentar_icone();
-    void mostrar_menu();
+    // Adds the icon; when the shell refuses, retries on the timer.
+    void acrescentar_icone();
+    void mostrar_menu(POINT ponto);
     // The command number of an entry; 0 when there is none.
     UINT comando_de(const std::string& id_entrada);
 
     HICON icone_;
+    std::function<void(std::string_view)> registar_;
+    NotificarIcone notificar_;
+    std::chrono::milliseconds intervalo_;
     UINT msg_barra_criada_;
     std::mutex trinco_;  // guards the ids below; the menu and the icon are used on the loop only
     std::string id_icone_;
@@ -61,7 +85,10 @@ class BandejaWin32 final : public ServicoBandeja {
     std::string entrada_do_clique_;
     std::function<void(const std::string&)> ao_menu_;
     HMENU menu_ = nullptr;
-    bool icone_criado_ = false;
+    bool icone_criado_ = false;    // the tray was built: the icon is wanted
+    bool icone_na_barra_ = false;  // the shell holds it
+    bool versao_4_ = false;
+    bool recusa_registada_ = false;
     JanelaOculta janela_;
 };
 

@@ -126,7 +126,7 @@ void tornar_ciente_de_dpi() {
 // The services of the Windows host, wired into the application.
 struct Servicos {
     Servicos(Estado& estado, ShellWebView2& shell, Integracao& integracao)
-        : bandeja(win32::icone_da_aplicacao()),
+        : bandeja(win32::icone_da_aplicacao(), [](std::string_view linha) { escrever_log(linha); }),
           app{.estado = estado,
               .shell = shell,
               .atalhos = atalhos,
