@@ -69,7 +69,7 @@ target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nuc
 add_library(ravoqt_janela_windows STATIC
   ${RAVOQT_WINDOWS_SRC}/shell_webview2.cpp
   ${RAVOQT_WINDOWS_SRC}/escrita_clipboard.cpp)
-target_link_libraries(ravoqt_janela_windows PUBLIC ravoqt_nucleo ravoqt_pagina_windows webview2_sdk
+target_link_libraries(ravoqt_janela_windows PUBLIC ravoqt_windows ravoqt_nucleo ravoqt_pagina_windows webview2_sdk
                                                    shlwapi ole32 shell32 user32 gdi32)
 
 # ---- Resources: manifest, icon group 32512 (nine sizes made from the SVG), version ----

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
+#include "registo_log.hpp"
 
 namespace ravoqt {
 namespace {
@@ -176,11 +178,11 @@ void JanelaWin32::restaurar() {
 void JanelaWin32::focar() {
     shell_.no_ciclo([this] {
         HWND hwnd = shell_.hwnd_;
-        // Windows hands the foreground only to the process the user last acted in; a later
-        // start allowed us (AllowSetForegroundWindow) before handing over its arguments.
-        SetForegroundWindow(hwnd);
-        BringWindowToTop(hwnd);
-        SetFocus(hwnd);
+        // A later start allowed us (AllowSetForegroundWindow) before handing its arguments over;
+        // after the shortcut the program in front holds the right, and we borrow its input.
+        if (!win32::tomar_primeiro_plano(hwnd)) {
+            escrever_log("janela: o Windows não deu o primeiro plano à janela");
+        }
         if (shell_.web_ && shell_.web_->controlador) {
             shell_.web_->controlador->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         }
