@@ -1,14 +1,17 @@
 // The Windows program's pieces that run without a web engine: the page built into the program
 // (decompressed with the cross-built Brotli) as the shell serves it, and the native clipboard
 // write read back through the real clipboard.
+#include <WebView2.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "definicoes.hpp"
 #include "pagina/recursos.hpp"
+#include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
 #include "servidor_web.hpp"
@@ -60,6 +63,22 @@ TEST(PaginaWindows, BridgeScriptTalksToTheWebViewChannel) {
     EXPECT_NE(script->find("__RAVOQT__"), std::string::npos);
     // The channel's address follows the page's origin: http://ipc.localhost under WebView2.
     EXPECT_NE(script->find("ipc.localhost"), std::string::npos);
+}
+
+// A handler the web view calls answers a failure for an exception instead of unwinding through
+// the web view's own frames.
+TEST(Com, AnExceptionInAHandlerBecomesAFailedResult) {
+    int chamadas = 0;
+    auto lanca = com::tratador<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [&](HRESULT, LPCWSTR) -> HRESULT {
+            ++chamadas;
+            throw std::runtime_error("falhou");
+        });
+    auto responde = com::tratador<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_FALSE; });
+    EXPECT_EQ(lanca->Invoke(S_OK, L"null"), E_UNEXPECTED);
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_EQ(responde->Invoke(S_OK, L"null"), S_FALSE);
 }
 
 // ---- the "HTML Format" block ----

@@ -66,6 +66,13 @@ class Tratador(http.server.BaseHTTPRequestHandler):
             return self.redirecionar("/" + resto)
         if tipo == "ciclo":
             return self.redirecionar("/ciclo")
+        if tipo == "proxy":
+            # What a proxy that wants a login answers.
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="proxy"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         corpo = self.ficheiro(resto) if tipo in ("ficheiros", "sem-tamanho", "corta", "para") else None
         if corpo is None:
             self.send_error(404)

@@ -146,6 +146,8 @@ TEST_F(DescargaHttps, RecusasNaoDeixamFicheiro) {
          folgados, "certificate"},
         {"redirect loop", srv.endereco("/ciclo"), folgados, "too many redirects"},
         {"not found", srv.endereco("/ficheiros/nao-ha.bin"), folgados, "HTTP 404"},
+        {"a proxy that wants a login", srv.endereco("/proxy/corpo.bin"), folgados,
+         "proxy asks for a login (HTTP 407"},
         {"closed mid-download", srv.endereco("/corta/corpo.bin"), folgados, "ended after"},
         {"stalled", srv.endereco("/para/corpo.bin"), limites(1 << 20, 60, 2), "nothing arrived"},
         {"slower than the whole limit", srv.endereco("/para/corpo.bin"), limites(1 << 20, 3, 30),

@@ -213,6 +213,15 @@ class Transferencia {
                 if (!atual) return Falha{"redirect refused: " + atual.falha().texto};
                 continue;
             }
+            if (estado == 407) {
+                // The system's proxy wants a login the program has none of: say so in the log,
+                // where a bare status would read like the update server's own refusal.
+                return Falha{
+                    "the proxy asks for a login (HTTP 407 Proxy Authentication "
+                    "Required) for " +
+                    estreito(atual.valor().completo) +
+                    ": updates need a proxy that lets the user through without one"};
+            }
             if (estado != 200) {
                 return Falha{"the server answered HTTP " + std::to_string(estado) + " for " +
                              estreito(atual.valor().completo)};

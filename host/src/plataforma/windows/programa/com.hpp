@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "registo_log.hpp"
 
 namespace ravoqt::com {
 
@@ -86,8 +89,16 @@ class Tratador<I, HRESULT (STDMETHODCALLTYPE C::*)(A...)> final : public I {
         if (restantes == 0) delete this;
         return restantes;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(A... argumentos) override {
-        return funcao_ ? funcao_(argumentos...) : S_OK;
+    // The web view calls this through its own frames: nothing may unwind through them.
+    HRESULT STDMETHODCALLTYPE Invoke(A... argumentos) noexcept override {
+        try {
+            return funcao_ ? funcao_(argumentos...) : S_OK;
+        } catch (const std::exception& e) {
+            escrever_log(std::string("WebView2: exceção num tratador: ") + e.what());
+        } catch (...) {
+            escrever_log("WebView2: exceção num tratador");
+        }
+        return E_UNEXPECTED;
     }
 
   private:
