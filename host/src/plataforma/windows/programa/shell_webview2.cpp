@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/windows/medidas_janela.hpp"
 #include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
@@ -86,8 +87,6 @@ std::wstring pasta_dados() {
     if (n == 0 || n >= MAX_PATH * 2) return {};
     return std::wstring(pasta, n) + L"\\ravoQT\\WebView2";
 }
-
-int escala(int logico, UINT dpi) { return MulDiv(logico, static_cast<int>(dpi), 96); }
 
 UINT dpi_da_janela(HWND hwnd) {
     using Funcao = UINT(WINAPI*)(HWND);
@@ -257,8 +256,11 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
     info.cbSize = sizeof info;
     GetMonitorInfoW(monitor, &info);
     const UINT dpi = dpi_do_monitor(monitor);
-    const int largura = escala(definicoes.largura, dpi);
-    const int altura = escala(definicoes.altura, dpi);
+    // The size is the page's: the client area, the frame around it.
+    const SIZE exterior =
+        win32::tamanho_exterior(definicoes.largura, definicoes.altura, dpi, WS_OVERLAPPEDWINDOW);
+    const int largura = exterior.cx;
+    const int altura = exterior.cy;
     const RECT& area = info.rcWork;
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
@@ -630,12 +632,11 @@ LRESULT ShellWebView2::tratar(UINT mensagem, WPARAM w, LPARAM l) {
             return 0;
         case WM_GETMINMAXINFO: {
             auto* limites = reinterpret_cast<MINMAXINFO*>(l);  // NOLINT: Win32 idiom
-            const UINT dpi = dpi_da_janela(hwnd_);
-            RECT r{0, 0, escala(definicoes_.largura_minima, dpi),
-                   escala(definicoes_.altura_minima, dpi)};
-            AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
-            limites->ptMinTrackSize.x = r.right - r.left;
-            limites->ptMinTrackSize.y = r.bottom - r.top;
+            const SIZE minimo =
+                win32::tamanho_exterior(definicoes_.largura_minima, definicoes_.altura_minima,
+                                        dpi_da_janela(hwnd_), WS_OVERLAPPEDWINDOW);
+            limites->ptMinTrackSize.x = minimo.cx;
+            limites->ptMinTrackSize.y = minimo.cy;
             return 0;
         }
         case WM_DPICHANGED: {
