@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "plataforma/windows/win32.hpp"
 #include "processo_ajudante.hpp"
 
 namespace ravoqt::win32 {
@@ -102,6 +104,28 @@ TEST(InstanciaUnicaWin32, ALaterProcessExitsZeroOnlyAfterTheInstanceTookItsArgum
     const auto fim_segunda =
         (static_cast<unsigned long long>(saiu.dwHighDateTime) << 32U) | saiu.dwLowDateTime;
     EXPECT_GE(fim_segunda, inicio_ciclo);
+}
+
+// A start above the shell's integrity level cannot be reached by the starts the shell makes, so
+// the program refuses to run so. Wine runs every program at one level: there a start is never
+// above the shell, and the rule is seen on the levels themselves.
+TEST(InstanciaUnicaWin32, OnlyAStartAboveTheShellsIntegrityLevelIsRefused) {
+    EXPECT_FALSE(elevado_acima_do_ambiente());
+    struct Caso {
+        DWORD nosso, ambiente;
+        bool acima;
+    };
+    for (const Caso& c : {
+             Caso{SECURITY_MANDATORY_HIGH_RID, SECURITY_MANDATORY_MEDIUM_RID, true},
+             Caso{SECURITY_MANDATORY_SYSTEM_RID, SECURITY_MANDATORY_MEDIUM_RID, true},
+             Caso{SECURITY_MANDATORY_HIGH_RID, SECURITY_MANDATORY_HIGH_RID, false},  // UAC off
+             Caso{SECURITY_MANDATORY_MEDIUM_RID, SECURITY_MANDATORY_MEDIUM_RID, false},
+             Caso{SECURITY_MANDATORY_MEDIUM_RID, SECURITY_MANDATORY_HIGH_RID, false},
+             Caso{SECURITY_MANDATORY_HIGH_RID, 0, false},  // the shell's level unreadable
+             Caso{0, SECURITY_MANDATORY_MEDIUM_RID, false},
+         }) {
+        EXPECT_EQ(acima_do_ambiente(c.nosso, c.ambiente), c.acima) << c.nosso << " " << c.ambiente;
+    }
 }
 
 }  // namespace

@@ -83,6 +83,24 @@ bool do_mesmo_utilizador(HWND janela, DWORD& pid) {
     return !meu.empty() && dele == meu;
 }
 
+// The mandatory integrity level of a process's token (SECURITY_MANDATORY_*_RID); 0 if unknown.
+DWORD nivel_de_integridade(HANDLE processo) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(processo, TOKEN_QUERY, &token) == 0) return 0;
+    const Pega pega(token);
+    DWORD tamanho = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &tamanho);
+    if (tamanho == 0) return 0;
+    std::vector<unsigned char> memoria(tamanho);
+    if (GetTokenInformation(token, TokenIntegrityLevel, memoria.data(), tamanho, &tamanho) == 0) {
+        return 0;
+    }
+    const auto* rotulo = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(memoria.data());
+    PSID sid = rotulo->Label.Sid;
+    if (sid == nullptr || IsValidSid(sid) == 0 || *GetSidSubAuthorityCount(sid) == 0) return 0;
+    return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1U);
+}
+
 }  // namespace
 
 std::string codificar_pedido(const PedidoArranque& pedido) {
@@ -121,6 +139,22 @@ std::wstring sid_do_utilizador() {
     std::wstring resultado(texto);
     LocalFree(texto);
     return resultado;
+}
+
+bool acima_do_ambiente(DWORD nosso, DWORD do_ambiente) {
+    return nosso != 0 && do_ambiente != 0 && nosso > do_ambiente;
+}
+
+bool elevado_acima_do_ambiente() {
+    DWORD pid = 0;
+    if (HWND ambiente = GetShellWindow(); ambiente != nullptr) {
+        GetWindowThreadProcessId(ambiente, &pid);
+    }
+    if (pid == 0) return false;
+    const Pega processo(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!processo.valida()) return false;
+    return acima_do_ambiente(nivel_de_integridade(GetCurrentProcess()),
+                             nivel_de_integridade(processo.get()));
 }
 
 InstanciaUnicaWin32::InstanciaUnicaWin32(std::wstring nome) {

@@ -30,6 +30,15 @@ std::optional<PedidoArranque> descodificar_pedido(std::string_view bytes);
 // The current user's SID as text ("S-1-5-21-…"); empty when the token cannot be read.
 std::wstring sid_do_utilizador();
 
+// Whether this process runs above the integrity level of the desktop's shell (Explorer), as
+// "Run as administrator" with UAC on makes it. Such an instance is out of reach of the starts
+// the shell makes for the user: they cannot open its mutex, and WM_COPYDATA does not cross up the
+// integrity levels. False when either level cannot be read, and where every program runs at one
+// level (UAC off).
+bool elevado_acima_do_ambiente();
+// The rule itself, on two mandatory integrity levels (SECURITY_MANDATORY_*_RID); 0 is unknown.
+bool acima_do_ambiente(DWORD nosso, DWORD do_ambiente);
+
 // One running process per user and session. The first start creates a named mutex in the
 // session's namespace whose name carries the user's SID, and a hidden window whose class name
 // carries it too. A later start finds that window, checks that its process runs as the same user,

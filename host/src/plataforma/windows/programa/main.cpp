@@ -111,6 +111,18 @@ void avisar_sem_webview2(bool falta_carregador) {
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+void avisar_elevado() {
+    const wchar_t* texto =
+        !em_ingles()
+            ? L"O ravoQT foi aberto como administrador e não corre assim: os menus do "
+              L"Explorador, o arranque com a sessão e os outros programas não chegam a um ravoQT "
+              L"de administrador.\n\nAbra-o de novo sem \"Executar como administrador\"."
+            : L"ravoQT was started as administrator and does not run that way: Explorer's "
+              L"menus, the start at sign-in and other programs cannot reach an administrator's "
+              L"ravoQT.\n\nStart it again without \"Run as administrator\".";
+    MessageBoxW(nullptr, texto, L"ravoQT", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
 void tornar_ciente_de_dpi() {
     // Per monitor, v2, by API call: the manifest asks for nothing but the common controls.
     using Funcao = BOOL(WINAPI*)(HANDLE);
@@ -186,6 +198,8 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::optional<ShellWebView2> shell;
     std::unique_ptr<Servicos> servicos;
     std::optional<std::string> sem_webview2;
+    // Why this start cannot run at all (no web engine, or as administrator), for the log.
+    std::optional<std::string> sem_arranque;
     // Why the web view failed after the start, once the loop has ended.
     std::optional<std::string> falha_webview2;
     // A first start that only had the command line to act on: nothing to run.
@@ -215,7 +229,14 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             so_linha_de_comando = true;
             return std::nullopt;
         }
-        if ((sem_webview2 = verificar_webview2())) return "WebView2: " + *sem_webview2;
+        if (win32::elevado_acima_do_ambiente()) {
+            sem_arranque = "o ravoQT não corre como administrador";
+            return sem_arranque;
+        }
+        if ((sem_webview2 = verificar_webview2())) {
+            sem_arranque = "WebView2: " + *sem_webview2;
+            return sem_arranque;
+        }
         shell.emplace(estado);
         shell->registar_operacao("shell/processo/reiniciar", [&](std::string, auto responder) {
             // After an update the installer, waiting for this process to end, starts the new
@@ -258,10 +279,10 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     // can no longer act on it.
     servicos.reset();
     instancia.reset();
-    if (sem_webview2) {
+    if (sem_arranque) {
         // The integration needs no web engine: the installer's calls still do their work,
         // without a dialog in their way; any other start tells the user.
-        escrever_log("WebView2: " + *sem_webview2);
+        escrever_log(*sem_arranque);
         if (tem(sem_programa, chave_instalar)) {
             // What was asked is done: the installer's call succeeds.
             if (auto feito = integracao.instalar_integracao(); !feito) {
@@ -269,8 +290,10 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             } else {
                 codigo = 0;
             }
-        } else {
+        } else if (sem_webview2) {
             avisar_sem_webview2(sem_webview2->starts_with("WebView2Loader.dll"));
+        } else {
+            avisar_elevado();
         }
     } else if (falha_webview2) {
         avisar_sem_webview2(false);
