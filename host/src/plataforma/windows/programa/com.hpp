@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "registo_log.hpp"
+#include "log.hpp"
 
 namespace ravoqt::com {
 

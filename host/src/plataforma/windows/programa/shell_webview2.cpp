@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "log.hpp"
 #include "plataforma/windows/medidas_janela.hpp"
 #include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
-#include "registo_log.hpp"
 
 namespace ravoqt {
 namespace {
