@@ -1,6 +1,8 @@
 // The text shapes for other programs, checked by those programs' own readers (markdown-it,
 // Python's csv module, JSON.parse, SQLite, pdflatex), and byte for byte where a rule fixes
 // the layout.
+import { csvParseRows } from "d3-dsv";
+import fc from "fast-check";
 import MarkdownIt from "markdown-it";
 import { describe, expect, it } from "vitest";
 import { executar, pastaTemporaria, python } from "./amostras/externos";
@@ -246,6 +248,65 @@ describe("each text shape read back by a real reader", () => {
   });
 });
 
+describe("any cells, read back exactly", () => {
+  // Cells of any characters, lone surrogates and line breaks of every kind included.
+  const celula = fc.oneof(
+    fc.string({ unit: "binary" }),
+    fc.constantFrom("", " ", "\t", '"', ",", "\r", "\n", "\r\n", '" a ,'),
+  );
+  const linha = fc.array(celula, { minLength: 1, maxLength: 4 });
+  const bloco = fc.record({
+    titulos: fc.array(celula, { maxLength: 4 }),
+    partes: fc.array(fc.array(linha, { minLength: 1, maxLength: 4 }), {
+      minLength: 1,
+      maxLength: 3,
+    }),
+  });
+  const empilhar = (partes: string[][][]): Bloco["linhas"] =>
+    partes.flatMap((p, i) => (i > 0 ? [undefined, ...p] : p));
+
+  it("d3-dsv reads the CSV back to the rows", () => {
+    fc.assert(
+      fc.property(bloco, fc.boolean(), ({ titulos, partes }, comTitulos) => {
+        // A record of one empty field reads as an empty line, which readers drop at the end.
+        const cheias = partes.map((p) => p.map((l) => (l.length === 1 && l[0] === "" ? ["x"] : l)));
+        const b: Bloco = { titulos, linhas: empilhar(cheias) };
+        const copia = copiar(b, "csv", comTitulos);
+        fc.pre(copia.resumo.valores !== 1 || (comTitulos && b.titulos.length > 0));
+        const registos = cheias.flatMap((p, i) => (i > 0 ? [[""], ...p] : p));
+        const cabecalho = comTitulos && b.titulos.length > 0 ? [b.titulos] : [];
+        expect(csvParseRows(copia.texto)).toEqual([...cabecalho, ...registos]);
+      }),
+    );
+  });
+
+  it("JSON.parse reads the JSON back to the rows, or to objects of every column", () => {
+    fc.assert(
+      fc.property(bloco, fc.boolean(), ({ titulos, partes }, comTitulos) => {
+        const copia = copiar({ titulos, linhas: empilhar(partes) }, "json", comTitulos);
+        fc.pre(copia.resumo.valores !== 1 || (comTitulos && titulos.length > 0));
+        const lido: unknown = JSON.parse(copia.texto);
+        if (!comTitulos || titulos.length === 0) {
+          expect(lido).toEqual(partes.flat());
+          return;
+        }
+        const esperados = partes.flatMap((p) => {
+          const w = Math.max(titulos.length, ...p.map((l) => l.length));
+          return p.map((l) => Array.from({ length: w }, (_, k) => l[k] ?? ""));
+        });
+        // Names are unique, so each object has one key per column; values keep column order
+        // wherever the names do not look like array indexes.
+        expect((lido as object[]).map((o) => Object.keys(o).length)).toEqual(
+          esperados.map((l) => l.length),
+        );
+        expect((lido as object[]).map((o) => Object.values(o).sort())).toEqual(
+          esperados.map((l) => [...l].sort()),
+        );
+      }),
+    );
+  });
+});
+
 // ---- Layouts fixed to the byte ----
 
 const linhas = (...l: string[]) => l.join("\n");
@@ -325,6 +386,13 @@ describe("each text shape laid out byte for byte", () => {
       ),
     ],
     ["json with titles and no rows", { titulos: ["A"], linhas: [] }, "json", true, "[]"],
+    [
+      "json: a column named __proto__ is a key like any other",
+      { titulos: ["__proto__", "b"], linhas: [["x", 'say "hi"\n']] },
+      "json",
+      true,
+      linhas("[", "  {", '    "__proto__": "x",', '    "b": "say \\"hi\\"\\n"', "  }", "]"),
+    ],
     [
       "sql: quoted names and values, one statement per sub-block",
       { titulos: ["Nome", 'diz "x"'], linhas: [["O'Neil", ""], ["a"], undefined, ["b", "c", "d"]] },

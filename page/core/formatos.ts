@@ -147,30 +147,47 @@ function csv(cabecalho: readonly string[] | undefined, partes: readonly Linhas[]
 
 // ---- JSON ----
 
-// Written by hand in the layout of a two-space JSON.stringify, because an object built for it
-// would put keys that look like numbers first, and the columns must keep their order.
+// A name of digits alone may be an array index, which an object lists before its other keys;
+// "__proto__" would set the object's prototype instead of a key.
+const FORA_DE_ORDEM = /^(?:[0-9]+|__proto__)$/;
+
+/**
+ * An array of the body rows, or with titles of one object per row keyed by column. The common
+ * case is laid out by JSON.stringify itself, which is the layout asked for and quick on a large
+ * copy; names an object would not keep in column order are written by hand in the same layout.
+ */
 function json(cabecalho: readonly string[] | undefined, partes: readonly Linhas[]): string {
-  const itens: string[] = [];
+  if (!cabecalho) return JSON.stringify(partes.flat(), null, 2);
+  const objetos: Record<string, string>[] = [];
   for (const linhas of partes) {
-    if (cabecalho) {
-      const w = largura(cabecalho, linhas);
-      const chaves = nomesColunas(cabecalho, w).map((n) => "    " + JSON.stringify(n) + ": ");
-      for (const l of linhas) {
-        const campos = celulas(l, w, (v) => JSON.stringify(v));
-        for (let k = 0; k < w; k++) campos[k] = chaves[k] + campos[k];
-        itens.push(w === 0 ? "  {}" : "  {\n" + campos.join(",\n") + "\n  }");
-      }
-    } else {
-      for (const l of linhas) {
-        itens.push(
-          l.length === 0
-            ? "  []"
-            : "  [\n" + l.map((v) => "    " + JSON.stringify(v)).join(",\n") + "\n  ]",
-        );
-      }
+    const w = largura(cabecalho, linhas);
+    const nomes = nomesColunas(cabecalho, w);
+    if (nomes.some((n) => FORA_DE_ORDEM.test(n))) return jsonEmOrdem(cabecalho, partes);
+    for (const l of linhas) {
+      const o: Record<string, string> = {};
+      for (let k = 0; k < w; k++) o[nomes[k]] = k < l.length ? l[k] : "";
+      objetos.push(o);
     }
   }
-  return itens.length === 0 ? "[]" : "[\n" + itens.join(",\n") + "\n]";
+  return JSON.stringify(objetos, null, 2);
+}
+
+function jsonEmOrdem(cabecalho: readonly string[], partes: readonly Linhas[]): string {
+  const pecas: string[] = [];
+  for (const linhas of partes) {
+    const w = largura(cabecalho, linhas);
+    const chaves = nomesColunas(cabecalho, w).map(
+      (n, k) => (k > 0 ? ",\n    " : "\n    ") + JSON.stringify(n) + ": ",
+    );
+    for (const l of linhas) {
+      pecas.push(pecas.length === 0 ? "[\n  {" : ",\n  {");
+      for (let k = 0; k < w; k++) pecas.push(chaves[k], JSON.stringify(k < l.length ? l[k] : ""));
+      pecas.push(w === 0 ? "}" : "\n  }");
+    }
+  }
+  if (pecas.length === 0) return "[]";
+  pecas.push("\n]");
+  return pecas.join("");
 }
 
 // ---- SQL ----
