@@ -1,7 +1,7 @@
 // Extracting and formatting a copy of a whole listing at the host's cut (20 000 items × 9
-// columns, 180 000 cells): the block cut out of the grid and the clipboard text and HTML table
-// made from it, for each of the four shapes with titles on. Runs in Node and in Debian's
-// Chromium (the core bundled with Vite, as the page ships it). Best of several rounds.
+// columns, 180 000 cells): the block cut out of the grid and the clipboard text (with its HTML
+// table, for the table shapes) made from it, for each shape with titles on. Runs in Node and in
+// Debian's Chromium (the core bundled with Vite, as the page ships it). Best of several rounds.
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { build } from "vite";
@@ -64,7 +64,7 @@ const textos: TextosGrelha = {
 function medir(nucleo: Nucleo, itens: ItemFicheiro[], t: TextosGrelha, voltas: number): Medida[] {
   const g = nucleo.grelhaDeFicheiros(itens, t);
   const casos: [string, Parameters<Nucleo["formatarCopia"]>[1]][] = [];
-  for (const forma of ["tal", "transposta", "linha", "coluna"] as const)
+  for (const forma of nucleo.formas)
     casos.push([forma, { caixa: "original", forma, separador: "virgula", titulos: true }]);
   casos.push([
     "tal, upper case",

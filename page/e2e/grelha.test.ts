@@ -268,6 +268,11 @@ describe("copy options", () => {
       "Transposta (linhas ↔ colunas)",
       "Numa linha",
       "Numa coluna",
+      "Markdown",
+      "CSV",
+      "JSON",
+      "SQL (INSERT)",
+      "LaTeX",
     ]);
 
     await titulos.click();
@@ -311,6 +316,54 @@ describe("copy options", () => {
     expect(await separador.inputValue()).toBe("aspas");
     await forma.selectOption("tal");
     expect(await titulos.getAttribute("aria-pressed")).toBe("true");
+    await contexto.close();
+  });
+
+  it("the text shapes keep the titles toggle, copy plain text only and are named in the message", async () => {
+    const { pagina, contexto } = await comGrelha();
+    const forma = pagina.getByRole("combobox", { name: "Forma do que se copia" });
+    const titulos = pagina.getByRole("button", { name: "Com títulos" });
+    const grelha = criarGrelha(lerTexto(tsv), textos.pt, false);
+    await titulos.click();
+    await arrastar(pagina, [0, 0], [1, 1]);
+    for (const [valor, rotulo] of [
+      ["markdown", "Markdown"],
+      ["csv", "CSV"],
+      ["json", "JSON"],
+      ["sql", "SQL (INSERT)"],
+      ["latex", "LaTeX"],
+    ] as const) {
+      await forma.selectOption(valor);
+      expect(await titulos.getAttribute("aria-pressed")).toBe("true");
+      await limparClipboard(pagina);
+      await botaoSelecao(pagina).click();
+      const { texto } = formatarCopia(extrairBloco(grelha, [{ r0: 0, r1: 1, c0: 0, c1: 1 }]), {
+        ...opcoesPadrao,
+        forma: valor,
+        titulos: true,
+      });
+      await expect.poll(() => lerClipboard(pagina)).toEqual({ texto, html: "" });
+      const visto = await estado(pagina);
+      const previa = texto.split("\n").slice(0, 4).join("\n");
+      expect(visto.split("\n")[0]).toBe(`✓ Copiado: 2 linhas × 2 (${rotulo})`);
+      expect(visto.slice(-previa.length)).toBe(previa);
+    }
+    await forma.selectOption("coluna");
+    expect(await titulos.count()).toBe(0);
+    await contexto.close();
+  });
+
+  it("a stored shape the page does not know is read as the table as it is", async () => {
+    const { pagina, contexto } = await abrirPagina(navegador, {
+      antes: () => localStorage.setItem("ravoqt:opcoes", '{"forma":"xml","titulos":true}'),
+    });
+    await colar(pagina, { texto: tsv });
+    expect(await pagina.getByRole("combobox", { name: "Forma do que se copia" }).inputValue()).toBe(
+      "tal",
+    );
+    expect(
+      await pagina.getByRole("button", { name: "Com títulos" }).getAttribute("aria-pressed"),
+    ).toBe("true");
     await contexto.close();
   });
 

@@ -2,17 +2,21 @@
 // It only draws; every choice goes back to the view.
 
 import type { ReactNode } from "react";
-import type { Caixa, Forma, Opcoes, Separador } from "../core";
+import { formas, type Caixa, type Forma, type Opcoes, type Separador } from "../core";
 import { Fixo, Pilula } from "./Fixo";
 import type { Textos } from "./textos";
 
-const formas: Forma[] = ["tal", "transposta", "linha", "coluna"];
 const separadores: Separador[] = ["virgula", "pontoVirgula", "espaco", "tab", "aspas"];
 const caixas: { valor: Caixa; face: string }[] = [
   { valor: "original", face: "Aa" },
   { valor: "maiusculas", face: "AA" },
   { valor: "minusculas", face: "aa" },
 ];
+
+/** Every shape that lays the block out as rows can carry the titles; the two lists cannot. */
+function levaTitulos(forma: Forma): boolean {
+  return forma !== "linha" && forma !== "coluna";
+}
 
 export interface PropsBarraGrelha {
   textos: Textos;
@@ -97,7 +101,7 @@ export function BarraGrelha(props: PropsBarraGrelha) {
           </button>
         ))}
       </div>
-      {opcoes.forma === "tal" || opcoes.forma === "transposta" ? (
+      {levaTitulos(opcoes.forma) ? (
         <Pilula
           texto={t.comTitulos}
           premida={opcoes.titulos === true}

@@ -28,6 +28,14 @@ describe("stored copy options", () => {
       '{"caixa":"maiusculas","titulos":true,"separador":"x"}',
       { ...opcoesPadrao, caixa: "maiusculas", titulos: true, separador: "x" },
     ],
+    ["a text shape", '{"forma":"latex"}', { ...opcoesPadrao, forma: "latex" }],
+    [
+      "a shape this page does not know, the rest kept",
+      '{"forma":"xml","caixa":"minusculas"}',
+      { ...opcoesPadrao, caixa: "minusculas" },
+    ],
+    ["a shape that names an object's own property", '{"forma":"toString"}', opcoesPadrao],
+    ["a shape that is no text", '{"forma":null}', opcoesPadrao],
     ["not JSON", "{forma", opcoesPadrao],
     ["JSON that is no record", "[1,2]", opcoesPadrao],
   ])("%s", (_, texto, esperado) => {

@@ -1,12 +1,14 @@
 // The copy options kept between uses in the page's local storage, as one JSON record.
 
-import { opcoesPadrao, type Opcoes } from "../core";
+import { formas, opcoesPadrao, type Opcoes } from "../core";
 
 export const chaveOpcoes = "ravoqt:opcoes";
 
 /**
  * The defaults with the stored record laid over them, field by field. Stored values are taken
- * as they are; anything that cannot be read (no storage, no value, bad JSON) gives the defaults.
+ * as they are, except a shape the page does not offer (one of another build, say), which is
+ * read as "tal"; anything that cannot be read (no storage, no value, bad JSON) gives the
+ * defaults.
  */
 export function lerOpcoes(armazem: Storage | undefined = armazemDaPagina()): Opcoes {
   try {
@@ -16,7 +18,9 @@ export function lerOpcoes(armazem: Storage | undefined = armazemDaPagina()): Opc
     if (typeof guardado !== "object" || guardado === null || Array.isArray(guardado)) {
       return { ...opcoesPadrao };
     }
-    return { ...opcoesPadrao, ...(guardado as Partial<Opcoes>) };
+    const lidas = { ...opcoesPadrao, ...(guardado as Partial<Opcoes>) };
+    if (!formas.includes(lidas.forma)) lidas.forma = opcoesPadrao.forma;
+    return lidas;
   } catch {
     return { ...opcoesPadrao };
   }
