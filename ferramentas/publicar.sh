@@ -15,6 +15,14 @@
 #   RAVOQT_ATUALIZACAO_HOST  the update host built into the program (default: the build's own).
 #   RAVOQT_NOTAS_RELEASE     a text file with the release notes (optional).
 #   RAVOQT_SAIDA_RELEASE     where the files go (default: build/release/<version>).
+#   RAVOQT_CERTIFICADO_AUTHENTICODE, RAVOQT_SENHA_AUTHENTICODE
+#                            a code-signing certificate with its key (a PKCS#12 file) and its
+#                            password: ravoqt.exe, the uninstaller and the installer are then
+#                            signed with Authenticode (osslsigncode). Without them the installer
+#                            is the build's own, unsigned, and the release says so.
+#   RAVOQT_CARIMBO_AUTHENTICODE
+#                            an RFC 3161 time-stamp server for those signatures (optional).
+#   RAVOQT_LICENCA_WINGET    the License field of the winget manifest (default: Proprietary).
 #   RAVOQT_BUILD_LINUX, RAVOQT_BUILD_WINDOWS
 #                            the build trees (default: build/release/linux, build/release/windows).
 # Option --sem-construir: package what the build trees already hold, building nothing.
@@ -44,6 +52,16 @@ base=${RAVOQT_BASE_RELEASE:-}
 [[ $base =~ [[:space:]] ]] && falhar "RAVOQT_BASE_RELEASE has a space in it"
 base=${base%/}
 command -v minisign >/dev/null || falhar "minisign is not installed (apt-get install minisign)"
+
+certificado=${RAVOQT_CERTIFICADO_AUTHENTICODE:-}
+if [ -n "$certificado" ]; then
+  [ -f "$certificado" ] || falhar "no certificate file at $certificado"
+  [ -n "${RAVOQT_SENHA_AUTHENTICODE+x}" ] ||
+    falhar "set RAVOQT_SENHA_AUTHENTICODE to the certificate's password (empty for none)"
+  command -v osslsigncode >/dev/null ||
+    falhar "osslsigncode is not installed (apt-get install osslsigncode)"
+  command -v makensis >/dev/null || falhar "makensis is not installed (apt-get install nsis)"
+fi
 
 versao=$(node -p 'require("./page/package.json").version')
 linux=${RAVOQT_BUILD_LINUX:-build/release/linux}
@@ -92,7 +110,27 @@ echo "publicar: packing $nome_linux"
 cmake --install "$linux" --prefix "$temporaria/arvore" >/dev/null
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@${SOURCE_DATE_EPOCH:-$(date +%s)}" \
   -C "$temporaria/arvore" -czf "$saida/$nome_linux" .
-cp "$instalador" "$saida/$nome_windows"
+if [ -n "$certificado" ]; then
+  # The program is signed before it is packed; the installer script signs the uninstaller and
+  # the installer itself. The password reaches osslsigncode through a file only this user reads.
+  echo "publicar: signing ravoqt.exe, the uninstaller and $nome_windows with Authenticode"
+  (umask 077 && printf '%s' "$RAVOQT_SENHA_AUTHENTICODE" >"$temporaria/senha")
+  export RAVOQT_CERTIFICADO_AUTHENTICODE="$certificado"
+  export RAVOQT_SENHA_AUTHENTICODE_FICHEIRO="$temporaria/senha"
+  assinar="$raiz/ferramentas/windows/assinar-authenticode.sh"
+  cp "$windows/ravoqt.exe" "$temporaria/ravoqt.exe"
+  "$assinar" "$temporaria/ravoqt.exe"
+  makensis -V2 "-DVERSAO=$versao" "-DPROGRAMA=$temporaria/ravoqt.exe" \
+    "-DCARREGADOR=$windows/WebView2Loader.dll" "-DICONE=$windows/ravoqt.ico" \
+    "-DSAIDA=$saida/$nome_windows" "-DASSINAR=$assinar" \
+    "$raiz/host/src/plataforma/windows/programa/instalador.nsi" >"$temporaria/makensis.log" 2>&1 ||
+    { cat "$temporaria/makensis.log" >&2; falhar "the signed installer could not be made"; }
+  rm -f "$temporaria/senha"
+else
+  echo "publicar: no Authenticode certificate (RAVOQT_CERTIFICADO_AUTHENTICODE): the Windows" \
+    "installer is unsigned, and SmartScreen will warn whoever downloads it" >&2
+  cp "$instalador" "$saida/$nome_windows"
+fi
 
 # Signed pre-hashed (minisign's default); the trusted comment names the version and the file,
 # which the updater checks against what the document offers.
@@ -126,7 +164,63 @@ const documento = {
 fs.writeFileSync(path.join(saida, "latest.json"), JSON.stringify(documento, null, 2) + "\n");
 JS
 
+# The winget manifest of this version (the three files of a multi-file manifest, schema 1.6.0),
+# for a pull request to the community repository: the installer's address and SHA-256, per-user
+# scope, the silent (/S) and progress-only (/P) switches.
+id_winget=Tinlex.ravoQT
+winget="$saida/winget/manifests/t/Tinlex/ravoQT/$versao"
+rm -rf "$saida/winget"
+mkdir -p "$winget"
+sha256=$(sha256sum "$saida/$nome_windows" | cut -d' ' -f1 | tr 'a-f' 'A-F')
+cat >"$winget/$id_winget.yaml" <<YAML
+# yaml-language-server: \$schema=https://aka.ms/winget-manifest.version.1.6.0.schema.json
+PackageIdentifier: $id_winget
+PackageVersion: "$versao"
+DefaultLocale: pt-PT
+ManifestType: version
+ManifestVersion: 1.6.0
+YAML
+cat >"$winget/$id_winget.installer.yaml" <<YAML
+# yaml-language-server: \$schema=https://aka.ms/winget-manifest.installer.1.6.0.schema.json
+PackageIdentifier: $id_winget
+PackageVersion: "$versao"
+Platform:
+  - Windows.Desktop
+MinimumOSVersion: 10.0.17763.0
+InstallerType: nullsoft
+Scope: user
+InstallModes:
+  - interactive
+  - silent
+  - silentWithProgress
+InstallerSwitches:
+  Silent: /S
+  SilentWithProgress: /P
+UpgradeBehavior: install
+ReleaseDate: $(date -u -d "@$agora" +%F)
+Installers:
+  - Architecture: x64
+    InstallerUrl: $base/$nome_windows
+    InstallerSha256: $sha256
+ManifestType: installer
+ManifestVersion: 1.6.0
+YAML
+cat >"$winget/$id_winget.locale.pt-PT.yaml" <<YAML
+# yaml-language-server: \$schema=https://aka.ms/winget-manifest.defaultLocale.1.6.0.schema.json
+PackageIdentifier: $id_winget
+PackageVersion: "$versao"
+PackageLocale: pt-PT
+Publisher: Tinlex
+PackageName: ravoQT
+License: "${RAVOQT_LICENCA_WINGET:-Proprietary}"
+ShortDescription: "ravoQT — copiar, transformar e exportar o que estiver selecionado"
+Moniker: ravoqt
+ManifestType: defaultLocale
+ManifestVersion: 1.6.0
+YAML
+
 # What was written is checked as the updater will check it.
 "$linux/verificar_lancamento" "$saida" "$base" "$temporaria/chave.pub"
-echo "publicar: release $versao in $saida: latest.json, $nome_linux, $nome_windows and their .minisig"
+echo "publicar: release $versao in $saida: latest.json, $nome_linux, $nome_windows and their .minisig," \
+  "and the winget manifest in winget/"
 echo "publicar: upload the files to $base/ and latest.json to the update host's /ravoqt/latest.json"

@@ -37,10 +37,17 @@ publicar() {
     "$@" "$raiz/ferramentas/publicar.sh" --sem-construir
 }
 
+# A code-signing certificate made for the run, as a PKCS#12 file with a password.
+openssl req -x509 -newkey rsa:2048 -keyout "$pasta/cert.key" -out "$pasta/cert.pem" -days 2 \
+  -nodes -subj "/CN=ravoQT test signer" -addext "extendedKeyUsage=codeSigning" >/dev/null 2>&1
+openssl pkcs12 -export -inkey "$pasta/cert.key" -in "$pasta/cert.pem" -out "$pasta/cert.pfx" \
+  -passout pass:'s3gr€do com espaço' >/dev/null 2>&1
+
 printf 'Linha 1\nLinha "2"\n' >"$pasta/notas.txt"
-verificar "publicar.sh makes a release that verifies" \
+verificar "publicar.sh makes a release that verifies, signed with Authenticode" \
   publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base/" \
-  RAVOQT_NOTAS_RELEASE="$pasta/notas.txt"
+  RAVOQT_NOTAS_RELEASE="$pasta/notas.txt" RAVOQT_CERTIFICADO_AUTHENTICODE="$pasta/cert.pfx" \
+  RAVOQT_SENHA_AUTHENTICODE='s3gr€do com espaço'
 
 nome_linux="ravoqt-$versao-linux-x86_64.tar.gz"
 nome_windows="ravoqt-$versao-setup.exe"
@@ -62,7 +69,27 @@ verificar "minisign itself verifies both files" \
 verificar "the Linux archive holds the installed tree of this version" \
   sh -c "tar -tzf '$saida/$nome_linux' | grep -qx './lib/ravoqt/$versao/bin/ravoqt' && \
          tar -tzf '$saida/$nome_linux' | grep -qx './lib/ravoqt/$versao/libexec/ravoqt/ravoqt-janela'"
-verificar "the installer is the Windows build's" cmp "$saida/$nome_windows" "$windows/$nome_windows"
+assinado() { osslsigncode verify -CAfile "$pasta/cert.pem" -in "$1" | grep -q '^Signature verification: ok'; }
+verificar "the installer carries a valid Authenticode signature" assinado "$saida/$nome_windows"
+verificar "the build's own installer is not signed" nao assinado "$windows/$nome_windows"
+# What the signed installer installs, under Wine: the program and the uninstaller, signed too.
+instalados() {
+  "$raiz/ferramentas/wine.sh" "$windows" bash -c '
+    set -e
+    wine "$1" /S
+    programas=$(winepath -u "$(wine cmd /c "echo %LOCALAPPDATA%" | tr -d "\r")")/Programs/ravoQT
+    for f in ravoqt.exe uninstall.exe; do
+      osslsigncode verify -CAfile "$2" -in "$programas/$f" | grep -q "^Signature verification: ok"
+    done
+    wine "$programas/uninstall.exe" /S
+    for ((i = 0; i < 300; i++)); do [ -e "$programas" ] || break; sleep 0.1; done' \
+    _ "$saida/$nome_windows" "$pasta/cert.pem"
+}
+verificar "the installed ravoqt.exe and uninstall.exe carry valid Authenticode signatures" instalados
+verificar "the winget manifest follows the schema and names the signed installer" \
+  /usr/bin/python3 "$raiz/host/tests/winget_manifesto.py" \
+  "$saida/winget/manifests/t/Tinlex/ravoQT/$versao" "$saida/$nome_windows" "$base/$nome_windows" \
+  "$versao"
 
 verificar "the verifier refuses another key" \
   nao "$linux/verificar_lancamento" "$saida" "$base" "$pasta/b.pub"
@@ -73,6 +100,19 @@ verificar "the verifier refuses an archive with one byte changed" \
 verificar "the verifier refuses files served from another base" \
   nao "$linux/verificar_lancamento" "$saida" "https://elsewhere.example/ravoqt" "$pasta/a.pub"
 
+# Without a certificate the release is the build's installer, unsigned, and says so.
+sem_certificado() {
+  RAVOQT_SAIDA_RELEASE="$pasta/sem" env RAVOQT_BUILD_LINUX="$linux" RAVOQT_BUILD_WINDOWS="$windows" \
+    RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base" \
+    "$raiz/ferramentas/publicar.sh" --sem-construir 2>"$pasta/sem.err" >/dev/null &&
+    grep -q "unsigned" "$pasta/sem.err" && cmp "$pasta/sem/$nome_windows" "$windows/$nome_windows" &&
+    minisign -V -q -p "$pasta/a.pub" -m "$pasta/sem/$nome_windows"
+}
+verificar "without a certificate the installer is the build's, unsigned, and the release says so" \
+  sem_certificado
+verificar "publicar.sh refuses a certificate without its password" \
+  nao publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base" \
+  RAVOQT_CERTIFICADO_AUTHENTICODE="$pasta/cert.pfx"
 verificar "publicar.sh refuses to run without a key" \
   nao publicar RAVOQT_CHAVE_ASSINATURA= RAVOQT_BASE_RELEASE="$base"
 verificar "publicar.sh refuses a base that is not https" \

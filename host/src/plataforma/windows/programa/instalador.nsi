@@ -1,7 +1,10 @@
 ; The per-user installer of the Windows program (NSIS 3, Unicode, 64-bit stub).
 ;
 ;   makensis -DVERSAO=0.2.1 -DPROGRAMA=<ravoqt.exe> -DCARREGADOR=<WebView2Loader.dll>
-;            -DICONE=<ravoqt.ico> -DSAIDA=<setup.exe> instalador.nsi
+;            -DICONE=<ravoqt.ico> -DSAIDA=<setup.exe> [-DASSINAR=<command>] instalador.nsi
+;
+; ASSINAR, when given, is a command that signs the file named by its one argument in place: it
+; signs the uninstaller before it is packed and the installer once it is written.
 ;
 ; Modes: interactive (progress, then a finish page that can start ravoQT); /S silent; /P passive
 ; (progress only, no questions, closes by itself: what updates use). No elevation: everything goes
@@ -33,6 +36,10 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUTO}"
 OutFile "${SAIDA}"
+!ifdef ASSINAR
+  !uninstfinalize '${ASSINAR} "%1"' = 0
+  !finalize '${ASSINAR} "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\ravoQT"
 BrandingText "${PRODUTO} ${VERSAO}"
 ShowInstDetails nevershow
