@@ -1,6 +1,7 @@
 #include "captura.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -136,20 +137,37 @@ std::string linha_log_captura(std::int64_t frente, std::optional<std::int64_t> n
            " lido=" + std::string(resumo);
 }
 
+namespace {
+
+// Captures now making the program in front copy, from their decision to send the keys until the
+// copy has been waited for. The keys go to whichever window has the focus when they arrive: a
+// capture that delivers meanwhile leaves the window where it is, or the copy would land in our
+// own window (whose engine, with nothing selected there, empties the clipboard) instead of the
+// program the user pressed the shortcut over. The capture still copying brings it forward.
+std::atomic<int> copias_em_curso{0};
+
+}  // namespace
+
 void capturar(Aplicacao& app) {
     const std::optional<std::int64_t> nossa = app.nossa_janela ? app.nossa_janela() : std::nullopt;
     const std::uint32_t antes = app.clipboard.numero_sequencia();
     const std::int64_t frente_antes = app.clipboard.janela_da_frente();
+    const auto nossa_em_frente = [&](std::int64_t frente) { return nossa && *nossa == frente; };
 
     // With our own window in front there is nothing to copy from: read what is there.
-    if (!nossa || *nossa != frente_antes) {
+    if (!nossa_em_frente(frente_antes)) {
+        copias_em_curso.fetch_add(1);
         app.relogio.dormir(espera_antes_de_copiar);
-        (void)app.teclado.enviar(teclas_copiar);
-        for (int i = 0; i < sondagens_sequencia; ++i) {
-            app.relogio.dormir(pausa_sondagem);
-            if (app.clipboard.numero_sequencia() != antes) break;
+        // An earlier capture may have brought our window forward during the wait.
+        if (!nossa_em_frente(app.clipboard.janela_da_frente())) {
+            (void)app.teclado.enviar(teclas_copiar);
+            for (int i = 0; i < sondagens_sequencia; ++i) {
+                app.relogio.dormir(pausa_sondagem);
+                if (app.clipboard.numero_sequencia() != antes) break;
+            }
+            app.relogio.dormir(espera_depois_de_copiar);
         }
-        app.relogio.dormir(espera_depois_de_copiar);
+        copias_em_curso.fetch_sub(1);
     }
 
     std::optional<ConteudoClipboard> lido;
@@ -168,7 +186,8 @@ void capturar(Aplicacao& app) {
     const std::int64_t frente = app.clipboard.janela_da_frente();
     const std::uint32_t depois = app.clipboard.numero_sequencia();
     app.registar_log(linha_log_captura(frente, nossa, antes, depois, resumo_captura(entrada)));
-    entregar(app.estado, app.shell, entrada);
+    entregar(app.estado, app.shell, entrada,
+             copias_em_curso.load() == 0 ? Trazer::janela : Trazer::nada);
 }
 
 }  // namespace ravoqt

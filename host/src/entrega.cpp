@@ -35,10 +35,11 @@ std::vector<std::string> caminhos_reais(Estado& estado, const std::string& texto
         });
 }
 
-void entregar(Estado& estado, Shell& shell, const Entrada& entrada) {
+void entregar(Estado& estado, Shell& shell, const Entrada& entrada, Trazer trazer) {
     lembrar_caminhos_nativos(estado, entrada);
     estado.entrada_pendente.por(entrada);
     shell.emitir(evento_entrada, texto_json(entrada));
+    if (trazer == Trazer::nada) return;
     if (auto* janela = shell.janela(rotulo_janela_principal)) {
         janela->restaurar();
         janela->mostrar();

@@ -285,6 +285,44 @@ TEST(Capturar, FilesOnTheClipboardBecomeItems) {
     EXPECT_TRUE(a.log[0].ends_with(" lido=1 ficheiros"));
 }
 
+// Presses quicker than a capture: the keys of one go to whichever window has the focus when they
+// arrive, so another capture's delivery must not bring our window forward meanwhile, and a capture
+// that finds our window in front by the time it would send them sends none.
+TEST(Capturar, OverlappingCapturesKeepTheCopyAwayFromOurWindow) {
+    Ambiente a;
+    a.nossa = 42;
+    a.clipboard.frente = -5;
+    a.clipboard.muda_na_leitura = 3;
+    a.clipboard.respostas = {so_texto("de a")};
+    Ambiente b;  // pressed again while `a` waits before its keys; its own copy lands at once
+    b.nossa = 42;
+    b.clipboard.frente = -5;
+    b.clipboard.muda_na_leitura = 3;
+    b.clipboard.respostas = {so_texto("de b")};
+    a.relogio.ao_dormir = [&](milliseconds d) {
+        if (d == espera_antes_de_copiar && b.log.empty()) capturar(b.app);
+    };
+    capturar(a.app);
+    EXPECT_EQ(b.teclado.lotes.size(), 1U);
+    EXPECT_EQ(b.shell.payloads("ravoqt:entrada").size(), 1U);
+    EXPECT_TRUE(b.shell.passos().empty()) << "b brought the window forward while a copied";
+    EXPECT_EQ(a.teclado.lotes.size(), 1U);
+    EXPECT_EQ(a.shell.passos(), (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
+
+    // Our window came forward during the wait: no keys, the clipboard is read as it is.
+    Ambiente c;
+    c.nossa = 42;
+    c.clipboard.frente = -5;
+    c.clipboard.respostas = {so_texto("x")};
+    c.relogio.ao_dormir = [&](milliseconds) { c.clipboard.frente = 42; };
+    capturar(c.app);
+    EXPECT_TRUE(c.teclado.lotes.empty());
+    EXPECT_EQ(c.relogio.sonos, std::vector<milliseconds>{espera_antes_de_copiar});
+    EXPECT_EQ(c.estado.entrada_pendente.ler(),
+              Entrada(EntradaClipboard{std::nullopt, "x", std::nullopt}));
+    EXPECT_EQ(c.shell.passos(), (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
+}
+
 TEST(AoAtalho, APressStartsACaptureThreadAReleaseDoesNothing) {
     Ambiente a;
     a.clipboard.respostas = {so_texto("x")};

@@ -3,9 +3,10 @@
 Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
 RAVOQT_EXECUTAVEL:  captura.py CASO
 
-Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata. Each starts the real app with a
-temporary HOME and the test probe on, plays a user with xdotool, and reads the results from the
-probe, the X clipboard (xclip), the session bus and the files the app writes.
+Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata, toques_rapidos.
+Each starts the real app with a temporary HOME and the test probe on, plays a user with xdotool,
+and reads the results from the probe, the X clipboard (xclip), the session bus and the files the
+app writes.
 """
 
 import json
@@ -476,6 +477,27 @@ def caso_copia_exata(c):
     lidos = {alvo: clipboard_bytes(alvo)
              for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
     assert lidos == {"text/html": html, "UTF8_STRING": texto, "text/plain;charset=utf-8": texto}, lidos
+
+
+def caso_toques_rapidos(c):
+    """Presses that follow each other faster than a capture takes (five, 60 ms apart, twice): each
+    capture runs, and whatever order they end in, the window shows the selection, never a false
+    "nothing selected" (a later capture's copy keys landing in our window, brought forward by an
+    earlier one, emptied the clipboard)."""
+    c.arrancar_app("--fundo")
+    c.programa("texto", "rápido\tum\nrápido\tdois")
+    for ronda in range(2):
+        if ronda:
+            c.ativar_programa()
+        antes = len(c.entradas())
+        xdotool("key", "--delay", "60", *["super+z"] * 5)
+        esperar(lambda: len(c.entradas()) >= antes + 5, 20, "cinco entradas")
+        time.sleep(1.5)  # a late capture would still deliver within this
+        novas = c.entradas()[antes:]
+        assert novas[-1].get("texto") == "rápido\tum\nrápido\tdois", (novas, c.log())
+        assert all(e["tipo"] == "clipboard" for e in novas), novas
+        c.esperar_texto("dois")
+        assert NADA not in c.texto_pagina()
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
