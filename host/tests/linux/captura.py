@@ -443,8 +443,8 @@ def caso_dono_mudo(c):
 
 def caso_copia_exata(c):
     """Real Ctrl+A, Ctrl+C keystrokes in the window over a captured 3 × 3 grid: the X CLIPBOARD
-    holds the formatter's text and HTML table byte for byte (no engine re-serialising, no
-    style added, the last row's empty cells kept)."""
+    holds the formatter's text and HTML table byte for byte (no engine re-serialising, no style
+    added, the last row's empty cells kept; the HTML after its charset declaration)."""
     fixture = json.loads(FIXTURE_COPIA.read_text(encoding="utf-8"))
     c.arrancar_app("--fundo")
     c.programa("texto", fixture["entrada"])
@@ -457,7 +457,8 @@ def caso_copia_exata(c):
     assert clipboard_bytes("text/html") is None
     xdotool("key", "ctrl+a")
     xdotool("key", "ctrl+c")
-    html = fixture["html"].encode("utf-8")
+    # The X flavour declares its character set in front of the formatter's HTML.
+    html = b'<meta charset="utf-8">' + fixture["html"].encode("utf-8")
     texto = fixture["texto"].encode("utf-8")
     esperar(lambda: clipboard_bytes("text/html") is not None, 10, "a tabela no clipboard")
     lidos = {alvo: clipboard_bytes(alvo)

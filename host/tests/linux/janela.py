@@ -541,9 +541,28 @@ def ler_clipboard(alvo):
     return r.stdout if r.returncode == 0 else None
 
 
+# What the text/html flavour carries in front of the page's HTML: the X target names no character
+# set, and a program that reads HTML without one takes it as Latin-1.
+MARCA_UTF8 = b'<meta charset="utf-8">'
+
+
+def colar_no_gnumeric(html):
+    """The cells a real consumer reads from a pasted text/html flavour: Gnumeric's HTML importer
+    (the one its paste uses), through ssconvert, as CSV text."""
+    pasta = RAIZ / "gnumeric"
+    pasta.mkdir(exist_ok=True)
+    (pasta / "colado.html").write_bytes(html)
+    r = subprocess.run(["ssconvert", "-T", "Gnumeric_stf:stf_csv", str(pasta / "colado.html"),
+                        str(pasta / "colado.csv")], capture_output=True, timeout=60,
+                       env=dict(os.environ, HOME=str(pasta)))
+    verificar(r.returncode == 0, f"ssconvert: {r.stderr[-300:]!r}")
+    return (pasta / "colado.csv").read_text(encoding="utf-8")
+
+
 def caso_copia_nativa():
     """shell/area_transferencia/escrever puts the page's text and HTML on the X CLIPBOARD byte for
-    byte (no engine re-serialising the table), keeps them there after the window hides, and
+    byte (no engine re-serialising the table; the HTML after a UTF-8 charset declaration, which
+    a real consumer needs to read its accents), keeps them there after the window hides, and
     offers no HTML when there is none."""
     app = Aplicacao()
     try:
@@ -571,7 +590,10 @@ def caso_copia_nativa():
         alvos = (ler_clipboard("TARGETS") or b"").decode().split()
         for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8", "STRING"):
             verificar(alvo in alvos, f"alvo {alvo} em falta: {alvos}")
-        verificar(ler_clipboard("text/html") == html.encode(), f"html: {ler_clipboard('text/html')!r}")
+        verificar(ler_clipboard("text/html") == MARCA_UTF8 + html.encode(),
+                  f"html: {ler_clipboard('text/html')!r}")
+        celulas = colar_no_gnumeric(ler_clipboard("text/html"))
+        verificar("Évora" in celulas and "Pão de ló" in celulas, f"colado no Gnumeric: {celulas!r}")
         for alvo in ("UTF8_STRING", "text/plain;charset=utf-8"):
             verificar(ler_clipboard(alvo) == texto.encode(), f"{alvo}: {ler_clipboard(alvo)!r}")
         copias = app.de_tipo("copia")
@@ -580,7 +602,8 @@ def caso_copia_nativa():
         # Hidden, the window still owns what it copied.
         app.correr_script('await window.__RAVOQT__.invocar("esconder");')
         esperar(lambda: not janelas_visiveis(), descricao="a janela esconder-se")
-        verificar(ler_clipboard("text/html") == html.encode(), "a cópia perdeu-se ao esconder")
+        verificar(ler_clipboard("text/html") == MARCA_UTF8 + html.encode(),
+                  "a cópia perdeu-se ao esconder")
 
         # Text only: no HTML target at all; wrong arguments are the shell's error.
         verificar(app.correr_script(escrever % json.dumps(["só texto", None])) is None,

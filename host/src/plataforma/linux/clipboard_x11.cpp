@@ -393,8 +393,15 @@ void largar_copia(GtkClipboard* /*clipboard*/, gpointer dados) {
 
 }  // namespace
 
+std::string html_com_codificacao(std::string html) {
+    constexpr std::string_view marca = "<meta charset=\"utf-8\">";
+    if (!html.starts_with(marca)) html.insert(0, marca);
+    return html;
+}
+
 bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido) {
     GtkClipboard* clipboard = gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD);
+    if (pedido.html) pedido.html = html_com_codificacao(std::move(*pedido.html));
     GtkTargetList* lista = gtk_target_list_new(nullptr, 0);
     if (pedido.html) {
         gtk_target_list_add(lista, gdk_atom_intern_static_string(alvo_html.data()), 0,

@@ -22,8 +22,15 @@ std::vector<std::string> caminhos_de_uris(std::string_view dados);
 // mark); UTF-8 data is left as it is.
 std::string html_em_utf8(std::string_view dados);
 
+// The "text/html" flavour of a copy: the HTML as given, after a UTF-8 charset declaration (unless
+// it starts with that one already). The X target names no character set, and programs that read
+// HTML without one take it as Latin-1, as browsers expect them to; browsers put this same
+// declaration in front of the HTML they place there.
+std::string html_com_codificacao(std::string html);
+
 // Put a copy on the X CLIPBOARD, as the page's formatter made it: "text/html" with the HTML's
-// bytes untouched (when there is HTML), and GTK's UTF-8 text targets for the text. GTK's own
+// bytes untouched after the charset declaration of html_com_codificacao (when there is HTML),
+// and GTK's UTF-8 text targets for the text. GTK's own
 // clipboard window owns the selection, so it stays on offer after our window hides, until
 // another program copies. On the main loop; false when the X server refused the ownership.
 bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido);
