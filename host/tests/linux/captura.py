@@ -259,7 +259,12 @@ class Cenario:
 
 
 def caso_texto(c):
+    # As after a plain installation: no log folder yet. The program makes its own, private one.
+    estado = c.casa / ".local/state"
+    shutil.rmtree(estado)
     c.arrancar_app("--fundo")
+    for pasta in (estado, estado / "ravoQT"):
+        assert pasta.is_dir() and pasta.stat().st_mode & 0o777 == 0o700, oct(pasta.stat().st_mode)
     c.programa("texto", "alfa\tbeta\ngama\tdelta\népsilon\tzeta")
     antes = len(c.entradas())
     xdotool("key", "super+z")
@@ -391,7 +396,6 @@ def caso_bandeja(c):
 
 
 def caso_instalar(c):
-    shutil.rmtree(c.casa / ".local/state/ravoQT")  # the installation creates the log's folder
     app = c.arrancar_app("--fundo")
     autostart = c.casa / ".config/autostart/ravoqt.desktop"
     # A later start with --instalar is handed to the running instance.
@@ -403,7 +407,6 @@ def caso_instalar(c):
                  if l.startswith("Exec="))
     lancador = os.path.realpath(os.environ["RAVOQT_EXECUTAVEL"])
     assert shlex.split(linha[len("Exec="):]) == [lancador, "--fundo"], linha
-    assert (c.casa / ".local/state/ravoQT").is_dir(), "a pasta do registo"
     entradas = [f for f in c.casa.rglob("*") if f.is_file() and f != autostart
                 and "Abrir no ravoQT" in f.read_text(encoding="utf-8", errors="replace")]
     assert entradas, "nenhuma entrada do gestor de ficheiros"

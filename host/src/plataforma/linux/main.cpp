@@ -67,6 +67,14 @@ std::filesystem::path programa_do_reinicio() {
     return "/proc/self/exe";
 }
 
+// The program's own state folder (the log's), made as XDG programs make theirs: private to the
+// user, parents included. One that exists is left as it is.
+void criar_pasta_de_estado() {
+    const auto log = ravoqt::caminho_do_log();
+    if (!log) return;
+    (void)g_mkdir_with_parents(log->parent_path().c_str(), 0700);
+}
+
 std::string pasta_de_trabalho() {
     std::error_code erro;
     auto pasta = std::filesystem::current_path(erro);
@@ -85,6 +93,7 @@ int main(int argc, char** argv) {
         std::cout << texto_ajuda(ajuda_em_ingles());
         return 0;
     }
+    criar_pasta_de_estado();
     escolher_pintura_webkit();
     g_set_prgname(std::string(nome_pacote).c_str());
     g_set_application_name(std::string(nome_produto).c_str());
