@@ -13,10 +13,10 @@ namespace ravoqt {
 namespace {
 
 TEST(Definicoes, PageReachesOnlyTheCommandsAndItsShellOperations) {
-    for (const char* nome :
-         {"entrada_inicial", "listar", "ler_ficheiro", "esconder", "atalho_ativo",
-          "shell/atualizador/verificar", "shell/atualizador/descarregar_e_instalar",
-          "shell/processo/reiniciar", "shell/area_transferencia/escrever"}) {
+    for (const char* nome : {"entrada_inicial", "listar", "ler_ficheiro", "esconder",
+                             "atalho_ativo", "shell/atualizador/verificar",
+                             "shell/atualizador/descarregar_e_instalar", "shell/processo/reiniciar",
+                             "shell/area_transferencia/escrever", "shell/transferencias/guardar"}) {
         EXPECT_TRUE(pagina_pode_invocar(nome)) << nome;
     }
     for (const char* nome :

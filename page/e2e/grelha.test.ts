@@ -409,20 +409,66 @@ describe("export", () => {
   });
 });
 
+describe("export inside the host window", () => {
+  // The host saves the file where downloads go and answers with its path; a host without the
+  // operation leaves the download to its web view; a failed write is said so, with its reason.
+  it.each([
+    [
+      "saved by the host",
+      { valor: { caminho: "/casa/Transferências/ravoqt.xlsx" } },
+      "✓ Exportado: 8 linhas.\n\n/casa/Transferências/ravoqt.xlsx",
+      false,
+    ],
+    [
+      "left to the web view",
+      { erro: "operation unavailable on this platform: shell/transferencias/guardar" },
+      "✓ Exportado: 8 linhas.",
+      true,
+    ],
+    [
+      "not written",
+      { erro: "No space left on device" },
+      "Não foi possível exportar.\n\nNo space left on device",
+      false,
+    ],
+  ] as const)("%s", async (_caso, resposta, mensagem, descarga) => {
+    const { pagina, contexto } = await comGrelha({
+      host: { respostas: { "shell/transferencias/guardar": resposta } },
+    });
+    let descargas = 0;
+    pagina.on("download", () => descargas++);
+    await pagina.getByRole("button", { name: "Exportar (.xlsx)" }).click();
+    await expect.poll(() => estado(pagina)).toBe(mensagem);
+    const pedidos = await pagina.evaluate(() =>
+      (
+        window as never as { __host: { argumentos: { nome: string; args: unknown }[] } }
+      ).__host.argumentos.filter((a) => a.nome === "shell/transferencias/guardar"),
+    );
+    expect(pedidos).toHaveLength(1);
+    expect(pedidos[0].args).toMatchObject({ nome: expect.stringMatching(/^ravoqt-.*\.xlsx$/) });
+    await expect.poll(() => descargas).toBe(descarga ? 1 : 0);
+    await contexto.close();
+  });
+});
+
 describe("messages in the order they were made", () => {
   it("an export made while a copy's write is still pending keeps its message", async () => {
     // Inside the host window, whose clipboard command answers only when the test says so.
     const { pagina, contexto } = await comGrelha({
-      host: { respostas: { "shell/area_transferencia/escrever": { pendente: true } } },
+      host: {
+        respostas: {
+          "shell/area_transferencia/escrever": { pendente: true },
+          "shell/transferencias/guardar": { valor: { caminho: "/casa/Transferências/x.xlsx" } },
+        },
+      },
     });
     await pagina.clock.install();
     await pagina.clock.pauseAt(Date.now() + 1000);
     await celula(pagina, 0, 0).click();
-    await Promise.all([
-      pagina.waitForEvent("download"),
-      pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).click(),
-    ]);
-    expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.");
+    await pagina.getByRole("button", { name: "Exportar seleção (.xlsx)" }).click();
+    await expect
+      .poll(() => estado(pagina))
+      .toBe("✓ Exportado: 1 linha.\n\n/casa/Transferências/x.xlsx");
     await pagina.evaluate(() => {
       const host = (
         window as never as { __host: { pendentes: Record<string, { ok: (v: unknown) => void }[]> } }
@@ -431,7 +477,7 @@ describe("messages in the order they were made", () => {
     });
     // The copy's clear timer runs from when its write settled, and takes the export's message.
     await pagina.clock.runFor(3990);
-    expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.");
+    expect(await estado(pagina)).toBe("✓ Exportado: 1 linha.\n\n/casa/Transferências/x.xlsx");
     await pagina.clock.runFor(20);
     await expect.poll(() => estado(pagina)).toMatch(/^Clique numa célula/);
     await contexto.close();

@@ -34,8 +34,8 @@ export function instalarHostFalso(cfg: HostFalso) {
   const registo: string[] = [];
   const pendentes: Record<string, { ok: (v: unknown) => void; falha: (e: unknown) => void }[]> = {};
   const usos: Record<string, number> = {};
-  // A byte body is the clipboard write's: it is logged as the {texto, html} it carries, read as
-  // strictly as the host reads it (exact lengths, well-formed UTF-8).
+  // A byte body is the clipboard write's, logged as the {texto, html} it carries and read as
+  // strictly as the host reads it (exact lengths, well-formed UTF-8), or a file to save.
   const lerArgumentos = (args: unknown): unknown => {
     if (!(args instanceof ArrayBuffer || ArrayBuffer.isView(args))) {
       return JSON.parse(JSON.stringify(args ?? null));
@@ -46,6 +46,12 @@ export function instalarHostFalso(cfg: HostFalso) {
         : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
     const vista = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const etiqueta = String.fromCharCode(...bytes.subarray(0, 4));
+    if (etiqueta === "RQF1") {
+      // A file to save: logged as its name and size.
+      const n = vista.getUint32(4, true);
+      const nome = new TextDecoder("utf-8", { fatal: true }).decode(bytes.subarray(8, 8 + n));
+      return { nome, bytes: bytes.length - 8 - n };
+    }
     const nTexto = vista.getUint32(4, true);
     const nHtml = vista.getUint32(8, true);
     const semHtml = nHtml === 0xffffffff;

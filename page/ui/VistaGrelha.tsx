@@ -35,12 +35,14 @@ import {
   exportacaoFeita,
   mensagemDaCopia,
   mensagemDaExportacao,
+  mensagemDaExportacaoFalhada,
   mensagensIniciais,
   relogioTerminado,
   type EstadoMensagens,
   type Mensagem,
 } from "./mensagens";
 import { guardarOpcoes, lerOpcoes } from "./opcoes";
+import { dentroDaJanela, guardarTransferencia, textoDaFalha } from "./ponte";
 import {
   passoSelecao,
   resumirSelecao,
@@ -145,8 +147,23 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
   const exportar = (lista: readonly Intervalo[]) => {
     const linhas = linhasExportacao(extrairBloco(grelha, lista), opcoes.caixa);
     const bytes = escreverXlsx(linhas, grelha.nome !== undefined ? grelha.nome : "ravoQT");
-    descarregar(bytes, nomeExportacao(grelha.nome, new Date()), tipoXlsx);
-    mostrar(exportacaoFeita(quadro.current, mensagemDaExportacao(linhas.length, t)));
+    const nome = nomeExportacao(grelha.nome, new Date());
+    if (!dentroDaJanela) {
+      descarregar(bytes, nome, tipoXlsx);
+      mostrar(exportacaoFeita(quadro.current, mensagemDaExportacao(linhas.length, t)));
+      return;
+    }
+    // Inside the host window the host writes the file and says so once it is on disk.
+    const feita = (m: Mensagem) => {
+      if (vivo.current) mostrar(exportacaoFeita(quadro.current, m));
+    };
+    guardarTransferencia(nome, bytes).then(
+      (caminho) => {
+        if (caminho === null) descarregar(bytes, nome, tipoXlsx);
+        feita(mensagemDaExportacao(linhas.length, t, caminho ?? undefined));
+      },
+      (razao: unknown) => feita(mensagemDaExportacaoFalhada(textoDaFalha(razao), t)),
+    );
   };
 
   const mudarOpcoes = (mudanca: Partial<Opcoes>) => {

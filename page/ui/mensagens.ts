@@ -41,9 +41,23 @@ export function mensagemDaCopia(copia: Copia, ok: boolean, forma: string, t: Tex
   };
 }
 
-/** The message of an export of these rows, the first of which holds the titles. */
-export function mensagemDaExportacao(linhasComTitulos: number, t: Textos): Mensagem {
-  return { ok: true, texto: t.exportado(linhasComTitulos - 1) };
+/**
+ * The message of an export of these rows, the first of which holds the titles; below it, when the
+ * host saved the file itself, the path it went to.
+ */
+export function mensagemDaExportacao(
+  linhasComTitulos: number,
+  t: Textos,
+  caminho?: string,
+): Mensagem {
+  const m: Mensagem = { ok: true, texto: t.exportado(linhasComTitulos - 1) };
+  if (caminho) m.previa = caminho;
+  return m;
+}
+
+/** The message of an export the host could not save, with its reason below. */
+export function mensagemDaExportacaoFalhada(razao: string, t: Textos): Mensagem {
+  return { ok: false, texto: t.exportacaoFalhou, previa: razao };
 }
 
 export interface EstadoMensagens {

@@ -147,6 +147,7 @@ export const comandosHost = [
   "shell/atualizador/descarregar_e_instalar",
   "shell/processo/reiniciar",
   "shell/area_transferencia/escrever",
+  "shell/transferencias/guardar",
 ] as const;
 
 export type ComandoHost = (typeof comandosHost)[number];
@@ -329,6 +330,45 @@ export async function escreverClipboardHost(
   corpo?: Uint8Array<ArrayBuffer>,
 ): Promise<void> {
   await invocar("shell/area_transferencia/escrever", corpo ?? corpoCopia(texto, html));
+}
+
+/**
+ * The body of a file for the host to save: little-endian, the tag "RQF1", the name's length in
+ * bytes, the name in UTF-8, then the file's bytes. The host reads it in
+ * host/src/pedido_transferencia.cpp.
+ */
+export function corpoTransferencia(nome: string, bytes: Uint8Array): Uint8Array<ArrayBuffer> {
+  const n = new TextEncoder().encode(nome);
+  const corpo = new Uint8Array(8 + n.length + bytes.length);
+  corpo.set([0x52, 0x51, 0x46, 0x31]); // "RQF1"
+  new DataView(corpo.buffer).setUint32(4, n.length, true);
+  corpo.set(n, 8);
+  corpo.set(bytes, 8 + n.length);
+  return corpo;
+}
+
+// What a host without an operation answers: its web view saves downloads by itself.
+const semOperacao = "operation unavailable on this platform";
+
+/**
+ * Saves a file where the user's downloads go, through the host, and yields the path it was
+ * written to, once it is whole on disk; a failure rejects with the host's reason. Null when the
+ * host leaves downloads to its web view: the page then offers the file as a browser would.
+ */
+export async function guardarTransferencia(
+  nome: string,
+  bytes: Uint8Array,
+): Promise<string | null> {
+  try {
+    const r = await invocar<unknown>(
+      "shell/transferencias/guardar",
+      corpoTransferencia(nome, bytes),
+    );
+    return eRegisto(r) && typeof r.caminho === "string" ? r.caminho : "";
+  } catch (e) {
+    if (typeof e === "string" && e.startsWith(semOperacao)) return null;
+    throw e;
+  }
 }
 
 /** Hides the window; the answer is not awaited and a failure goes unreported. */

@@ -40,6 +40,8 @@ export interface Textos {
   /** `forma` is the shape's label, or its option value, which is turned into the label. */
   copiadoBloco: (linhas: number, colunas: number, forma: string) => string;
   exportado: (linhas: number) => string;
+  /** An export whose file could not be written. */
+  exportacaoFalhou: string;
   coluna: (numero: number) => string;
   esperaApp: (atalho: string) => string;
   forma: Record<ChaveForma, string>;
@@ -142,6 +144,7 @@ const pt: Textos = {
   copiadoBloco: (r, c, f) =>
     `Copiado: ${plural(r, "linha", "linhas")} × ${contagem(c)} (${rotuloForma(f, formaPt)})`,
   exportado: (r) => `Exportado: ${plural(r, "linha", "linhas")}.`,
+  exportacaoFalhou: "Não foi possível exportar.",
   coluna: (n) => `Coluna ${contagem(n)}`,
   esperaApp: (a) =>
     `Selecione o que quiser em qualquer programa (Excel, browser, Word, ficheiros no Explorador) e carregue em ${a}. Ou botão direito numa pasta → «Abrir no ravoQT».`,
@@ -211,6 +214,7 @@ const en: Textos = {
   copiadoBloco: (r, c, f) =>
     `Copied: ${plural(r, "row", "rows")} × ${contagem(c)} (${rotuloForma(f, formaEn)})`,
   exportado: (r) => `Exported: ${plural(r, "row", "rows")}.`,
+  exportacaoFalhou: "Could not export.",
   coluna: (n) => `Column ${contagem(n)}`,
   esperaApp: (a) =>
     `Select anything in any program (Excel, browser, Word, files in Explorer) and press ${a}. Or right-click a folder → “Open in ravoQT”.`,

@@ -620,6 +620,57 @@ def caso_copia_nativa():
         app.parar()
 
 
+def ler_xlsx(caminho):
+    """The first sheet's rows, as openpyxl (Debian's python3) reads them."""
+    r = subprocess.run(
+        ["/usr/bin/python3", "-c",
+         "import json, sys, openpyxl\n"
+         "folha = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+         "print(json.dumps([[c for c in l] for l in folha.iter_rows(values_only=True)]))",
+         str(caminho)], capture_output=True, text=True, timeout=60)
+    verificar(r.returncode == 0, f"openpyxl: {r.stderr[-500:]}")
+    return json.loads(r.stdout)
+
+
+def caso_exportar():
+    """The export button writes the workbook into the user's download folder (made when missing),
+    never over a file already there, and says where it went only once the file is whole."""
+    casa = Path(os.environ["HOME"])
+    (casa / ".config").mkdir(parents=True, exist_ok=True)
+    (casa / ".config/user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Transferências"\n',
+                                                 encoding="utf-8")
+    destino = casa / "Transferências"
+    csv = RAIZ / "vendas.csv"
+    csv.write_text("produto;preço\nPortátil;1 200 €\nRato;15 €\n", encoding="utf-8")
+    app = Aplicacao(str(csv))
+    try:
+        app.esperar_carga()
+        app.esperar_texto("Portátil")
+        caminhos = []
+        for vez in range(2):
+            pedidos = len([c for _, _, c in app.de_tipo("resposta") if c[0] == "shell/transferencias/guardar"])
+            app.correr_script("""
+                [...document.querySelectorAll("button")]
+                    .find((b) => b.textContent.startsWith("Exportar")).click();""")
+            esperar(lambda: len([c for _, _, c in app.de_tipo("resposta")
+                                 if c[0] == "shell/transferencias/guardar"]) > pedidos,
+                    descricao="a resposta da exportação")
+            texto = app.esperar_texto("Exportado: 3 linhas.", str(destino))
+            caminho = Path(next(l for l in texto.splitlines() if l.startswith(str(destino))))
+            verificar(caminho.exists(), f"{caminho} não existe; na pasta: {list(destino.iterdir())}")
+            caminhos.append(caminho)
+        verificar(caminhos[0].name.endswith(".xlsx") and caminhos[1] != caminhos[0]
+                  and caminhos[1].name == caminhos[0].name[:-5] + " (1).xlsx", f"nomes: {caminhos}")
+        verificar(sorted(destino.iterdir()) == sorted(caminhos), f"na pasta: {list(destino.iterdir())}")
+        for caminho in caminhos:
+            linhas = ler_xlsx(caminho)
+            verificar(linhas == [["Coluna 1", "Coluna 2"], ["produto", "preço"],
+                                 ["Portátil", "1 200 €"], ["Rato", "15 €"]],
+                      f"{caminho.name}: {linhas}")
+    finally:
+        app.parar()
+
+
 class Contador(http.server.BaseHTTPRequestHandler):
     pedidos = 0
 

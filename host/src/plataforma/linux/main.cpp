@@ -12,9 +12,11 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "arranque.hpp"
@@ -23,6 +25,7 @@
 #include "documento_atualizacao.hpp"
 #include "log.hpp"
 #include "pedido_copia.hpp"
+#include "pedido_transferencia.hpp"
 #include "plataforma/linux/ajuda.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
@@ -36,6 +39,7 @@
 #include "plataforma/linux/shell_gtk.hpp"
 #include "plataforma/linux/sonda.hpp"
 #include "plataforma/linux/textos_bandeja.hpp"
+#include "plataforma/linux/transferencias.hpp"
 #include "plataforma/linux/transporte_curl.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
 
@@ -73,6 +77,27 @@ void criar_pasta_de_estado() {
     const auto log = ravoqt::caminho_do_log();
     if (!log) return;
     (void)g_mkdir_with_parents(log->parent_path().c_str(), 0700);
+}
+
+// The page's export: saved where downloads go, on a thread of its own (a slow disk must not hold
+// the window), answering with the path once the file is whole.
+void guardar_transferencia_em_fundo(const std::string& corpo,
+                                    std::function<void(ravoqt::Resposta)> responder) {
+    auto pedido = ravoqt::ler_pedido_transferencia(corpo);
+    if (auto* erro = std::get_if<ravoqt::ErroShell>(&pedido)) {
+        responder(std::move(*erro));
+        return;
+    }
+    std::thread([pedido = std::get<ravoqt::PedidoTransferencia>(std::move(pedido)),
+                 responder = std::move(responder)] {
+        auto feito = ravoqt::guardar_transferencia(ravoqt::pasta_de_transferencias(), pedido.nome,
+                                                   pedido.bytes);
+        if (auto* caminho = std::get_if<std::filesystem::path>(&feito)) {
+            responder(ravoqt::RespostaJson{nlohmann::json{{"caminho", caminho->string()}}.dump()});
+        } else {
+            responder(ravoqt::Rejeicao{std::get<std::string>(feito)});
+        }
+    }).detach();
 }
 
 std::string pasta_de_trabalho() {
@@ -176,6 +201,8 @@ int main(int argc, char** argv) {
                     responder(Rejeicao{"a área de transferência recusou a cópia"});
                 }
             });
+        shell->registar_operacao(std::string(operacao_guardar_transferencia),
+                                 guardar_transferencia_em_fundo);
         if (auto erro = shell->construir(janela_principal)) return erro;
         auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));
         instancia->ao_id_arranque([janela](std::string id) {
