@@ -1,7 +1,8 @@
 // The copy shapes written for another program's reader: a Markdown pipe table, CSV, JSON, SQL
 // INSERT statements and a LaTeX tabular. Each takes the rows as the copy prepared them (letter
 // case applied, the titles row apart) cut into sub-blocks at the separator rows of a stacked
-// block. None of them transposes or makes an HTML table.
+// block. None of them transposes or makes an HTML table. A sub-block without a single cell
+// makes no table and no statement: one of no columns is valid in none of these languages.
 
 import { semQuebras } from "./celula";
 
@@ -16,6 +17,7 @@ export const formasTexto: readonly FormaTexto[] = Object.freeze([
   "latex",
 ]);
 
+/** Whether the copy options ask for one of these shapes. */
 export function eFormaTexto(forma: unknown): forma is FormaTexto {
   return (formasTexto as readonly unknown[]).includes(forma);
 }
