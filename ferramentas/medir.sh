@@ -7,17 +7,22 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 cd "$raiz"
 falhas=()
 shopt -s nullglob
+# The machine's load beside every benchmark: times are only comparable within one run.
+carga() { echo "   load: $(uptime)"; }
 for b in page/bench/*.bench.ts; do
   echo "== $b"
+  carga
   (cd page && npx tsx "${b#page/}") || falhas+=("$b")
 done
 for b in build/host/bench_*; do
   [ -x "$b" ] || continue
   echo "== $b"
+  carga
   "$b" || falhas+=("$b")
 done
 for b in ferramentas/bench/*.sh; do
   echo "== $b"
+  carga
   bash "$b" || falhas+=("$b")
 done
 if ((${#falhas[@]})); then

@@ -65,8 +65,8 @@ int main() {
     std::printf("listar: folder of %d files -> %zu items, cut=%s\n", total, entrada.itens.size(),
                 entrada.cortado ? "yes" : "no");
     std::printf("  find -maxdepth 1 -printf   %8.1f ms (median of %d)\n", ms_find, vezes);
-    std::printf("  listar                     %8.1f ms  = %.2f× find (goal ≤ 1.3×: %s)\n",
-                ms_listar, razao, razao <= 1.3 ? "met" : "MISSED");
+    std::printf("  listar                     %8.1f ms  = %.2f× find (goal ≤ 0.7×: %s)\n",
+                ms_listar, razao, razao <= 0.7 ? "met" : "MISSED");
     std::printf("  JSON of the entry (%zu items) %5.1f ms, %.1f MB (goal < 50 ms: %s)\n",
                 entrada.itens.size(), ms_json, static_cast<double>(tamanho_json) / 1e6,
                 ms_json < 50 ? "met" : "MISSED");

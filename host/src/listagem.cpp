@@ -27,12 +27,14 @@ std::optional<double> milissegundos_unix(std::optional<std::int64_t> ticks) {
 
 namespace {
 
-ItemFicheiro item_de_metadados(const std::string& caminho, const Metadados& meta) {
+// `nome` and `pasta` are those of `caminho`, already known for an entry met in a folder.
+ItemFicheiro item_de_metadados(std::string caminho, std::string nome, std::string pasta,
+                               const Metadados& meta) {
     ItemFicheiro item;
-    item.caminho = caminho;
-    item.nome = nome_de(caminho);
-    item.pasta = pasta_de(caminho);
-    item.extensao = minusculas(extensao_de(caminho));
+    item.extensao = minusculas(extensao_de(nome));
+    item.caminho = std::move(caminho);
+    item.nome = std::move(nome);
+    item.pasta = std::move(pasta);
     item.e_pasta = meta.e_pasta;
     if (!meta.e_pasta) item.bytes = meta.bytes;
     item.modificado = milissegundos_unix(meta.modificado_ticks);
@@ -62,7 +64,7 @@ struct NoDaPasta {
 std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
     const auto meta = ler_metadados(caminho);
     if (!meta) return std::nullopt;
-    return item_de_metadados(caminho, *meta);
+    return item_de_metadados(caminho, nome_de(caminho), pasta_de(caminho), *meta);
 }
 
 EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas) {
@@ -88,24 +90,28 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
             const std::string pasta = std::move(pilha.back().first);
             const std::shared_ptr<const NoDaPasta> no = std::move(pilha.back().second);
             pilha.pop_back();
-            enumerar_pasta(pasta, [&](std::string_view nome) {
-                if (itens.size() >= limite_da_listagem) {
-                    resultado.cortado = true;
-                    return false;
-                }
-                std::string caminho = juntar(pasta, nome);
-                const auto meta_entrada = ler_metadados(caminho);
-                if (!meta_entrada) return true;
-                // A link to a folder is walked like the folder, unless it leads back into
-                // itself: then it is listed but not entered.
-                if (meta_entrada->e_pasta && subpastas &&
-                    !no->dentro_de_si(meta_entrada->identidade)) {
-                    pilha.emplace_back(caminho, std::make_shared<const NoDaPasta>(
-                                                    NoDaPasta{meta_entrada->identidade, no}));
-                }
-                itens.push_back(item_de_metadados(caminho, *meta_entrada));
-                return true;
-            });
+            // Every entry of one folder has the same parent folder: reckoned once.
+            std::optional<std::string> pasta_das_entradas;
+            enumerar_pasta_com_metadados(
+                pasta, [&](std::string_view nome, const std::optional<Metadados>& meta_entrada) {
+                    if (itens.size() >= limite_da_listagem) {
+                        resultado.cortado = true;
+                        return false;
+                    }
+                    if (!meta_entrada) return true;
+                    std::string caminho = juntar(pasta, nome);
+                    if (!pasta_das_entradas) pasta_das_entradas = pasta_de(caminho);
+                    // A link to a folder is walked like the folder, unless it leads back into
+                    // itself: then it is listed but not entered.
+                    if (meta_entrada->e_pasta && subpastas &&
+                        !no->dentro_de_si(meta_entrada->identidade)) {
+                        pilha.emplace_back(caminho, std::make_shared<const NoDaPasta>(
+                                                        NoDaPasta{meta_entrada->identidade, no}));
+                    }
+                    itens.push_back(item_de_metadados(std::move(caminho), std::string(nome),
+                                                      *pasta_das_entradas, *meta_entrada));
+                    return true;
+                });
             if (resultado.cortado) return resultado;
         }
     }

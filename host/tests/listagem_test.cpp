@@ -194,6 +194,31 @@ TEST(Listar, LinkedFoldersAreWalkedAndDanglingLinksSkipped) {
     EXPECT_EQ(caminhos_de(dado), std::vector<std::string>{raiz + "/atalho/lá.txt"});
 }
 
+TEST(Listar, AFolderOfManyEntriesGivesEachPathsOwnItemInTheSystemsOrder) {
+    // Enough entries for the metadata to be read in several batches and threads; files,
+    // folders, links and dangling links spread through them.
+    PastaTemporaria t;
+    const auto raiz = t.pasta("muitas");
+    for (int i = 0; i < 9000; ++i) {
+        const std::string nome = "muitas/e" + std::to_string(i);
+        if (i % 97 == 0) {
+            t.pasta(nome + ".d");
+        } else if (i % 89 == 0) {
+            t.ligacao(t.caminho("nada"), nome + ".partida");
+        } else if (i % 83 == 0) {
+            t.ligacao(raiz + "/e1.csv", nome + ".ligada");
+        } else {
+            t.ficheiro(nome + ".csv", std::string(static_cast<std::size_t>(i % 7), 'x'));
+        }
+    }
+    std::vector<ItemFicheiro> esperados;
+    for (const auto& nome : ordem_do_sistema(raiz)) {
+        if (auto item = item_de_caminho(raiz + "/" + nome)) esperados.push_back(*item);
+    }
+    ASSERT_GT(esperados.size(), 8800U);
+    EXPECT_EQ(listar({raiz}, false).itens, esperados);
+}
+
 TEST(Listar, UnreadableFolderIsKeptInPastasWithoutItems) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     PastaTemporaria t;

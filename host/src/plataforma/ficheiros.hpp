@@ -33,6 +33,14 @@ std::optional<Metadados> ler_metadados(const std::string& caminho);
 bool enumerar_pasta(const std::string& pasta,
                     const std::function<bool(std::string_view nome)>& por_entrada);
 
+// The same walk with each entry's metadata, links followed, as `ler_metadados` of the folder
+// joined with the name would read it (nothing when it cannot be read). Read relative to the open
+// folder where the system allows, so the folder's path is not resolved again for every entry.
+bool enumerar_pasta_com_metadados(
+    const std::string& pasta,
+    const std::function<bool(std::string_view nome, const std::optional<Metadados>& meta)>&
+        por_entrada);
+
 // A system error: its code and the system's own description of it.
 struct ErroSistema {
     int codigo = 0;

@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace ravoqt {
 
@@ -61,13 +65,16 @@ bool tem_nulo(const std::string& caminho) { return caminho.find('\0') != std::st
 
 }  // namespace
 
-std::optional<Metadados> ler_metadados(const std::string& caminho) {
-    if (tem_nulo(caminho)) return std::nullopt;
+namespace {
+
+constexpr unsigned int campos_statx =
+    STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
+
+// `nome` read relative to the open folder `pasta` (AT_FDCWD for the working folder), links
+// followed.
+std::optional<Metadados> metadados_em(int pasta, const char* nome) {
     struct statx st {};
-    if (::statx(AT_FDCWD, caminho.c_str(), AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &st) != 0) {
-        return std::nullopt;
-    }
+    if (::statx(pasta, nome, AT_STATX_SYNC_AS_STAT, campos_statx, &st) != 0) return std::nullopt;
     Metadados meta;
     meta.e_pasta = S_ISDIR(st.stx_mode);
     meta.bytes = st.stx_size;
@@ -79,6 +86,13 @@ std::optional<Metadados> ler_metadados(const std::string& caminho) {
     return meta;
 }
 
+}  // namespace
+
+std::optional<Metadados> ler_metadados(const std::string& caminho) {
+    if (tem_nulo(caminho)) return std::nullopt;
+    return metadados_em(AT_FDCWD, caminho.c_str());
+}
+
 bool enumerar_pasta(const std::string& pasta,
                     const std::function<bool(std::string_view nome)>& por_entrada) {
     if (tem_nulo(pasta)) return false;
@@ -88,6 +102,83 @@ bool enumerar_pasta(const std::string& pasta,
         const std::string_view nome(entrada->d_name);
         if (nome == "." || nome == "..") continue;
         if (!por_entrada(nome)) break;
+    }
+    return true;
+}
+
+namespace {
+
+// Names read from a folder and then looked up at once, a batch at a time: looking an entry up is
+// nearly all of a listing's time, spent in the kernel, and several threads do it side by side.
+constexpr std::size_t entradas_por_lote = 4096;
+constexpr std::size_t entradas_por_fio = 512;
+constexpr unsigned int maximo_de_fios = 4;
+
+constexpr std::size_t entradas_por_pedaco = 64;
+
+void ler_lote(int pasta, const std::vector<std::string>& nomes,
+              std::vector<std::optional<Metadados>>& metas) {
+    metas.assign(nomes.size(), std::nullopt);
+    // Each thread takes the next piece not yet taken, so a thread that never starts leaves no
+    // entry unread: the calling thread takes whatever is left.
+    std::atomic<std::size_t> seguinte{0};
+    const auto ler = [&] {
+        for (;;) {
+            const std::size_t inicio = seguinte.fetch_add(entradas_por_pedaco);
+            if (inicio >= nomes.size()) return;
+            const std::size_t fim = std::min(nomes.size(), inicio + entradas_por_pedaco);
+            for (std::size_t i = inicio; i < fim; ++i) {
+                metas[i] = metadados_em(pasta, nomes[i].c_str());
+            }
+        }
+    };
+    const std::size_t fios =
+        std::min<std::size_t>({maximo_de_fios, std::max(1U, std::thread::hardware_concurrency()),
+                               (nomes.size() + entradas_por_fio - 1) / entradas_por_fio});
+    std::vector<std::thread> ajudantes;
+    for (std::size_t k = 1; k < fios; ++k) {
+        try {
+            ajudantes.emplace_back(ler);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    ler();
+    for (auto& fio : ajudantes) fio.join();
+}
+
+}  // namespace
+
+bool enumerar_pasta_com_metadados(
+    const std::string& pasta,
+    const std::function<bool(std::string_view nome, const std::optional<Metadados>& meta)>&
+        por_entrada) {
+    if (tem_nulo(pasta)) return false;
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // From here the stream owns the descriptor and closes it.
+    const std::unique_ptr<DIR, FecharPasta> d(::fdopendir(fd));
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> nomes;
+    std::vector<std::optional<Metadados>> metas;
+    for (bool fim = false; !fim;) {
+        nomes.clear();
+        while (nomes.size() < entradas_por_lote) {
+            const dirent* entrada = ::readdir(d.get());
+            if (entrada == nullptr) {
+                fim = true;
+                break;
+            }
+            const std::string_view nome(entrada->d_name);
+            if (nome != "." && nome != "..") nomes.emplace_back(nome);
+        }
+        ler_lote(fd, nomes, metas);
+        for (std::size_t i = 0; i < nomes.size(); ++i) {
+            if (!por_entrada(nomes[i], metas[i])) return true;
+        }
     }
     return true;
 }

@@ -154,6 +154,22 @@ bool enumerar_pasta(const std::string& pasta,
     return true;
 }
 
+bool enumerar_pasta_com_metadados(
+    const std::string& pasta,
+    const std::function<bool(std::string_view nome, const std::optional<Metadados>& meta)>&
+        por_entrada) {
+    // Joined as the listing joins paths: a backslash, not doubled after a root that ends in one,
+    // and none after a bare drive ("C:" + "x" is "C:x").
+    std::string base = pasta;
+    const bool so_unidade = base.size() == 2 && base[1] == ':';
+    if (!base.empty() && base.back() != '\\' && base.back() != '/' && !so_unidade) base += '\\';
+    return enumerar_pasta(pasta, [&](std::string_view nome) {
+        std::string caminho = base;
+        caminho += nome;
+        return por_entrada(nome, ler_metadados(caminho));
+    });
+}
+
 std::variant<std::vector<unsigned char>, ErroSistema, NaoEFicheiroComum, FicheiroGrandeDemais>
 ler_ficheiro_inteiro(const std::string& caminho, std::uint64_t maximo) {
     const auto falha = [] {
