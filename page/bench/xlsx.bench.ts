@@ -1,9 +1,12 @@
 // Workbook speed and memory: escreverXlsx and lerXlsx on 100 000 rows × 10 columns,
 // each against SheetJS in the same run. Every contender runs in its own child process,
 // so its peak memory (the child's maximum resident set) is its own.
-// Goals: write at least 5× faster than SheetJS; read at least 3× faster at no more than
-// half its peak memory.
+// Goals: write at least 20× faster than SheetJS; read at least 5× faster at no more than
+// 35 % of its peak memory. Both readings must give the same cells: each child prints a
+// digest of what it read, each value in one common form (a number by its value, a boolean
+// as TRUE or FALSE), and the two digests are compared.
 import { execFileSync, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -23,6 +26,21 @@ interface Medida {
   antesBytes: number;
   mbEntrada: number;
   conferencia: string;
+  /** Digest of the cells read, in the common form (readings only). */
+  resumo?: string;
+}
+
+/** One value as both readers can be compared: a number by its value, a boolean in capitals. */
+function comum(valor: unknown): string {
+  if (typeof valor === "boolean") return valor ? "TRUE" : "FALSE";
+  const texto = valor == null ? "" : String(valor);
+  return texto.trim() !== "" && Number.isFinite(Number(texto)) ? String(Number(texto)) : texto;
+}
+
+function resumir(linhas: readonly (readonly unknown[])[]): string {
+  const hash = createHash("sha256");
+  for (const linha of linhas) hash.update(Array.from(linha, comum).join("\t") + "\n");
+  return hash.digest("hex").slice(0, 16);
 }
 
 /** The rows the export writes: a title row, then text that looks like a real table. */
@@ -85,6 +103,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
   const antesBytes = process.memoryUsage().rss;
   let melhor = Infinity;
   let conferencia = "";
+  let lidas: readonly (readonly unknown[])[] = [];
   for (let r = 0; r < REPETICOES; r++) {
     const inicio = performance.now();
     switch (tarefa) {
@@ -100,6 +119,7 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
       }
       case "ler-nosso": {
         const tabela = await lerXlsx(bytes, "livro.xlsx");
+        lidas = tabela.linhas;
         conferencia = `${tabela.linhas.length}×${tabela.linhas[0]?.length}, B2=${tabela.linhas[1]?.[1]}`;
         break;
       }
@@ -108,19 +128,24 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
         const livro = XLSX.read(bytes, { type: "array" });
         const linhasLidas = XLSX.utils.sheet_to_json<string[]>(livro.Sheets[livro.SheetNames[0]], {
           header: 1,
+          defval: "",
+          blankrows: true,
         });
+        lidas = linhasLidas;
         conferencia = `${linhasLidas.length}×${linhasLidas[0]?.length}, B2=${linhasLidas[1]?.[1]}`;
         break;
       }
     }
     melhor = Math.min(melhor, (performance.now() - inicio) / 1000);
   }
+  const picoBytes = process.resourceUsage().maxRSS * 1024;
   return {
     segundos: melhor,
-    picoBytes: process.resourceUsage().maxRSS * 1024,
+    picoBytes,
     antesBytes,
     mbEntrada,
     conferencia,
+    resumo: escrever ? undefined : resumir(lidas),
   };
 }
 
@@ -159,7 +184,7 @@ async function principal(): Promise<void> {
   console.log(linha("SheetJS", escSheet));
   const razaoEscrita = escSheet.segundos / escNosso.segundos;
   console.log(
-    `  ${razaoEscrita.toFixed(1)}× faster than SheetJS (goal ≥ 5×): ${razaoEscrita >= 5 ? "met" : "NOT met"}`,
+    `  ${razaoEscrita.toFixed(1)}× faster than SheetJS (goal ≥ 20×): ${razaoEscrita >= 20 ? "met" : "NOT met"}`,
   );
 
   const lerNosso = emFilho("ler-nosso");
@@ -172,9 +197,12 @@ async function principal(): Promise<void> {
   const razaoLeitura = lerSheet.segundos / lerNosso.segundos;
   const razaoMemoria = lerNosso.picoBytes / lerSheet.picoBytes;
   console.log(
-    `  ${razaoLeitura.toFixed(1)}× faster (goal ≥ 3×): ${razaoLeitura >= 3 ? "met" : "NOT met"}; ` +
-      `peak ${(razaoMemoria * 100).toFixed(0)}% of SheetJS's (goal ≤ 50%): ${razaoMemoria <= 0.5 ? "met" : "NOT met"}`,
+    `  ${razaoLeitura.toFixed(1)}× faster (goal ≥ 5×): ${razaoLeitura >= 5 ? "met" : "NOT met"}; ` +
+      `peak ${(razaoMemoria * 100).toFixed(0)}% of SheetJS's (goal ≤ 35%): ${razaoMemoria <= 0.35 ? "met" : "NOT met"}`,
   );
+  const iguais = lerNosso.resumo === lerSheet.resumo;
+  console.log(`  same cells as SheetJS: ${iguais ? "yes" : "NO"} (digest ${lerNosso.resumo})`);
+  if (!iguais) throw new Error(`the readings differ: ${lerNosso.resumo} ≠ ${lerSheet.resumo}`);
 }
 
 if (process.argv[2] === "--filho") {

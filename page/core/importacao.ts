@@ -2,7 +2,7 @@
 // texts); every other file goes to the text reader.
 import type { BytesEntrada } from "./bytes";
 import { ErroLimite, limites, verificarCelulas } from "./limites";
-import { acertarLinhas, lerFicheiroTexto } from "./texto";
+import { lerFicheiroTexto } from "./texto";
 import type { TabelaBruta } from "./tipos";
 import {
   leitorXmlVarrimento,
@@ -68,19 +68,36 @@ async function lerPartilhadas(
 
 /** The row index of an `r` attribute, or -1 when it is not a row number. */
 function indiceLinha(r: string | null): number {
-  if (r === null || !/^[0-9]{1,7}$/.test(r)) return -1;
-  const numero = Number(r);
+  if (r === null || r.length < 1 || r.length > 7) return -1;
+  let numero = 0;
+  for (let i = 0; i < r.length; i++) {
+    const c = r.charCodeAt(i);
+    if (c < 48 || c > 57) return -1;
+    numero = numero * 10 + c - 48;
+  }
   return numero >= 1 && numero <= MAXIMO_LINHAS ? numero - 1 : -1;
 }
 
-/** The column of a cell reference, or -1 when it is not one (lower case is accepted). */
+/**
+ * The column of a cell reference, or -1 when it is not one: one to three letters (lower case
+ * is accepted), then digits only.
+ */
 function colunaCelula(r: string | null): number {
   if (r === null) return -1;
-  if (!/^[A-Z]{1,3}[0-9]*$/.test(r)) {
-    if (!/^[A-Za-z]{1,3}[0-9]*$/.test(r)) return -1;
-    r = r.toUpperCase();
+  let valor = 0;
+  let i = 0;
+  for (; i < r.length; i++) {
+    let c = r.charCodeAt(i);
+    if (c >= 97 && c <= 122) c -= 32;
+    if (c < 65 || c > 90) break;
+    valor = valor * 26 + c - 64;
   }
-  const coluna = indiceColuna(r);
+  if (i < 1 || i > 3) return -1;
+  for (; i < r.length; i++) {
+    const c = r.charCodeAt(i);
+    if (c < 48 || c > 57) return -1;
+  }
+  const coluna = valor - 1;
   return coluna < MAXIMO_COLUNAS ? coluna : -1;
 }
 
@@ -132,31 +149,28 @@ export async function lerXlsx(
   // Cells held so far, gaps filled included: a few cells far to the right must not fill
   // memory with empty ones before the table's size is checked.
   let guardadas = 0;
-  const colunas: number[] = [];
-  const textos: string[] = [];
   const aoLer = (linha: LinhaXml) => {
     let indice = indiceLinha(linha.r);
     if (indice < 0) indice = maior + 1;
     if (indice >= MAXIMO_LINHAS) return;
-    colunas.length = 0;
-    textos.length = 0;
+    // Gaps are filled as the row grows; a later cell at the same column replaces an earlier one.
+    const valores: string[] = [];
     let anterior = -1;
-    let largura = 0;
     for (const celula of linha.celulas) {
       // A cell without a usable reference follows the previous one of its row.
       let coluna = colunaCelula(celula.r);
       if (coluna < 0) coluna = anterior + 1;
       if (coluna >= MAXIMO_COLUNAS) continue;
-      colunas.push(coluna);
-      textos.push(valorCelula(celula, partilhadas));
-      if (coluna >= largura) largura = coluna + 1;
+      const valor = valorCelula(celula, partilhadas);
+      if (coluna < valores.length) valores[coluna] = valor;
+      else {
+        while (valores.length < coluna) valores.push("");
+        valores.push(valor);
+      }
       anterior = coluna;
     }
-    guardadas += largura;
+    guardadas += valores.length;
     if (guardadas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
-    // A later cell at the same column replaces an earlier one.
-    const valores = new Array<string>(largura).fill("");
-    for (let k = 0; k < colunas.length; k++) valores[colunas[k]] = textos[k];
     porIndice.set(indice, valores);
     if (indice > maior) maior = indice;
   };
@@ -176,9 +190,15 @@ export async function lerXlsx(
   for (const [indice, valores] of porIndice)
     if (indice < altura && valores.length > largura) largura = valores.length;
   verificarCelulas(altura, largura);
+  // The rows are this reader's own and the last one has text: padded where they stand, not
+  // copied.
   const linhas: string[][] = new Array(altura);
-  for (let i = 0; i < altura; i++) linhas[i] = porIndice.get(i) ?? [];
-  return { linhas: acertarLinhas(linhas), nome };
+  for (let i = 0; i < altura; i++) {
+    const linha = porIndice.get(i) ?? [];
+    while (linha.length < largura) linha.push("");
+    linhas[i] = linha;
+  }
+  return { linhas, nome };
 }
 
 /** Reads a dropped, pasted or handed-over file: a workbook by its ".xlsx" name, else text. */

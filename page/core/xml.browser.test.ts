@@ -100,6 +100,10 @@ const feitosAMao: [string, string][] = [
     `<workbook xmlns:r="urn:r"><sheets><sheet name="a"/><sheet r:id="rId1"/></sheets></workbook>`,
   ],
   [
+    "rows in the plain form spreadsheet programs write, and forms just beside it",
+    `<worksheet><sheetData><row r="1" spans="1:9"><c r="A1" t="s"><v>0</v></c><c r='B1' t='inlineStr'><is><t xml:space="preserve"> a&amp;b </t><t/><t>&#233;</t></is></c><c r="C1"/><c r="D1" s="1"><f>SUM(A1)</f><v>3</v></c><c r="E1"><f t="shared" si="0"/><v>4</v><v>5</v></c><c r="F1"><v/></c><c r="G1" ><is/></c> <c t="b"><v>1</v></c></row><row/><row r="3"><c r="A3"><v>x<!-- c -->y</v></c></row><row r="4" ><c r="A4"><v>1</v></c></row><row r="5"><c r="B5"><is><r><t>rico</t></r></is></c><c r="C&#53;"><v>&#x41;</v></c></row></sheetData></worksheet>`,
+  ],
+  [
     "cells outside rows and text outside cells",
     `<w><c r="A1"><v>fora</v></c><row r="1">solto<t>t</t><c r="A1"><is><t>a</t></is><v>v</v></c></row></w>`,
   ],

@@ -15,8 +15,56 @@ function porPartes(pedacos: string[]): LinhaXml[] {
   return linhas;
 }
 
+// Rows in the plain form spreadsheet programs write, and forms just beside it (a comment, a
+// rich inline string, an entity in an attribute, a bad reference) that are read tag by tag.
+const folhaSimples =
+  '<worksheet><sheetData><row r="1" spans="1:9"><c r="A1" t="s"><v>0</v></c>' +
+  "<c r='B1' t='inlineStr'><is><t xml:space=\"preserve\"> a&amp;b </t><t/><t>&#233;</t></is></c>" +
+  '<c r="C1"/><c r="D1" s="1"><f>SUM(A1)</f><v>3</v></c><c r="E1"><f t="shared" si="0"/><v>4</v>' +
+  '<v>5</v></c><c r="F1"><v/></c><c r="G1" ><is/></c> <c t="b"><v>1</v></c></row><row/>' +
+  '<row r="3"><c r="A3"><v>x<!-- c -->y</v></c></row><row r="4" ><c r="A4"><v>1</v></c></row>' +
+  '<row r="5"><c r="B5"><is><r><t>rico</t></r></is></c><c r="C&#53;"><v>&#x41;</v></c></row>' +
+  '<row r="6"><c r="A6"><v>a&bad;</v></c></row><row r="7"><c r="A7"><v>nunca</v></c></row>' +
+  "</sheetData></worksheet>";
+
 describe("scanning a sheet fed in pieces", () => {
   const inteira = porPartes([folha]);
+
+  it("reads rows of the plain form and those beside it alike, wherever the pieces are cut", () => {
+    const celula = (r: string | null, t: string | null, v: string, textos = "") => ({
+      r,
+      t,
+      v,
+      textos,
+    });
+    const esperadas = [
+      {
+        r: "1",
+        celulas: [
+          celula("A1", "s", "0"),
+          celula("B1", "inlineStr", "", " a&b é"),
+          celula("C1", null, ""),
+          celula("D1", null, "3"),
+          celula("E1", null, "4"),
+          celula("F1", null, ""),
+          celula("G1", null, ""),
+          celula(null, "b", "1"),
+        ],
+      },
+      { r: null, celulas: [] },
+      { r: "3", celulas: [celula("A3", null, "xy")] },
+      { r: "4", celulas: [celula("A4", null, "1")] },
+      { r: "5", celulas: [celula("B5", null, "", "rico"), celula("C5", null, "A")] },
+      // A reference no document may hold ends the reading, as a parser stops at an error.
+      { r: "6", celulas: [{ r: "A6", t: null, v: "", textos: "" }] },
+    ];
+    expect(porPartes([folhaSimples])).toEqual(esperadas);
+    for (let corte = 0; corte <= folhaSimples.length; corte++) {
+      expect(porPartes([folhaSimples.slice(0, corte), folhaSimples.slice(corte)])).toEqual(
+        esperadas,
+      );
+    }
+  });
 
   it("reads the whole sheet", () => {
     expect(inteira).toEqual([

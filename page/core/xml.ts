@@ -54,6 +54,11 @@ interface Ouvinte {
   /** Whether character data is wanted right now (skipped otherwise, unresolved). */
   querTexto(): boolean;
   texto(texto: string): void;
+  /**
+   * A whole element read in one go from the start tag at `i`, inside `profundidade` open
+   * elements: answers where the element ends, or -1 to have it scanned tag by tag.
+   */
+  direto?(xml: string, i: number, profundidade: number): number;
 }
 
 /** The attributes of one start tag, read on demand. */
@@ -119,31 +124,50 @@ function caracterValido(c: number): boolean {
 
 /** Resolves the predefined entities and character references; null on any other. */
 function resolverEntidades(texto: string): string | null {
-  let falhou = false;
-  const resultado = texto.replace(/&([^;&]*);?/g, (todo, nome: string) => {
-    if (!todo.endsWith(";")) {
-      falhou = true;
-      return "";
+  let amp = texto.indexOf("&");
+  if (amp < 0) return texto;
+  // Joined from a list, so the text is one flat string, not a chain of pieces kept apart.
+  const partes: string[] = [];
+  let desde = 0;
+  while (amp >= 0) {
+    let fim = amp + 1;
+    for (; fim < texto.length; fim++) {
+      const c = texto.charCodeAt(fim);
+      if (c === 59 /* ; */ || c === 38 /* & */) break;
     }
-    if (nome.startsWith("#")) {
-      const hexa = nome[1] === "x";
-      const digitos = nome.slice(hexa ? 2 : 1);
-      if (!(hexa ? /^[0-9A-Fa-f]+$/ : /^[0-9]+$/).test(digitos)) {
-        falhou = true;
-        return "";
-      }
-      const codigo = parseInt(digitos, hexa ? 16 : 10);
-      if (!caracterValido(codigo)) {
-        falhou = true;
-        return "";
-      }
-      return String.fromCodePoint(codigo);
-    }
-    const valor = PREDEFINIDAS[nome];
-    if (valor === undefined) falhou = true;
-    return valor ?? "";
-  });
-  return falhou ? null : resultado;
+    if (fim >= texto.length || texto.charCodeAt(fim) !== 59) return null;
+    const valor = valorReferencia(texto, amp + 1, fim);
+    if (valor === null) return null;
+    partes.push(texto.slice(desde, amp), valor);
+    desde = fim + 1;
+    amp = texto.indexOf("&", desde);
+  }
+  partes.push(texto.slice(desde));
+  return partes.join("");
+}
+
+/** The text of the reference whose name is `texto[inicio, fim)`, or null. */
+function valorReferencia(texto: string, inicio: number, fim: number): string | null {
+  if (texto.charCodeAt(inicio) !== 35 /* # */) {
+    // Only the five names of its own: "constructor" is no entity.
+    const nome = texto.slice(inicio, fim);
+    return Object.hasOwn(PREDEFINIDAS, nome) ? PREDEFINIDAS[nome] : null;
+  }
+  const hexa = texto.charCodeAt(inicio + 1) === 120; /* x */
+  const primeiro = inicio + (hexa ? 2 : 1);
+  if (primeiro >= fim) return null;
+  let codigo = 0;
+  for (let p = primeiro; p < fim; p++) {
+    const c = texto.charCodeAt(p);
+    let digito: number;
+    if (c >= 48 && c <= 57) digito = c - 48;
+    else if (hexa && c >= 65 && c <= 70) digito = c - 55;
+    else if (hexa && c >= 97 && c <= 102) digito = c - 87;
+    else return null;
+    // Past the last code point nothing can bring it back: no need to count further.
+    if (codigo <= 0x10ffff) codigo = codigo * (hexa ? 16 : 10) + digito;
+  }
+  return caracterValido(codigo) ? String.fromCodePoint(codigo) : null;
 }
 
 const etiqueta = new Etiqueta();
@@ -262,8 +286,7 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
     if (seguinte === 47 /* / */) {
       const maior = xml.indexOf(">", i + 2);
       if (maior < 0) return incompleto(i);
-      const nome = xml.slice(i + 2, maior).trimEnd();
-      if (pilha.length === 0 || pilha[pilha.length - 1] !== nome) return -1;
+      if (pilha.length === 0 || !fechaCom(xml, i + 2, maior, pilha[pilha.length - 1])) return -1;
       ouvinte.fechar(pilha.length);
       pilha.pop();
       if (pilha.length === 0) return -1;
@@ -292,6 +315,13 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
       if (fim < 0) return incompleto(i);
       i = fim + 2;
     } else {
+      if (ouvinte.direto !== undefined && pilha.length > 0) {
+        const depois = ouvinte.direto(xml, i, pilha.length);
+        if (depois >= 0) {
+          i = depois;
+          continue;
+        }
+      }
       let j = i + 1;
       for (; j < n; j++) {
         const c = xml.charCodeAt(j);
@@ -299,7 +329,7 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
       }
       if (j >= n) return incompleto(i);
       if (j === i + 1) return -1;
-      const nome = xml.slice(i + 1, j);
+      const nome = nomeEtiqueta(xml, i + 1, j);
       let k = j;
       let vazio = false;
       for (;;) {
@@ -334,6 +364,28 @@ function percorrer(xml: string, pilha: string[], ouvinte: Ouvinte, final: boolea
     }
   }
   return n;
+}
+
+/** Whether the end tag's text `xml[inicio, fim)`, white space at its end dropped, is `nome`. */
+function fechaCom(xml: string, inicio: number, fim: number, nome: string): boolean {
+  // The usual end tag, the name alone and ending in a plain ASCII character, is compared in
+  // place; anything else as a trimmed copy, as it always was.
+  const ultimo = nome.charCodeAt(nome.length - 1);
+  if (fim - inicio === nome.length && ultimo > 32 && ultimo < 127)
+    return xml.startsWith(nome, inicio);
+  return xml.slice(inicio, fim).trimEnd() === nome;
+}
+
+// The names a workbook's parts repeat on every row, cell and value: handed out as one shared
+// text each instead of a new one per tag.
+const NOMES_FREQUENTES = ["c", "v", "t", "is", "si", "r", "f", "row", "rPr"];
+
+function nomeEtiqueta(xml: string, inicio: number, fim: number): string {
+  if (fim - inicio <= 3) {
+    for (const nome of NOMES_FREQUENTES)
+      if (nome.length === fim - inicio && xml.startsWith(nome, inicio)) return nome;
+  }
+  return xml.slice(inicio, fim);
 }
 
 /** The position of the ">" that ends a document type declaration, or -1. */
@@ -486,8 +538,226 @@ function linhas(xml: string, aoLer: (linha: LinhaXml) => void): void {
   alimentacao.acabar();
 }
 
+/**
+ * The plain form of a row that spreadsheet programs write, read without the tag-by-tag scan:
+ * cells of values, inline strings and formulas, single spaces between attributes, no entity
+ * in an attribute, no comment, no section, no other element. Anything else, a row that goes on
+ * past the end of the input so far, and a row near a bound are left to the scan (-1), which
+ * reads the same form to the same result, only slower.
+ */
+class LeitorLinhaDireta {
+  private xml = "";
+  private p = 0;
+  private r: string | null = null;
+  private t: string | null = null;
+
+  /** Where the row starting at `i` ends, with its cells handed to `aoLer`; or -1. */
+  ler(xml: string, i: number, profundidade: number, aoLer: (linha: LinhaXml) => void): number {
+    if (profundidade + 4 > limites.profundidade || !comecaEtiqueta(xml, i, "row")) return -1;
+    this.xml = xml;
+    this.p = i + 4;
+    const vazia = this.atributos();
+    if (vazia === null) return -1;
+    const r = this.r;
+    const celulas: CelulaXml[] = [];
+    if (!vazia) {
+      for (;;) {
+        const menor = xml.indexOf("<", this.p);
+        if (menor < 0) return -1;
+        const a = xml.charCodeAt(menor + 1);
+        if (a === 47 /* / */) {
+          if (!xml.startsWith("row>", menor + 2)) return -1;
+          this.p = menor + 6;
+          break;
+        }
+        const b = xml.charCodeAt(menor + 2);
+        if (a !== 99 /* c */ || !(b === 32 || b === 62 || b === 47)) return -1;
+        if (celulas.length >= limites.celulasLinha) return -1;
+        this.p = menor + 2;
+        const celula = this.celula();
+        if (celula === null) return -1;
+        celulas.push(celula);
+      }
+    }
+    aoLer({ r, celulas });
+    return this.p;
+  }
+
+  /** A cell from just after "<c"; null when it is not of the plain form. */
+  private celula(): CelulaXml | null {
+    const xml = this.xml;
+    const vazia = this.atributos();
+    if (vazia === null) return null;
+    const celula: CelulaXml = { r: this.r, t: this.t, v: "", textos: "" };
+    if (vazia) return celula;
+    let v: string | null = null;
+    for (;;) {
+      const menor = xml.indexOf("<", this.p);
+      if (menor < 0) return null;
+      const a = xml.charCodeAt(menor + 1);
+      const b = xml.charCodeAt(menor + 2);
+      const c = xml.charCodeAt(menor + 3);
+      if (a === 47 /* / */) {
+        if (b !== 99 /* c */ || c !== 62 /* > */) return null;
+        this.p = menor + 4;
+        break;
+      }
+      if (a === 118 /* v */ && b === 62) {
+        this.p = menor + 3;
+        const texto = this.texto(118);
+        if (texto === null) return null;
+        // Only the first value of a cell counts.
+        v ??= texto;
+      } else if (a === 118 && b === 47 && c === 62) {
+        this.p = menor + 4;
+        v ??= "";
+      } else if (a === 105 /* i */ && b === 115 /* s */ && c === 62) {
+        this.p = menor + 4;
+        if (!this.textosInline(celula)) return null;
+      } else if (a === 105 && b === 115 && c === 47 && xml.charCodeAt(menor + 4) === 62) {
+        this.p = menor + 5;
+      } else if (a === 102 /* f */ && (b === 32 || b === 62 || b === 47)) {
+        // A formula's text is not wanted: read past, unresolved.
+        this.p = menor + 2;
+        const vazio = this.atributos();
+        if (vazio === null) return null;
+        if (!vazio) {
+          const fim = xml.indexOf("<", this.p);
+          if (fim < 0 || !fechoSimples(xml, fim, 102)) return null;
+          this.p = fim + 4;
+        }
+      } else {
+        return null;
+      }
+    }
+    if (v !== null) celula.v = v;
+    return celula;
+  }
+
+  /** The `t` elements of an inline string, from just after "<is>" to just after "</is>". */
+  private textosInline(celula: CelulaXml): boolean {
+    const xml = this.xml;
+    for (;;) {
+      const menor = xml.indexOf("<", this.p);
+      if (menor < 0) return false;
+      const a = xml.charCodeAt(menor + 1);
+      if (a === 47 /* / */) {
+        if (!xml.startsWith("is>", menor + 2)) return false;
+        this.p = menor + 5;
+        return true;
+      }
+      const b = xml.charCodeAt(menor + 2);
+      if (a !== 116 /* t */ || !(b === 32 || b === 62 || b === 47)) return false;
+      this.p = menor + 2;
+      const vazio = this.atributos();
+      if (vazio === null) return false;
+      if (!vazio) {
+        const texto = this.texto(116);
+        if (texto === null) return false;
+        celula.textos += texto;
+      }
+    }
+  }
+
+  /**
+   * Character data up to the end tag of the one-letter element `letra`, references resolved;
+   * null when not plain.
+   */
+  private texto(letra: number): string | null {
+    const xml = this.xml;
+    const menor = xml.indexOf("<", this.p);
+    if (menor < 0 || menor - this.p > limites.elementoXml || !fechoSimples(xml, menor, letra))
+      return null;
+    const bruto = xml.slice(this.p, menor);
+    this.p = menor + 4;
+    return bruto.includes("&") ? resolverEntidades(bruto) : bruto;
+  }
+
+  /**
+   * The attributes of a start tag from just after its name, keeping `r` and `t` (the first of
+   * each), up to just after its end: true for an empty element ("/>"), false for ">", null
+   * when the tag is not of the plain form.
+   */
+  private atributos(): boolean | null {
+    const xml = this.xml;
+    let p = this.p;
+    this.r = null;
+    this.t = null;
+    for (;;) {
+      let c = xml.charCodeAt(p);
+      if (c === 62 /* > */) {
+        this.p = p + 1;
+        return false;
+      }
+      if (c === 47 /* / */) {
+        if (xml.charCodeAt(p + 1) !== 62) return null;
+        this.p = p + 2;
+        return true;
+      }
+      if (c !== 32) return null;
+      while (c === 32) c = xml.charCodeAt(++p);
+      if (c === 62 || c === 47) continue;
+      const inicioNome = p;
+      while (eCaracterNome(c)) c = xml.charCodeAt(++p);
+      if (p === inicioNome || c !== 61 /* = */) return null;
+      const fimNome = p;
+      const aspa = xml.charCodeAt(++p);
+      if (aspa !== 34 && aspa !== 39) return null;
+      const fecho = xml.indexOf(aspa === 34 ? '"' : "'", p + 1);
+      if (fecho < 0) return null;
+      for (let k = p + 1; k < fecho; k++) {
+        const v = xml.charCodeAt(k);
+        // References and literal white space in a value take the scan's own reading.
+        if (v === 38 || v === 9 || v === 10 || v === 60) return null;
+      }
+      if (fimNome - inicioNome === 1) {
+        const letra = xml.charCodeAt(inicioNome);
+        if (letra === 114 /* r */) this.r ??= xml.slice(p + 1, fecho);
+        else if (letra === 116 /* t */) this.t ??= tipoCelula(xml, p + 1, fecho);
+      }
+      p = fecho + 1;
+    }
+  }
+}
+
+// A cell's type is one of a few words: each handed out as one shared text.
+const TIPOS_CELULA = ["n", "s", "b", "str", "inlineStr", "e", "d"];
+
+function tipoCelula(xml: string, inicio: number, fim: number): string {
+  for (const tipo of TIPOS_CELULA)
+    if (tipo.length === fim - inicio && xml.startsWith(tipo, inicio)) return tipo;
+  return xml.slice(inicio, fim);
+}
+
+/** Whether the end tag of the one-letter element `letra` ("</v>") begins at `i`. */
+function fechoSimples(xml: string, i: number, letra: number): boolean {
+  return (
+    xml.charCodeAt(i + 1) === 47 && xml.charCodeAt(i + 2) === letra && xml.charCodeAt(i + 3) === 62
+  );
+}
+
+/** Whether a start tag of the element `nome` begins at `i` (its name ends there). */
+function comecaEtiqueta(xml: string, i: number, nome: string): boolean {
+  if (!xml.startsWith(nome, i + 1)) return false;
+  const c = xml.charCodeAt(i + 1 + nome.length);
+  return c === 32 || c === 62 || c === 47;
+}
+
+/** Letters, digits and the marks a plain attribute name is made of (":" for a prefix). */
+function eCaracterNome(c: number): boolean {
+  return (
+    (c >= 97 && c <= 122) ||
+    (c >= 65 && c <= 90) ||
+    (c >= 48 && c <= 58) ||
+    c === 95 ||
+    c === 45 ||
+    c === 46
+  );
+}
+
 function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
   const capturas = new Capturas();
+  const direta = new LeitorLinhaDireta();
   // A row in a row, a cell in a cell, a value in a value or a text in a text is not in the
   // format: the reading stops there. So at most one of each is open at a time.
   let linha: LinhaAberta | null = null;
@@ -543,6 +813,8 @@ function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
     },
     querTexto: () => capturas.abertas.length > 0,
     texto: (texto) => capturas.texto(texto),
+    direto: (xml, i, profundidade) =>
+      linha === null ? direta.ler(xml, i, profundidade, aoLer) : -1,
   });
   return {
     alimentar: (pedaco) => varredor.alimentar(pedaco),

@@ -206,17 +206,23 @@ async function* inflarPorPartes(dados: Uint8Array, contagem: Contagem): AsyncGen
     await escritor.close();
   })().catch(() => undefined);
   let membro = 0;
+  // The next piece is asked for before this one is handed out, so the engine inflates it
+  // (off the main thread where it can) while the reader works on this one.
+  let seguinte = leitor.read();
   try {
     for (;;) {
-      const { done, value } = await leitor.read();
+      const { done, value } = await seguinte;
       if (done) return;
       membro += value.length;
       contagem.total += value.length;
       contar(contagem, membro, dados.length);
+      seguinte = leitor.read();
       yield value;
     }
   } finally {
     parado = true;
+    // A piece asked for and never taken: its failure, if any, is nobody's.
+    seguinte.catch(() => undefined);
     leitor.cancel().catch(() => undefined);
   }
 }
