@@ -104,11 +104,13 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
   let melhor = Infinity;
   let conferencia = "";
   let lidas: readonly (readonly unknown[])[] = [];
+  let escrito: Uint8Array = new Uint8Array(0);
   for (let r = 0; r < REPETICOES; r++) {
     const inicio = performance.now();
     switch (tarefa) {
       case "escrever-nosso":
-        conferencia = `${escreverXlsx(linhas, "Dados").length} bytes`;
+        escrito = escreverXlsx(linhas, "Dados");
+        conferencia = `${escrito.length} bytes`;
         break;
       case "escrever-sheetjs": {
         if (!XLSX) throw new Error("SheetJS missing");
@@ -139,6 +141,15 @@ async function medir(tarefa: Tarefa): Promise<Medida> {
     melhor = Math.min(melhor, (performance.now() - inicio) / 1000);
   }
   const picoBytes = process.resourceUsage().maxRSS * 1024;
+  // Our workbook, read back, holds exactly the rows written (checked after the timing).
+  if (tarefa === "escrever-nosso") {
+    const relidas = (await lerXlsx(escrito, "livro.xlsx")).linhas;
+    const iguais =
+      relidas.length === linhas.length &&
+      relidas.every((linha, i) => linha.join("\t") === linhas[i].join("\t"));
+    if (!iguais) throw new Error("the written workbook does not read back as the rows written");
+    conferencia += ", read back: the same rows";
+  }
   return {
     segundos: melhor,
     picoBytes,

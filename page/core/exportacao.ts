@@ -1,6 +1,6 @@
 // The .xlsx export: one sheet, first row bold and frozen, widths fitted to the texts,
 // every value an inline string, stored in a ZIP archive of six XML parts.
-import { escreverZip } from "./zip";
+import { escreverZip, type MembroEscrito } from "./zip";
 
 /** The workbook's MIME type, for the download. */
 export const tipoXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
@@ -121,7 +121,7 @@ function seguinteMantido(texto: string, i: number): number {
   return k;
 }
 
-/** The UTF-8 length of a cell's text once escaped, as `Bytes.escapado` writes it. */
+/** The UTF-8 length of a cell's text once escaped with `escaparXml`. */
 function tamanhoEscapado(texto: string): number {
   let n = 0;
   for (let i = 0; i < texto.length; i++) {
@@ -144,148 +144,84 @@ function tamanhoEscapado(texto: string): number {
   return n;
 }
 
-/**
- * A byte buffer the sheet is written into directly, without one big string. Its size
- * is reckoned before writing, so it is allocated once; it still grows if asked for more.
- */
-class Bytes {
-  dados: Uint8Array;
-  n = 0;
-
-  constructor(tamanho: number) {
-    this.dados = new Uint8Array(tamanho);
-  }
-
-  reservar(mais: number): void {
-    if (this.n + mais <= this.dados.length) return;
-    const novo = new Uint8Array(Math.max(this.dados.length * 2, this.n + mais));
-    novo.set(this.dados.subarray(0, this.n));
-    this.dados = novo;
-  }
-
-  /** Makes room for a text once escaped (at most five bytes per UTF-16 code unit). */
-  reservarTexto(texto: string): void {
-    if (this.n + texto.length * 5 > this.dados.length) this.reservar(tamanhoEscapado(texto));
-  }
-
-  /** Appends ASCII text. */
-  ascii(texto: string): void {
-    this.reservar(texto.length);
-    const dados = this.dados;
-    let n = this.n;
-    for (let i = 0; i < texto.length; i++) dados[n++] = texto.charCodeAt(i);
-    this.n = n;
-  }
-
-  /** Appends a cell's text as UTF-8, escaped as `escaparXml` does; room already reserved. */
-  escapado(texto: string): void {
-    const dados = this.dados;
-    let n = this.n;
-    for (let i = 0; i < texto.length; i++) {
-      let c = texto.charCodeAt(i);
-      if (c < 0x80) {
-        if (c > 0x3e) dados[n++] = c;
-        else if (c === 0x26) n = escrever(dados, n, "&amp;");
-        else if (c === 0x3c) n = escrever(dados, n, "&lt;");
-        else if (c === 0x3e) n = escrever(dados, n, "&gt;");
-        else if (c >= 0x20 || c === 9 || c === 10 || c === 13) dados[n++] = c;
-      } else if (c < 0x800) {
-        dados[n++] = 0xc0 | (c >> 6);
-        dados[n++] = 0x80 | (c & 0x3f);
-      } else {
-        if (c >= 0xd800 && c <= 0xdfff) {
-          const k = seguinteMantido(texto, i);
-          const seguinte = texto.charCodeAt(k);
-          if (c <= 0xdbff && seguinte >= 0xdc00 && seguinte <= 0xdfff) {
-            c = 0x10000 + ((c - 0xd800) << 10) + (seguinte - 0xdc00);
-            i = k;
-            dados[n++] = 0xf0 | (c >> 18);
-            dados[n++] = 0x80 | ((c >> 12) & 0x3f);
-            dados[n++] = 0x80 | ((c >> 6) & 0x3f);
-            dados[n++] = 0x80 | (c & 0x3f);
-            continue;
-          }
-          c = 0xfffd; // a lone surrogate, as the text encoder writes it
-        } else if (c === 0xfffe || c === 0xffff) {
-          continue;
-        }
-        dados[n++] = 0xe0 | (c >> 12);
-        dados[n++] = 0x80 | ((c >> 6) & 0x3f);
-        dados[n++] = 0x80 | (c & 0x3f);
-      }
-    }
-    this.n = n;
-  }
-
-  resultado(): Uint8Array {
-    return this.dados.subarray(0, this.n);
-  }
-}
-
-function escrever(dados: Uint8Array, n: number, ascii: string): number {
-  for (let i = 0; i < ascii.length; i++) dados[n++] = ascii.charCodeAt(i);
-  return n;
-}
-
 const FIM_CELULA = "</t></is></c>";
+/** Text gathered before it is encoded into the sheet's bytes in one go. */
+const PEDACO_FOLHA = 1 << 15;
 
-function folha(linhas: readonly Linha[]): Uint8Array {
+const codificador = new TextEncoder();
+
+/**
+ * The sheet, to be written straight into the archive: the most bytes it can take, reckoned
+ * from the texts, and the writing itself, which builds the XML a few rows at a time and lets
+ * the engine's encoder turn it into UTF-8 (an escaped lone surrogate becomes U+FFFD).
+ */
+function folha(linhas: readonly Linha[]): MembroEscrito {
   const colunas = larguras(linhas);
   const inicios = colunas.map((_, c) => `<c r="${letrasColuna(c)}`);
   const fechoBase = '" t="inlineStr"><is><t xml:space="preserve">'.length + FIM_CELULA.length;
-  let tamanho = FOLHA_ANTES.length + colunas.length * 80 + 64;
-  linhas.forEach((linha, i) => {
+  let maximo = FOLHA_ANTES.length + colunas.length * 80 + 64;
+  for (let i = 0; i < linhas.length; i++) {
     const digitos = String(i + 1).length;
-    tamanho += 15 + 2 * digitos;
-    if (!linha) return;
+    maximo += 15 + 2 * digitos;
+    const linha = linhas[i];
+    if (!linha) continue;
     for (let c = 0; c < linha.length; c++) {
       const valor = linha[c];
-      if (valor) tamanho += inicios[c].length + digitos + fechoBase + 6 + tamanhoEscapado(valor);
+      if (valor) maximo += inicios[c].length + digitos + fechoBase + 6 + tamanhoEscapado(valor);
     }
-  });
-  const saida = new Bytes(tamanho);
-  saida.ascii(FOLHA_ANTES);
-  colunas.forEach((largura, k) => {
-    saida.ascii(`<col min="${k + 1}" max="${k + 1}" width="${largura}" customWidth="1"/>`);
-  });
-  saida.ascii("</cols><sheetData>");
-  linhas.forEach((linha, i) => {
-    const r = String(i + 1);
-    saida.ascii(`<row r="${r}">`);
-    const fecho = `${r}" t="inlineStr"${i === 0 ? ' s="1"' : ""}><is><t xml:space="preserve">`;
-    if (linha) {
-      for (let c = 0; c < linha.length; c++) {
-        const valor = linha[c];
-        if (!valor) continue;
-        saida.ascii(inicios[c]);
-        saida.ascii(fecho);
-        saida.reservarTexto(valor);
-        saida.escapado(valor);
-        saida.ascii(FIM_CELULA);
+  }
+  const escrever = (destino: Uint8Array): number => {
+    let n = 0;
+    const despejar = (texto: string) => {
+      const { read, written } = codificador.encodeInto(texto, destino.subarray(n));
+      // The room is reckoned from the same texts; a shortfall would cut the sheet short.
+      if (read !== texto.length) throw new RangeError("xlsx: the sheet outgrew its room");
+      n += written;
+    };
+    let texto = FOLHA_ANTES;
+    colunas.forEach((largura, k) => {
+      texto += `<col min="${k + 1}" max="${k + 1}" width="${largura}" customWidth="1"/>`;
+    });
+    texto += "</cols><sheetData>";
+    for (let i = 0; i < linhas.length; i++) {
+      const r = String(i + 1);
+      texto += `<row r="${r}">`;
+      const linha = linhas[i];
+      if (linha) {
+        const fecho = `${r}" t="inlineStr"${i === 0 ? ' s="1"' : ""}><is><t xml:space="preserve">`;
+        for (let c = 0; c < linha.length; c++) {
+          const valor = linha[c];
+          if (valor) texto += inicios[c] + fecho + escaparXml(valor) + FIM_CELULA;
+        }
+      }
+      texto += "</row>";
+      if (texto.length >= PEDACO_FOLHA) {
+        despejar(texto);
+        texto = "";
       }
     }
-    saida.ascii("</row>");
-  });
-  saida.ascii("</sheetData></worksheet>");
-  return saida.resultado();
+    despejar(texto + "</sheetData></worksheet>");
+    return n;
+  };
+  return { nome: "xl/worksheets/sheet1.xml", maximo, escrever };
 }
-
-const codificador = new TextEncoder();
 
 /** The bytes of an .xlsx workbook of one sheet; the first row is the bold, frozen title row. */
 export function escreverXlsx(linhas: readonly Linha[], nome?: string | null): Uint8Array {
   const utf8 = (texto: string) => codificador.encode(texto);
-  return escreverZip([
-    { nome: "[Content_Types].xml", dados: utf8(TIPOS_CONTEUDO) },
-    { nome: "_rels/.rels", dados: utf8(RELACOES_PACOTE) },
-    {
-      nome: "xl/workbook.xml",
-      dados: utf8(LIVRO_ANTES + nomeFolha(nome ?? "ravoQT") + LIVRO_DEPOIS),
-    },
-    { nome: "xl/_rels/workbook.xml.rels", dados: utf8(RELACOES_LIVRO) },
-    { nome: "xl/styles.xml", dados: utf8(ESTILOS) },
-    { nome: "xl/worksheets/sheet1.xml", dados: folha(linhas) },
-  ]);
+  return escreverZip(
+    [
+      { nome: "[Content_Types].xml", dados: utf8(TIPOS_CONTEUDO) },
+      { nome: "_rels/.rels", dados: utf8(RELACOES_PACOTE) },
+      {
+        nome: "xl/workbook.xml",
+        dados: utf8(LIVRO_ANTES + nomeFolha(nome ?? "ravoQT") + LIVRO_DEPOIS),
+      },
+      { nome: "xl/_rels/workbook.xml.rels", dados: utf8(RELACOES_LIVRO) },
+      { nome: "xl/styles.xml", dados: utf8(ESTILOS) },
+    ],
+    folha(linhas),
+  );
 }
 
 const dois = (n: number) => String(n).padStart(2, "0");

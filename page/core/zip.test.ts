@@ -69,6 +69,36 @@ print(json.dumps({"teste": z.testzip(), "membros": [[i.filename, i.date_time, i.
   });
 });
 
+describe("escreverZip with a last member written in place", () => {
+  const antes: MembroZip[] = [
+    { nome: "a.txt", dados: utf8("primeiro") },
+    { nome: "pasta/b.xml", dados: utf8("<b/>") },
+  ];
+  const ultimo = utf8("o último, escrito no seu lugar");
+
+  it.each([
+    ["fills its room exactly", ultimo.length],
+    ["leaves room unused, with bytes of its own in it", ultimo.length + 100],
+  ])("gives the archive of the same member handed in whole when it %s", (_caso, maximo) => {
+    const escrito = escreverZip(antes, {
+      nome: "c/último.bin",
+      maximo,
+      escrever(destino) {
+        destino.fill(0xee);
+        destino.set(ultimo);
+        return ultimo.length;
+      },
+    });
+    expect(escrito).toEqual(escreverZip([...antes, { nome: "c/último.bin", dados: ultimo }]));
+  });
+
+  it("refuses a writing that claims more than its room", () => {
+    expect(() =>
+      escreverZip(antes, { nome: "c", maximo: 4, escrever: (destino) => destino.length + 1 }),
+    ).toThrow(RangeError);
+  });
+});
+
 describe("lerZip on archives written by other tools", () => {
   it("reads deflated and stored members written by zip, with an archive comment", async () => {
     pasta.escrever("grande.txt", "linha de texto\n".repeat(5000));

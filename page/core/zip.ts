@@ -90,49 +90,79 @@ const MAIOR_16 = 0xffff;
 const MAIOR_32 = 0xffffffff;
 
 /**
- * The bytes of an archive holding the members, in order, stored uncompressed. Members that
- * the records cannot describe (more than 65 535 of them, a name over 65 535 bytes, sizes or
- * offsets from 4 GiB on) are refused with a RangeError rather than written wrapped around.
+ * A member written straight into the archive, after the others: one too large to be built
+ * apart and then copied in.
  */
-export function escreverZip(entrada: readonly MembroZip[]): Uint8Array {
+export interface MembroEscrito {
+  nome: string;
+  /** The most bytes `escrever` writes. */
+  maximo: number;
+  /** Writes the member's bytes at the start of `destino` and answers how many it wrote. */
+  escrever(destino: Uint8Array): number;
+}
+
+/**
+ * The bytes of an archive holding the members, in order, stored uncompressed; `ultimo`, when
+ * given, is written last, in place. Members that the records cannot describe (more than
+ * 65 535 of them, a name over 65 535 bytes, sizes or offsets from 4 GiB on) are refused with a
+ * RangeError rather than written wrapped around.
+ */
+export function escreverZip(entrada: readonly MembroZip[], ultimo?: MembroEscrito): Uint8Array {
   const membros = entrada.map((m) => ({ nome: m.nome, dados: comoUint8Array(m.dados) }));
   const nomes = membros.map((m) => codificador.encode(m.nome));
+  const nomeUltimo = ultimo ? codificador.encode(ultimo.nome) : null;
+  const total = membros.length + (ultimo ? 1 : 0);
   let tamanhoLocais = 0;
   let tamanhoCentral = 0;
-  if (membros.length > MAIOR_16) throw new RangeError("zip: more than 65535 members");
-  membros.forEach((m, i) => {
-    if (nomes[i].length > MAIOR_16) throw new RangeError("zip: a member name over 65535 bytes");
+  if (total > MAIOR_16) throw new RangeError("zip: more than 65535 members");
+  const contar = (nome: Uint8Array, tamanho: number) => {
+    if (nome.length > MAIOR_16) throw new RangeError("zip: a member name over 65535 bytes");
     // A member's header must start below 4 GiB, and so must the central directory.
-    if (tamanhoLocais > MAIOR_32 || m.dados.length > MAIOR_32)
+    if (tamanhoLocais > MAIOR_32 || tamanho > MAIOR_32)
       throw new RangeError("zip: archive over 4 GiB");
-    tamanhoLocais += LOCAL + nomes[i].length + m.dados.length;
-    tamanhoCentral += CENTRAL + nomes[i].length;
-  });
+    tamanhoLocais += LOCAL + nome.length + tamanho;
+    tamanhoCentral += CENTRAL + nome.length;
+  };
+  membros.forEach((m, i) => contar(nomes[i], m.dados.length));
+  if (ultimo && nomeUltimo) contar(nomeUltimo, ultimo.maximo);
   if (tamanhoLocais > MAIOR_32 || tamanhoCentral > MAIOR_32)
     throw new RangeError("zip: archive over 4 GiB");
-  const crcs = membros.map((m) => calcularCrc32(m.dados));
   const saida = new Uint8Array(tamanhoLocais + tamanhoCentral + FIM);
   const vista = new DataView(saida.buffer);
-  const desvios: number[] = [];
+  const registos: { nome: Uint8Array; crc: number; tamanho: number; desvio: number }[] = [];
   let p = 0;
-  membros.forEach((m, i) => {
-    desvios.push(p);
+  const local = (nome: Uint8Array, crc: number, tamanho: number) => {
+    registos.push({ nome, crc, tamanho, desvio: p });
     vista.setUint32(p, ASSINATURA_LOCAL, true);
     vista.setUint16(p + 4, VERSAO, true);
     vista.setUint16(p + 6, NOME_UTF8, true);
     vista.setUint16(p + 8, 0, true);
     vista.setUint16(p + 10, 0, true);
     vista.setUint16(p + 12, DATA_DOS, true);
-    vista.setUint32(p + 14, crcs[i], true);
-    vista.setUint32(p + 18, m.dados.length, true);
-    vista.setUint32(p + 22, m.dados.length, true);
-    vista.setUint16(p + 26, nomes[i].length, true);
+    vista.setUint32(p + 14, crc, true);
+    vista.setUint32(p + 18, tamanho, true);
+    vista.setUint32(p + 22, tamanho, true);
+    vista.setUint16(p + 26, nome.length, true);
     vista.setUint16(p + 28, 0, true);
-    saida.set(nomes[i], p + LOCAL);
-    saida.set(m.dados, p + LOCAL + nomes[i].length);
-    p += LOCAL + nomes[i].length + m.dados.length;
-  });
+    saida.set(nome, p + LOCAL);
+    p += LOCAL + nome.length + tamanho;
+  };
   membros.forEach((m, i) => {
+    saida.set(m.dados, p + LOCAL + nomes[i].length);
+    local(nomes[i], calcularCrc32(m.dados), m.dados.length);
+  });
+  if (ultimo && nomeUltimo) {
+    const inicio = p + LOCAL + nomeUltimo.length;
+    const escritos = ultimo.escrever(saida.subarray(inicio, inicio + ultimo.maximo));
+    if (!(escritos >= 0 && escritos <= ultimo.maximo))
+      throw new RangeError("zip: a member written past its room");
+    local(nomeUltimo, calcularCrc32(saida.subarray(inicio, inicio + escritos)), escritos);
+  }
+  const inicioCentral = p;
+  // The directory takes the room the last member left unused: whatever it holds goes, since
+  // the records count on the bytes they do not set being zero.
+  if (ultimo) saida.fill(0, p);
+  for (const { nome, crc, tamanho, desvio } of registos) {
     vista.setUint32(p, ASSINATURA_CENTRAL, true);
     vista.setUint16(p + 4, VERSAO, true);
     vista.setUint16(p + 6, VERSAO, true);
@@ -140,21 +170,21 @@ export function escreverZip(entrada: readonly MembroZip[]): Uint8Array {
     vista.setUint16(p + 10, 0, true);
     vista.setUint16(p + 12, 0, true);
     vista.setUint16(p + 14, DATA_DOS, true);
-    vista.setUint32(p + 16, crcs[i], true);
-    vista.setUint32(p + 20, m.dados.length, true);
-    vista.setUint32(p + 24, m.dados.length, true);
-    vista.setUint16(p + 28, nomes[i].length, true);
+    vista.setUint32(p + 16, crc, true);
+    vista.setUint32(p + 20, tamanho, true);
+    vista.setUint32(p + 24, tamanho, true);
+    vista.setUint16(p + 28, nome.length, true);
     // Extra and comment lengths, disk, attributes: all zero, as the buffer starts.
-    vista.setUint32(p + 42, desvios[i], true);
-    saida.set(nomes[i], p + CENTRAL);
-    p += CENTRAL + nomes[i].length;
-  });
+    vista.setUint32(p + 42, desvio, true);
+    saida.set(nome, p + CENTRAL);
+    p += CENTRAL + nome.length;
+  }
   vista.setUint32(p, ASSINATURA_FIM, true);
-  vista.setUint16(p + 8, membros.length, true);
-  vista.setUint16(p + 10, membros.length, true);
-  vista.setUint32(p + 12, tamanhoCentral, true);
-  vista.setUint32(p + 16, tamanhoLocais, true);
-  return saida;
+  vista.setUint16(p + 8, total, true);
+  vista.setUint16(p + 10, total, true);
+  vista.setUint32(p + 12, p - inicioCentral, true);
+  vista.setUint32(p + 16, inicioCentral, true);
+  return p + FIM === saida.length ? saida : saida.subarray(0, p + FIM);
 }
 
 const descodificador = new TextDecoder("utf-8");
