@@ -143,41 +143,47 @@ export async function lerXlsx(
   const alvo =
     (id === null ? null : leitor.alvoRelacao(textoRelacoes, id)) ?? "worksheets/sheet1.xml";
 
-  // Rows by index, as the sheet gives them; the table is laid out once its size is known.
-  const porIndice = new Map<number, string[]>();
+  // Rows by index, as the sheet gives them (in order, as a rule); the table is laid out once
+  // its size is known.
+  const porIndice: (string[] | undefined)[] = [];
   let maior = -1;
   // Cells held so far, gaps filled included: a few cells far to the right must not fill
   // memory with empty ones before the table's size is checked.
   let guardadas = 0;
+  const colunas: number[] = [];
+  const textos: string[] = [];
   const aoLer = (linha: LinhaXml) => {
     let indice = indiceLinha(linha.r);
     if (indice < 0) indice = maior + 1;
     if (indice >= MAXIMO_LINHAS) return;
-    // Gaps are filled as the row grows; a later cell at the same column replaces an earlier one.
-    const valores: string[] = [];
+    colunas.length = 0;
+    textos.length = 0;
     let anterior = -1;
+    let largura = 0;
     for (const celula of linha.celulas) {
       // A cell without a usable reference follows the previous one of its row.
       let coluna = colunaCelula(celula.r);
       if (coluna < 0) coluna = anterior + 1;
       if (coluna >= MAXIMO_COLUNAS) continue;
-      const valor = valorCelula(celula, partilhadas);
-      if (coluna < valores.length) valores[coluna] = valor;
-      else {
-        while (valores.length < coluna) valores.push("");
-        valores.push(valor);
-      }
+      colunas.push(coluna);
+      textos.push(valorCelula(celula, partilhadas));
+      if (coluna >= largura) largura = coluna + 1;
       anterior = coluna;
     }
-    guardadas += valores.length;
+    guardadas += largura;
     if (guardadas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
-    porIndice.set(indice, valores);
+    // Made at its size (an array grown cell by cell holds room for more), and a later cell at
+    // the same column replaces an earlier one.
+    const valores = new Array<string>(largura).fill("");
+    for (let k = 0; k < colunas.length; k++) valores[colunas[k]] = textos[k];
+    porIndice[indice] = valores;
     if (indice > maior) maior = indice;
   };
   const folha = membros.get(membroDoAlvo(alvo));
   if (folha && leitor.linhasPorPartes) {
     // The sheet is the one large part: it is decoded and scanned as it inflates.
-    await alimentarMembro(folha, leitor.linhasPorPartes(aoLer));
+    // Each row is taken in whole before the next is read: its records may be lent.
+    await alimentarMembro(folha, leitor.linhasPorPartes(aoLer, true));
   } else {
     leitor.linhas(folha ? await lerTextoMembro(membros, membroDoAlvo(alvo)) : "", aoLer);
   }
@@ -185,16 +191,21 @@ export async function lerXlsx(
   // which is checked before the rows missing from the sheet are made.
   let altura = 0;
   let largura = 0;
-  for (const [indice, valores] of porIndice)
-    if (indice >= altura && valores.some((v) => v !== "")) altura = indice + 1;
-  for (const [indice, valores] of porIndice)
-    if (indice < altura && valores.length > largura) largura = valores.length;
+  for (let indice = maior; indice >= 0 && altura === 0; indice--) {
+    const valores = porIndice[indice];
+    if (valores !== undefined && valores.some((v) => v !== "")) altura = indice + 1;
+  }
+  for (let indice = 0; indice < altura; indice++) {
+    const valores = porIndice[indice];
+    if (valores !== undefined && valores.length > largura) largura = valores.length;
+  }
   verificarCelulas(altura, largura);
   // The rows are this reader's own and the last one has text: padded where they stand, not
   // copied.
-  const linhas: string[][] = new Array(altura);
+  porIndice.length = altura;
+  const linhas = porIndice as string[][];
   for (let i = 0; i < altura; i++) {
-    const linha = porIndice.get(i) ?? [];
+    const linha = porIndice[i] ?? [];
     while (linha.length < largura) linha.push("");
     linhas[i] = linha;
   }

@@ -39,8 +39,12 @@ export interface LeitorXml {
   alvoRelacao(xml: string, id: string): string | null;
   /** Every `row` element in document order. */
   linhas(xml: string, aoLer: (linha: LinhaXml) => void): void;
-  /** The same reading fed piece by piece, so a large sheet never sits whole in memory. */
-  linhasPorPartes?(aoLer: (linha: LinhaXml) => void): Alimentacao;
+  /**
+   * The same reading fed piece by piece, so a large sheet never sits whole in memory. With
+   * `emprestadas`, a row and its cells are only lent to `aoLer`: the reading may use the same
+   * records again for a later row, so `aoLer` must take what it needs before it returns.
+   */
+  linhasPorPartes?(aoLer: (linha: LinhaXml) => void, emprestadas?: boolean): Alimentacao;
   /** The shared strings fed piece by piece. */
   partilhadasPorPartes?(): AlimentacaoPartilhadas;
 }
@@ -550,6 +554,11 @@ class LeitorLinhaDireta {
   private p = 0;
   private r: string | null = null;
   private t: string | null = null;
+  /** Records used again row after row, when rows are only lent. */
+  private readonly linhaEmprestada: LinhaXml = { r: null, celulas: [] };
+  private readonly celulasEmprestadas: CelulaXml[] = [];
+
+  constructor(private readonly emprestadas: boolean) {}
 
   /** Where the row starting at `i` ends, with its cells handed to `aoLer`; or -1. */
   ler(xml: string, i: number, profundidade: number, aoLer: (linha: LinhaXml) => void): number {
@@ -559,7 +568,10 @@ class LeitorLinhaDireta {
     const vazia = this.atributos();
     if (vazia === null) return -1;
     const r = this.r;
-    const celulas: CelulaXml[] = [];
+    const linha = this.emprestadas ? this.linhaEmprestada : { r, celulas: [] };
+    const celulas = linha.celulas;
+    linha.r = r;
+    celulas.length = 0;
     if (!vazia) {
       for (;;) {
         const menor = xml.indexOf("<", this.p);
@@ -574,21 +586,32 @@ class LeitorLinhaDireta {
         if (a !== 99 /* c */ || !(b === 32 || b === 62 || b === 47)) return -1;
         if (celulas.length >= limites.celulasLinha) return -1;
         this.p = menor + 2;
-        const celula = this.celula();
+        const celula = this.celula(celulas.length);
         if (celula === null) return -1;
         celulas.push(celula);
       }
     }
-    aoLer({ r, celulas });
+    aoLer(linha);
     return this.p;
   }
 
-  /** A cell from just after "<c"; null when it is not of the plain form. */
-  private celula(): CelulaXml | null {
+  /** The cell at `posicao` in its row, from just after "<c"; null when not of the plain form. */
+  private celula(posicao: number): CelulaXml | null {
     const xml = this.xml;
     const vazia = this.atributos();
     if (vazia === null) return null;
-    const celula: CelulaXml = { r: this.r, t: this.t, v: "", textos: "" };
+    let celula: CelulaXml;
+    if (this.emprestadas) {
+      const lista = this.celulasEmprestadas;
+      if (posicao === lista.length) lista.push({ r: null, t: null, v: "", textos: "" });
+      celula = lista[posicao];
+      celula.r = this.r;
+      celula.t = this.t;
+      celula.v = "";
+      celula.textos = "";
+    } else {
+      celula = { r: this.r, t: this.t, v: "", textos: "" };
+    }
     if (vazia) return celula;
     let v: string | null = null;
     for (;;) {
@@ -755,9 +778,9 @@ function eCaracterNome(c: number): boolean {
   );
 }
 
-function linhasPorPartes(aoLer: (linha: LinhaXml) => void): Alimentacao {
+function linhasPorPartes(aoLer: (linha: LinhaXml) => void, emprestadas = false): Alimentacao {
   const capturas = new Capturas();
-  const direta = new LeitorLinhaDireta();
+  const direta = new LeitorLinhaDireta(emprestadas);
   // A row in a row, a cell in a cell, a value in a value or a text in a text is not in the
   // format: the reading stops there. So at most one of each is open at a time.
   let linha: LinhaAberta | null = null;

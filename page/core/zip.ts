@@ -210,6 +210,9 @@ function contar(contagem: Contagem, membro: number, comprimido: number): void {
     throw new ErroLimite("descompactado", limites.bytesArquivo);
 }
 
+/** Inflated pieces asked for ahead of the one being read. */
+const PEDIDOS_ADIANTADOS = 4;
+
 /** Compressed input handed to the decompressor at a time: a bound on what one step inflates. */
 const PEDACO_COMPRIMIDO = 16 * 1024;
 
@@ -236,23 +239,24 @@ async function* inflarPorPartes(dados: Uint8Array, contagem: Contagem): AsyncGen
     await escritor.close();
   })().catch(() => undefined);
   let membro = 0;
-  // The next piece is asked for before this one is handed out, so the engine inflates it
+  // The next pieces are asked for before this one is handed out, so the engine inflates them
   // (off the main thread where it can) while the reader works on this one.
-  let seguinte = leitor.read();
+  const pedidos: Promise<ReadableStreamReadResult<Uint8Array>>[] = [];
+  for (let k = 0; k < PEDIDOS_ADIANTADOS; k++) pedidos.push(leitor.read());
   try {
     for (;;) {
-      const { done, value } = await seguinte;
+      const { done, value } = await pedidos.shift()!;
       if (done) return;
       membro += value.length;
       contagem.total += value.length;
       contar(contagem, membro, dados.length);
-      seguinte = leitor.read();
+      pedidos.push(leitor.read());
       yield value;
     }
   } finally {
     parado = true;
-    // A piece asked for and never taken: its failure, if any, is nobody's.
-    seguinte.catch(() => undefined);
+    // Pieces asked for and never taken: their failure, if any, is nobody's.
+    for (const pedido of pedidos) pedido.catch(() => undefined);
     leitor.cancel().catch(() => undefined);
   }
 }
