@@ -93,7 +93,7 @@ export function BarraGrelha(props: PropsBarraGrelha) {
             type="button"
             className="fixo"
             title={t.caixa[valor]}
-            aria-label={t.caixa[valor]}
+            aria-label={t.caixaNome[valor]}
             aria-pressed={opcoes.caixa === valor}
             onClick={() => aoMudar({ caixa: valor })}
           >

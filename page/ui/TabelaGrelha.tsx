@@ -1,8 +1,10 @@
 // The grid's table, drawn as a window over the rows (and, for very wide grids, the columns)
 // in view. The header row, the row numbers and the corner stay put while the rest scrolls;
-// spacer rows and columns keep the scroll range as long as the whole grid.
+// spacer rows and columns keep the scroll range as long as the whole grid. The table is a grid
+// widget: it takes the focus as a whole and points assistive technology at the cell under the
+// keyboard's cursor, which the view moves.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from "react";
 import {
   celulaSelecionada,
   intervaloColuna,
@@ -13,6 +15,7 @@ import {
 } from "../core";
 import { contem, faixaColunas, faixaLinhas, mesmaFaixa, posicoes, type Faixa } from "./faixas";
 import { medirGrelha } from "./medidas";
+import type { Celula } from "./selecao";
 import type { Textos } from "./textos";
 
 /** Grids with at most this many rows draw every row; longer ones only the rows in view. */
@@ -41,10 +44,21 @@ export interface Premir {
   shiftKey: boolean;
 }
 
+/** A key pressed on the table, as the view needs it. */
+export interface TeclaCursor {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+  preventDefault(): void;
+}
+
 export interface PropsTabelaGrelha {
   grelha: Grelha;
   textos: Textos;
   selecao: readonly Intervalo[];
+  cursor: Celula | null;
   linhasCheias: readonly Faixa[];
   colunasCheias: readonly Faixa[];
   aoCopiar: (lista: Intervalo[]) => void;
@@ -52,6 +66,9 @@ export interface PropsTabelaGrelha {
   aoEntrar: (linha: number, coluna: number) => void;
   aoTocar: (linha: number, coluna: number) => void;
   arrastando: () => boolean;
+  aoFocar: () => void;
+  /** A key on the table; answers where the cursor went when the key moved or used it. */
+  aoTeclaCursor: (e: TeclaCursor, pagina: number) => Celula | null;
 }
 
 interface Janela {
@@ -69,8 +86,11 @@ function celulaDoAlvo(alvo: EventTarget | null): [number, number] | null {
 }
 
 export function TabelaGrelha(props: PropsTabelaGrelha) {
-  const { grelha, textos, selecao, linhasCheias, colunasCheias } = props;
+  const { grelha, textos, selecao, cursor, linhasCheias, colunasCheias } = props;
   const area = useRef<HTMLDivElement>(null);
+  const tabela = useRef<HTMLTableElement>(null);
+  const idBase = useId();
+  const idCelula = (i: number, j: number) => `${idBase}c${i}-${j}`;
   const cabecalho = useRef<HTMLTableSectionElement>(null);
   const corpo = useRef<HTMLTableSectionElement>(null);
 
@@ -189,6 +209,31 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
     };
   }, [aoEntrar, arrastando, medidas.larguraNumero]);
 
+  const alturaCabecalho = () => cabecalho.current?.getBoundingClientRect().height ?? 0;
+
+  /** Rows a screen of the table shows, for Page Up and Page Down. */
+  const linhasPorEcra = () => {
+    const a = area.current;
+    if (!a || alturaLinha <= 0) return 1;
+    return Math.max(1, Math.floor((a.clientHeight - alturaCabecalho()) / alturaLinha));
+  };
+
+  // Scrolls the least that brings the cell wholly into view beside the header row and the row
+  // numbers, which stay put; the window of drawn rows follows the scroll.
+  const mostrarCelula = (i: number, j: number) => {
+    const a = area.current;
+    if (!a) return;
+    const cima = i * alturaLinha;
+    const visivel = a.clientHeight - alturaCabecalho();
+    if (cima < a.scrollTop) a.scrollTop = cima;
+    else if (cima + alturaLinha > a.scrollTop + visivel) a.scrollTop = cima + alturaLinha - visivel;
+    const esquerda = pos[j] ?? 0;
+    const direita = pos[j + 1] ?? esquerda;
+    const largura = a.clientWidth - medidas.larguraNumero;
+    if (esquerda < a.scrollLeft) a.scrollLeft = esquerda;
+    else if (direita > a.scrollLeft + largura) a.scrollLeft = direita - largura;
+  };
+
   const { inicio: l0, fim: l1 } = janela.linhas;
   const c0 = Math.min(janela.colunas.inicio, nColunas);
   const c1 = Math.min(janela.colunas.fim, nColunas);
@@ -199,6 +244,14 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
   const larguraTotal = medidas.larguraNumero + (pos[nColunas] ?? 0);
   const colunasDesenhadas =
     1 + colunasVisiveis.length + (esquerdaOculta > 0 ? 1 : 0) + (direitaOculta > 0 ? 1 : 0);
+  const cursorDesenhado =
+    cursor !== null &&
+    cursor.r >= l0 &&
+    cursor.r < Math.min(l1, nLinhas) &&
+    cursor.c >= c0 &&
+    cursor.c < c1;
+  const nomeTabela =
+    typeof grelha.nome === "string" && grelha.nome !== "" ? grelha.nome : textos.titulo;
 
   const linhas = [];
   for (let i = l0; i < Math.min(l1, nLinhas); i++) {
@@ -206,7 +259,7 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
     const cheia = emFaixas(linhasCheias, i);
     linhas.push(
       <tr key={i} data-r={i} aria-rowindex={i + 2}>
-        <th scope="row" className={cheia ? "numero cheia" : "numero"}>
+        <th scope="row" className={cheia ? "numero cheia" : "numero"} aria-label={String(i + 1)}>
           <button
             type="button"
             title={textos.copiarLinha(i + 1)}
@@ -219,13 +272,19 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
         {colunasVisiveis.map((j) => {
           const v = linha[j] ?? "";
           const sel = celulaSelecionada(selecao, i, j);
-          const classe =
-            v === "" ? (sel ? "celula vazia sel" : "celula vazia") : sel ? "celula sel" : "celula";
+          const noCursor = cursor !== null && cursor.r === i && cursor.c === j;
+          let classe = v === "" ? "celula vazia" : "celula";
+          if (sel) classe += " sel";
+          if (noCursor) classe += " cursor";
+          // Named by its text alone: the tooltip (what a click does) is its description.
           return (
             <td
               key={j}
+              id={noCursor ? idCelula(i, j) : undefined}
               data-c={j}
               aria-colindex={comJanelaColunas ? j + 2 : undefined}
+              aria-label={v === "" ? textos.vazio : v}
+              aria-selected={sel}
               className={classe}
               title={v === "" ? undefined : textos.copiarValor(v)}
             >
@@ -241,10 +300,26 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
   return (
     <div className="tabela-area" ref={area} onScroll={acompanhar}>
       <table
+        ref={tabela}
         className="tabela"
         style={{ width: larguraTotal }}
+        role="grid"
+        aria-label={nomeTabela}
+        aria-description={textos.instrucoesGrelha}
+        aria-multiselectable={true}
         aria-rowcount={nLinhas + 1}
         aria-colcount={comJanelaColunas ? nColunas + 1 : undefined}
+        aria-activedescendant={cursorDesenhado ? idCelula(cursor.r, cursor.c) : undefined}
+        tabIndex={nLinhas > 0 && nColunas > 0 ? 0 : -1}
+        onFocus={(e) => {
+          if (e.target === e.currentTarget) props.aoFocar();
+        }}
+        onKeyDown={(e) => {
+          // Keys on the buttons inside (corner, headers, row numbers) are theirs.
+          if (e.target !== e.currentTarget) return;
+          const novo = props.aoTeclaCursor(e, linhasPorEcra());
+          if (novo) mostrarCelula(novo.r, novo.c);
+        }}
       >
         <colgroup>
           <col style={{ width: medidas.larguraNumero }} />
@@ -260,7 +335,7 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
               <button
                 type="button"
                 title={textos.copiarTudo}
-                aria-label={textos.copiarTudo}
+                aria-label={textos.copiarTudoCanto}
                 onClick={() => props.aoCopiar([intervaloTudo(grelha)])}
               >
                 ⧉
@@ -273,6 +348,7 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
                 <th
                   key={grelha.colunas[j]?.chave ?? j}
                   scope="col"
+                  aria-label={titulo}
                   aria-colindex={comJanelaColunas ? j + 2 : undefined}
                   className={emFaixas(colunasCheias, j) ? "titulo cheia" : "titulo"}
                 >
@@ -297,7 +373,13 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
           }}
           onPointerDown={(e) => {
             const cel = celulaDoAlvo(e.target);
-            if (cel) props.aoPremir(cel[0], cel[1], e);
+            if (!cel) return;
+            props.aoPremir(cel[0], cel[1], e);
+            // The press takes no focus by itself (its default is cancelled): the table takes
+            // it, so that the keys go on from the pressed cell.
+            if (e.pointerType === "mouse" && e.button === 0) {
+              tabela.current?.focus({ preventScroll: true });
+            }
           }}
           onPointerOver={(e) => {
             const cel = celulaDoAlvo(e.target);

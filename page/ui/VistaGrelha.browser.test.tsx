@@ -41,7 +41,7 @@ it("a drag from a cell that ends on the backdrop keeps the view; a click on the 
   const dialogo = page.getByRole("dialog", { name: "ravoQT — copiar dados" });
   expect(dialogo.element().getAttribute("aria-modal")).toBe("true");
   const camada = document.querySelector<HTMLElement>(".grelha-camada")!;
-  const celula = page.getByRole("cell", { name: "4" });
+  const celula = page.getByRole("gridcell", { name: "4" });
   await userEvent.dragAndDrop(celula, camada, { targetPosition: { x: 3, y: 3 } });
   expect(aoFechar).not.toHaveBeenCalled();
   await userEvent.click(camada, { position: { x: 3, y: 3 } });

@@ -47,11 +47,12 @@ import {
   passoSelecao,
   resumirSelecao,
   selecaoInicial,
+  type Celula,
   type EstadoSelecao,
   type Gesto,
   type Passo,
 } from "./selecao";
-import { TabelaGrelha, type Premir } from "./TabelaGrelha";
+import { TabelaGrelha, type Premir, type TeclaCursor } from "./TabelaGrelha";
 import { escolherTextos } from "./textos";
 
 export type { Mensagem };
@@ -80,6 +81,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
   // several to a frame; their visible parts are mirrored into state for drawing.
   const gestos = useRef<EstadoSelecao>(selecaoInicial);
   const [selecao, setSelecao] = useState<readonly Intervalo[]>(selecaoInicial.selecao);
+  const [cursor, setCursor] = useState<Celula | null>(selecaoInicial.cursor);
   const quadro = useRef<EstadoMensagens>(mensagensIniciais);
   const [mensagem, setMensagem] = useState<Mensagem | null>(null);
   const relogio = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -99,6 +101,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     if (p.estado !== gestos.current) {
       gestos.current = p.estado;
       setSelecao(p.estado.selecao);
+      setCursor(p.estado.cursor);
     }
     return p;
   }, []);
@@ -193,6 +196,22 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
     [despachar],
   );
   const arrastando = useCallback(() => gestos.current.arrasto !== null, []);
+  const aoFocar = () => void despachar({ k: "focar", linhas: nLinhas, colunas: nColunas });
+  const aoTeclaCursor = (e: TeclaCursor, pagina: number): Celula | null => {
+    const p = despachar({
+      k: "cursor",
+      tecla: e.key,
+      ctrl: e.ctrlKey || e.metaKey,
+      shift: e.shiftKey,
+      alt: e.altKey,
+      linhas: nLinhas,
+      colunas: nColunas,
+      pagina,
+    });
+    if (p.cancelar) e.preventDefault();
+    agir(p);
+    return p.cancelar ? p.estado.cursor : null;
+  };
 
   const documento = useEffectEvent((e: Event) => {
     if (e.type === "pointerup") agir(despachar({ k: "largar" }));
@@ -265,6 +284,7 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
         grelha={grelha}
         textos={t}
         selecao={selecao}
+        cursor={cursor}
         linhasCheias={resumo.linhasCheias}
         colunasCheias={resumo.colunasCheias}
         aoCopiar={copiar}
@@ -272,6 +292,8 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
         aoEntrar={aoEntrar}
         aoTocar={(i, j) => agir(despachar({ k: "tocar", linha: i, coluna: j }))}
         arrastando={arrastando}
+        aoFocar={aoFocar}
+        aoTeclaCursor={aoTeclaCursor}
       />
       <div className="grelha-estado" role="status" aria-live="polite">
         {mensagem ? (
@@ -280,7 +302,10 @@ export function VistaGrelha({ grelha, aoFechar, idioma, modo = "modal", extra }:
               {mensagem.ok ? `✓ ${mensagem.texto}` : mensagem.texto}
             </p>
             {mensagem.previa !== undefined ? (
-              <pre className="estado-previa">{mensagem.previa}</pre>
+              // Shown, not read out: the message says what was copied.
+              <pre className="estado-previa" aria-hidden="true">
+                {mensagem.previa}
+              </pre>
             ) : null}
           </div>
         ) : (

@@ -212,6 +212,137 @@ describe("keys", () => {
   });
 });
 
+describe("the keyboard's cell cursor", () => {
+  // A grid of 8 rows × 6 columns (as `tudo`), with a screen of 3 rows.
+  const focar = { k: "focar", linhas: 8, colunas: 6 } as const;
+  const cursor = (t: string, o: { shift?: boolean; ctrl?: boolean; alt?: boolean } = {}) =>
+    ({
+      k: "cursor",
+      tecla: t,
+      ctrl: o.ctrl ?? false,
+      shift: o.shift ?? false,
+      alt: o.alt ?? false,
+      linhas: 8,
+      colunas: 6,
+      pagina: 3,
+    }) as const;
+
+  it.each<[string, Gesto[], [number, number] | null]>([
+    ["starts at the first cell when the table takes focus", [focar], [0, 0]],
+    [
+      "arrows move one cell",
+      [focar, cursor("ArrowDown"), cursor("ArrowDown"), cursor("ArrowRight")],
+      [2, 1],
+    ],
+    ["and stop at the edges", [focar, cursor("ArrowUp"), cursor("ArrowLeft")], [0, 0]],
+    ["End goes to the row's last cell", [premir(4, 3), largar, cursor("End")], [4, 5]],
+    ["Home to the row's first cell", [premir(4, 3), largar, cursor("Home")], [4, 0]],
+    ["Ctrl+End to the grid's last cell", [focar, cursor("End", { ctrl: true })], [7, 5]],
+    ["Ctrl+Home to the first cell", [premir(4, 3), largar, cursor("Home", { ctrl: true })], [0, 0]],
+    ["Page Down by a screenful", [focar, cursor("PageDown"), cursor("PageDown")], [6, 0]],
+    [
+      "Page Down stops at the last row",
+      [focar, cursor("PageDown"), cursor("PageDown"), cursor("PageDown")],
+      [7, 0],
+    ],
+    [
+      "Page Up by a screenful, stopping at the first row",
+      [premir(5, 2), largar, cursor("PageUp"), cursor("PageUp")],
+      [0, 2],
+    ],
+    ["a later focus keeps the cursor where it was", [premir(5, 2), largar, focar], [5, 2]],
+    ["a drag leaves it on the drag's free end", [premir(1, 1), entrar(3, 4), largar], [3, 4]],
+    [
+      "a grid too small for it pulls it in",
+      [premir(7, 5), largar, { k: "limitar", linhas: 3, colunas: 2 }],
+      [2, 1],
+    ],
+    ["an empty grid has none", [focar, { k: "limitar", linhas: 0, colunas: 6 }], null],
+  ])("%s", (_, gestos, esperado) => {
+    const { cursor: c } = correr(gestos).estado;
+    expect(c && [c.r, c.c]).toEqual(esperado);
+  });
+
+  it.each<[string, Gesto[], Intervalo[], unknown[]]>([
+    [
+      "plain moves leave the selection alone",
+      [premir(1, 1), largar, cursor("ArrowDown")],
+      [criarIntervalo(1, 1)],
+      [copiar(criarIntervalo(1, 1))],
+    ],
+    [
+      "Shift+arrows select from where the cursor stood",
+      [
+        focar,
+        cursor("ArrowDown"),
+        cursor("ArrowDown", { shift: true }),
+        cursor("ArrowRight", { shift: true }),
+      ],
+      [criarIntervalo(1, 0, 2, 1)],
+      [],
+    ],
+    [
+      "and back over the anchor, the other way",
+      [
+        premir(3, 3),
+        largar,
+        cursor("ArrowUp", { shift: true }),
+        cursor("ArrowLeft", { shift: true }),
+      ],
+      [criarIntervalo(2, 2, 3, 3)],
+      [copiar(criarIntervalo(3, 3))],
+    ],
+    [
+      "extending replaces the last range only",
+      [
+        premir(0, 0),
+        largar,
+        premir(5, 5, { ctrl: true }),
+        largar,
+        cursor("ArrowUp", { shift: true }),
+      ],
+      [criarIntervalo(0, 0), criarIntervalo(4, 5, 5, 5)],
+      [copiar(criarIntervalo(0, 0))],
+    ],
+    [
+      "a drag goes on from its free end",
+      [premir(1, 1), entrar(2, 2), largar, cursor("ArrowDown", { shift: true })],
+      [criarIntervalo(1, 1, 3, 2)],
+      [],
+    ],
+    [
+      "Shift+Ctrl+End selects to the last cell",
+      [focar, cursor("ArrowDown"), cursor("End", { shift: true, ctrl: true })],
+      [criarIntervalo(1, 0, 7, 5)],
+      [],
+    ],
+    [
+      "Enter copies the cell under the cursor, as a click",
+      [focar, cursor("ArrowDown", { shift: true }), cursor("Enter")],
+      [criarIntervalo(1, 0, 0, 0)],
+      [copiar(criarIntervalo(1, 0))],
+    ],
+    ["Space too", [focar, cursor("ArrowRight"), cursor(" ")], [], [copiar(criarIntervalo(0, 1))]],
+  ])("%s", (_, gestos, selecao, efeitos) => {
+    const r = correr(gestos);
+    expect(r.estado.selecao).toEqual(selecao);
+    expect(r.efeitos).toEqual(efeitos);
+  });
+
+  it.each([
+    ["a letter", cursor("x")],
+    ["Tab, to leave the table", cursor("Tab")],
+    ["an arrow with Alt", cursor("ArrowDown", { alt: true })],
+    ["Ctrl+Enter", cursor("Enter", { ctrl: true })],
+  ])("leaves %s to the browser", (_, gesto) => {
+    const inicio = correr([focar]).estado;
+    const p = passoSelecao(inicio, gesto);
+    expect(p.cancelar).toBeUndefined();
+    expect(p.efeito).toBeUndefined();
+    expect(p.estado).toBe(inicio);
+  });
+});
+
 describe("a grid of another size", () => {
   const r = criarIntervalo;
 

@@ -16,12 +16,27 @@ export interface Arrasto {
   mexeu: boolean;
 }
 
+/** A cell of the grid, by row and column. */
+export interface Celula {
+  r: number;
+  c: number;
+}
+
 export interface EstadoSelecao {
   selecao: readonly Intervalo[];
   arrasto: Arrasto | null;
+  /** The keyboard's cell cursor; none until the table first takes focus or a cell is pressed. */
+  cursor: Celula | null;
+  /** Where Shift+arrows extend from: the cursor where it stood before the extension began. */
+  ancora: Celula | null;
 }
 
-export const selecaoInicial: EstadoSelecao = { selecao: [], arrasto: null };
+export const selecaoInicial: EstadoSelecao = {
+  selecao: [],
+  arrasto: null,
+  cursor: null,
+  ancora: null,
+};
 
 /** What happened, as the view saw it. `ctrl` stands for Ctrl or Meta. */
 export type Gesto =
@@ -50,6 +65,22 @@ export type Gesto =
       textoSelecionado: boolean;
       /** The whole grid, for Ctrl+A. */
       tudo: Intervalo;
+    }
+  /** The table took the focus: the cursor starts at the first cell. */
+  | { k: "focar"; linhas: number; colunas: number }
+  /**
+   * A key pressed on the table itself (not on a button in it). `pagina` is how many rows a
+   * screen shows, for Page Up and Page Down.
+   */
+  | {
+      k: "cursor";
+      tecla: string;
+      ctrl: boolean;
+      shift: boolean;
+      alt: boolean;
+      linhas: number;
+      colunas: number;
+      pagina: number;
     }
   /** The view copied these ranges: they become the selection. */
   | { k: "definir"; selecao: readonly Intervalo[] }
@@ -89,17 +120,27 @@ export function passoSelecao(e: EstadoSelecao, g: Gesto): Passo {
     case "premir": {
       if (g.ponteiro !== "mouse" || g.botao !== 0) return { estado: e };
       const { selecao } = e;
+      const cursor = { r: g.linha, c: g.coluna };
       if (g.shift && selecao.length > 0) {
         // Extends from the last range's top-left corner; no drag starts.
         const u = selecao[selecao.length - 1];
         const novo = criarIntervalo(u.r0, u.c0, g.linha, g.coluna);
-        return { estado: { selecao: [...selecao.slice(0, -1), novo], arrasto: null } };
+        return {
+          estado: {
+            selecao: [...selecao.slice(0, -1), novo],
+            arrasto: null,
+            cursor,
+            ancora: { r: u.r0, c: u.c0 },
+          },
+        };
       }
       const base = g.ctrl ? selecao : [];
       return {
         estado: {
           selecao: [...base, criarIntervalo(g.linha, g.coluna)],
           arrasto: { r: g.linha, c: g.coluna, base, mexeu: false },
+          cursor,
+          ancora: cursor,
         },
       };
     }
@@ -112,10 +153,13 @@ export function passoSelecao(e: EstadoSelecao, g: Gesto): Passo {
       // Most moves stay inside the same cell: then nothing changes and nothing redraws.
       const igual = e.selecao.length === a.base.length + 1 && u && mesmoIntervalo(u, novo);
       if (igual && mexeu === a.mexeu) return { estado: e };
+      // The cursor follows the drag's free end, so that Shift+arrows go on from there.
       return {
         estado: {
+          ...e,
           selecao: igual ? e.selecao : [...a.base, novo],
           arrasto: mexeu === a.mexeu ? a : { ...a, mexeu },
+          cursor: { r: g.linha, c: g.coluna },
         },
       };
     }
@@ -131,17 +175,101 @@ export function passoSelecao(e: EstadoSelecao, g: Gesto): Passo {
     }
     case "cancelar":
       return { estado: e.arrasto ? { ...e, arrasto: null } : e };
-    case "tocar":
-      return { estado: e, efeito: { k: "copiar", lista: [criarIntervalo(g.linha, g.coluna)] } };
+    case "tocar": {
+      const cursor = { r: g.linha, c: g.coluna };
+      return {
+        estado: { ...e, cursor, ancora: cursor },
+        efeito: { k: "copiar", lista: [criarIntervalo(g.linha, g.coluna)] },
+      };
+    }
     case "tecla":
       return passoTecla(e, g);
+    case "focar": {
+      if (e.cursor || g.linhas <= 0 || g.colunas <= 0) return { estado: e };
+      const cursor = { r: 0, c: 0 };
+      return { estado: { ...e, cursor, ancora: cursor } };
+    }
+    case "cursor":
+      return passoCursor(e, g);
     case "definir":
       return { estado: comSelecao(e, g.selecao) };
     case "limitar": {
       const selecao = limitarSelecao(e.selecao, g.linhas, g.colunas);
-      return { estado: selecao === e.selecao ? e : comSelecao(e, selecao) };
+      const cursor = limitarCelula(e.cursor, g.linhas, g.colunas);
+      const ancora = limitarCelula(e.ancora, g.linhas, g.colunas);
+      if (selecao === e.selecao && cursor === e.cursor && ancora === e.ancora) return { estado: e };
+      return { estado: { ...e, selecao, cursor, ancora } };
     }
   }
+}
+
+/** A cell kept inside a grid of another size; none when the grid has no cells. */
+function limitarCelula(c: Celula | null, linhas: number, colunas: number): Celula | null {
+  if (!c) return c;
+  if (linhas <= 0 || colunas <= 0) return null;
+  if (c.r < linhas && c.c < colunas) return c;
+  return { r: Math.min(c.r, linhas - 1), c: Math.min(c.c, colunas - 1) };
+}
+
+/**
+ * Where a movement key takes the cursor in a grid of `linhas` × `colunas`: arrows by one cell,
+ * Home and End to the row's ends (with Ctrl, the grid's first and last cells), Page Up and
+ * Page Down by `pagina` rows; always inside the grid. Undefined for any other key.
+ */
+export function moverCursor(
+  c: Celula,
+  tecla: string,
+  ctrl: boolean,
+  linhas: number,
+  colunas: number,
+  pagina: number,
+): Celula | undefined {
+  const ultimaL = linhas - 1;
+  const ultimaC = colunas - 1;
+  const dentro = (r: number, col: number) => ({
+    r: Math.max(0, Math.min(ultimaL, r)),
+    c: Math.max(0, Math.min(ultimaC, col)),
+  });
+  const passo = Math.max(1, Math.floor(pagina));
+  switch (tecla) {
+    case "ArrowUp":
+      return dentro(c.r - 1, c.c);
+    case "ArrowDown":
+      return dentro(c.r + 1, c.c);
+    case "ArrowLeft":
+      return dentro(c.r, c.c - 1);
+    case "ArrowRight":
+      return dentro(c.r, c.c + 1);
+    case "Home":
+      return ctrl ? dentro(0, 0) : dentro(c.r, 0);
+    case "End":
+      return ctrl ? dentro(ultimaL, ultimaC) : dentro(c.r, ultimaC);
+    case "PageUp":
+      return dentro(c.r - passo, c.c);
+    case "PageDown":
+      return dentro(c.r + passo, c.c);
+    default:
+      return undefined;
+  }
+}
+
+// The cell cursor's keys. A move alone takes the anchor along; with Shift the last range (or a
+// new one, with nothing selected) runs from the anchor to the cursor. Enter and Space copy the
+// cursor's cell as a click does. Keys with Alt, and every other key, are left to the browser.
+function passoCursor(e: EstadoSelecao, g: Extract<Gesto, { k: "cursor" }>): Passo {
+  if (g.alt || g.linhas <= 0 || g.colunas <= 0) return { estado: e };
+  const atual = limitarCelula(e.cursor, g.linhas, g.colunas) ?? { r: 0, c: 0 };
+  if ((g.tecla === "Enter" || g.tecla === " ") && !g.ctrl) {
+    const lista = [criarIntervalo(atual.r, atual.c)];
+    return { estado: { ...e, cursor: atual }, cancelar: true, efeito: { k: "copiar", lista } };
+  }
+  const cursor = moverCursor(atual, g.tecla, g.ctrl, g.linhas, g.colunas, g.pagina);
+  if (!cursor) return { estado: e };
+  if (!g.shift) return { estado: { ...e, cursor, ancora: cursor }, cancelar: true };
+  const ancora = limitarCelula(e.ancora, g.linhas, g.colunas) ?? atual;
+  const novo = criarIntervalo(ancora.r, ancora.c, cursor.r, cursor.c);
+  const selecao = [...e.selecao.slice(0, -1), novo];
+  return { estado: { ...e, selecao, cursor, ancora }, cancelar: true };
 }
 
 function passoTecla(e: EstadoSelecao, g: Extract<Gesto, { k: "tecla" }>): Passo {

@@ -16,11 +16,15 @@ export interface Textos {
   fechar: string;
   copiarSelecao: string;
   copiarTudo: string;
+  /** Accessible name of the table's corner button, told apart from the toolbar's by ear. */
+  copiarTudoCanto: string;
   exportarSelecao: string;
   exportarTudo: string;
   formaAria: string;
   separadorAria: string;
   caixaAria: string;
+  /** How assistive technology describes the table: its keys. */
+  instrucoesGrelha: string;
   comTitulos: string;
   vazio: string;
   falhou: string;
@@ -47,6 +51,11 @@ export interface Textos {
   forma: Record<ChaveForma, string>;
   separador: Record<ChaveSeparador, string>;
   caixa: Record<ChaveCaixa, string>;
+  /**
+   * Accessible names of the letter-case buttons: their labels, but for the one that shares its
+   * label with a shape, which says what it is about.
+   */
+  caixaNome: Record<ChaveCaixa, string>;
   ficheiros: TextosFicheiros;
   /** Why an input was refused for its size, one sentence per kind of bound. */
   limites: Record<TipoLimite, string>;
@@ -118,11 +127,14 @@ const pt: Textos = {
   fechar: "Fechar",
   copiarSelecao: "Copiar seleção",
   copiarTudo: "Copiar tudo",
+  copiarTudoCanto: "Copiar tudo (canto da tabela)",
   exportarSelecao: "Exportar seleção (.xlsx)",
   exportarTudo: "Exportar (.xlsx)",
   formaAria: "Forma do que se copia",
   separadorAria: "Separador",
   caixaAria: "Maiúsculas ou minúsculas",
+  instrucoesGrelha:
+    "As setas movem o cursor, Shift com as setas seleciona, Enter ou Espaço copia a célula e Ctrl+C copia a seleção.",
   comTitulos: "Com títulos",
   vazio: "(vazio)",
   falhou: "Não foi possível copiar. Tente outra vez.",
@@ -157,6 +169,11 @@ const pt: Textos = {
     aspas: "SQL  'a','b'",
   },
   caixa: { original: "Como está", maiusculas: "MAIÚSCULAS", minusculas: "minúsculas" },
+  caixaNome: {
+    original: "Como está (letras)",
+    maiusculas: "MAIÚSCULAS",
+    minusculas: "minúsculas",
+  },
   ficheiros: {
     nome: "Nome",
     extensao: "Extensão",
@@ -188,11 +205,14 @@ const en: Textos = {
   fechar: "Close",
   copiarSelecao: "Copy selection",
   copiarTudo: "Copy all",
+  copiarTudoCanto: "Copy all (table corner)",
   exportarSelecao: "Export selection (.xlsx)",
   exportarTudo: "Export (.xlsx)",
   formaAria: "Shape of what is copied",
   separadorAria: "Separator",
   caixaAria: "Upper or lower case",
+  instrucoesGrelha:
+    "Arrow keys move the cursor, Shift with the arrows selects, Enter or Space copies the cell and Ctrl+C copies the selection.",
   comTitulos: "With headers",
   vazio: "(empty)",
   falhou: "Could not copy. Please try again.",
@@ -227,6 +247,7 @@ const en: Textos = {
     aspas: "SQL  'a','b'",
   },
   caixa: { original: "As is", maiusculas: "UPPERCASE", minusculas: "lowercase" },
+  caixaNome: { original: "As is (letter case)", maiusculas: "UPPERCASE", minusculas: "lowercase" },
   ficheiros: {
     nome: "Name",
     extensao: "Extension",
