@@ -273,6 +273,8 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
         return 1;
     }
     if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
+    // The web view's processes end before this one, while it still holds the instance.
+    if (shell) shell->fechar();
     // The tray icon and the hotkeys go with their services; the instance lets go of its mutex
     // and window, so that a relaunch becomes the new instance, and so that a start made while
     // the user reads a message below does its own work instead of handing it to a program that

@@ -15,6 +15,7 @@
 #include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
+#include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt {
 namespace {
@@ -278,6 +279,12 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
     // Tasks queued before the window existed.
     PostMessageW(hwnd_, msg_tarefas, 0, 0);
 
+    if (auto erro = criar_ambiente()) return erro;
+    if (definicoes.visivel) ShowWindow(hwnd_, SW_SHOW);
+    return std::nullopt;
+}
+
+std::optional<std::string> ShellWebView2::criar_ambiente() {
     const std::wstring dados = pasta_dados();
     const HRESULT r = carregador().criar(
         nullptr, dados.empty() ? nullptr : dados.c_str(), nullptr,
@@ -288,8 +295,55 @@ std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& defi
             })
             .get());
     if (FAILED(r)) return "o ambiente do WebView2 não foi criado (" + hresult(r) + ")";
-    if (definicoes.visivel) ShowWindow(hwnd_, SW_SHOW);
     return std::nullopt;
+}
+
+void ShellWebView2::recriar(const std::string& motivo) {
+    // Out of the failed view's own callback: its objects are released here.
+    adiar([this, motivo] {
+        if (a_sair_) return;
+        const ULONGLONG agora = GetTickCount64();
+        if (ultima_recriacao_ != 0 && agora - ultima_recriacao_ < 10000) {
+            // Failing again at once: the engine is broken, not a process that died by chance.
+            falhar(motivo + ", de novo logo a seguir");
+            return;
+        }
+        ultima_recriacao_ = agora;
+        escrever_log("WebView2: " + motivo + "; a vista web é criada de novo");
+        if (web_->controlador) web_->controlador->Close();
+        web_ = std::make_unique<Web>();
+        if (auto erro = criar_ambiente()) falhar(*erro);
+    });
+}
+
+void ShellWebView2::fechar() {
+    if (!web_ || !web_->controlador) return;
+    // The engine's processes hold the user-data folder (and, when the installer started us,
+    // the install folder) for a while after the view goes: wait, bounded, for the browser
+    // process before the program ends, so that an installer or a new start finds them free.
+    UINT32 pid = 0;
+    if (web_->vista) web_->vista->get_BrowserProcessId(&pid);
+    win32::Pega navegador(pid != 0 ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr);
+    web_->controlador->Close();
+    web_ = std::make_unique<Web>();
+    if (!navegador.valida()) return;
+    const ULONGLONG limite = GetTickCount64() + 3000;
+    HANDLE pega = navegador.get();
+    for (;;) {
+        const ULONGLONG agora = GetTickCount64();
+        if (agora >= limite) {
+            escrever_log("WebView2: o processo do navegador ainda corre ao sair");
+            return;
+        }
+        const DWORD r = MsgWaitForMultipleObjects(1, &pega, FALSE,
+                                                  static_cast<DWORD>(limite - agora), QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) return;  // ended (or the wait failed)
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
 }
 
 HRESULT ShellWebView2::ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente) {
@@ -405,23 +459,29 @@ void ShellWebView2::configurar_vista() {
             })
             .get(),
         &ficha);
-    // The page lives in another process; when it dies, load it again rather than leave a blank
-    // window, at most once every ten seconds.
+    // The page lives in other processes. One that stops answering is left alone: a long script
+    // (a big file being read) looks the same, and reloading would lose the user's grid. A page
+    // process that exited, or the browser process itself (after which the view is closed for
+    // good), means a new environment and view, and the page again.
     vista->add_ProcessFailed(
         com::tratador<ICoreWebView2ProcessFailedEventHandler>(
             IID_ICoreWebView2ProcessFailedEventHandler,
-            [](ICoreWebView2* v, ICoreWebView2ProcessFailedEventArgs* args) {
-                static ULONGLONG ultima = 0;
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                 COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
                 args->get_ProcessFailedKind(&tipo);
-                if (tipo != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-                    tipo != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-                    return S_OK;
+                switch (tipo) {
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+                        escrever_log("WebView2: a página não responde");
+                        break;
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+                        recriar("o processo do navegador terminou");
+                        break;
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+                        recriar("o processo da página terminou");
+                        break;
+                    default:
+                        break;
                 }
-                const ULONGLONG agora = GetTickCount64();
-                if (ultima != 0 && agora - ultima < 10000) return S_OK;
-                ultima = agora;
-                v->Reload();
                 return S_OK;
             })
             .get(),
@@ -443,12 +503,27 @@ void ShellWebView2::configurar_vista() {
             .get(),
         &ficha);
 
-    vista->AddScriptToExecuteOnDocumentCreated(largo(*script_ponte_).c_str(), nullptr);
     ajustar_vista();
     web_->controlador->put_IsVisible(IsWindowVisible(hwnd_) ? TRUE : FALSE);
-    const std::string endereco =
-        std::string(origens_webview2.pagina) + "/" + std::string(definicoes_.pagina);
-    vista->Navigate(largo(endereco).c_str());
+    // The registration completes later, and only a document whose navigation starts after it
+    // has the bridge: navigate from its completion, never before.
+    const HRESULT r = vista->AddScriptToExecuteOnDocumentCreated(
+        largo(*script_ponte_).c_str(),
+        com::tratador<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+            [this, vista](HRESULT resultado, LPCWSTR /*id*/) {
+                if (FAILED(resultado)) {
+                    falhar("o script da ponte não foi registado (" + hresult(resultado) + ")");
+                    return S_OK;
+                }
+                if (web_->vista.get() != vista) return S_OK;  // a view recreated since
+                const std::string endereco =
+                    std::string(origens_webview2.pagina) + "/" + std::string(definicoes_.pagina);
+                vista->Navigate(largo(endereco).c_str());
+                return S_OK;
+            })
+            .get());
+    if (FAILED(r)) falhar("o script da ponte não foi registado (" + hresult(r) + ")");
 }
 
 void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -560,6 +635,14 @@ void ShellWebView2::no_ciclo(std::function<void()> tarefa) {
         tarefa();
         return;
     }
+    {
+        std::lock_guard trinco(mutex_tarefas_);
+        tarefas_.push_back(std::move(tarefa));
+    }
+    if (hwnd_ != nullptr) PostMessageW(hwnd_, msg_tarefas, 0, 0);
+}
+
+void ShellWebView2::adiar(std::function<void()> tarefa) {
     {
         std::lock_guard trinco(mutex_tarefas_);
         tarefas_.push_back(std::move(tarefa));

@@ -75,6 +75,9 @@ class ShellWebView2 final : public ShellComOperacoes {
     std::optional<std::string> construir(const DefinicoesJanela& definicoes);
     // Run the message loop until `sair`; yields the exit code.
     int correr();
+    // Close the web view and wait (a few seconds at most) for the engine's browser process to
+    // end; on the window's thread, after `correr`, before the program ends.
+    void fechar();
 
     Janela* janela(std::string_view rotulo) override;
     void emitir(std::string_view evento, std::string payload_json) override;
@@ -89,6 +92,11 @@ class ShellWebView2 final : public ShellComOperacoes {
     static LRESULT CALLBACK procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l);
     LRESULT tratar(UINT mensagem, WPARAM w, LPARAM l);
     void executar_tarefas();
+    // Queue a task to the loop, also from the loop's own thread (it runs after the caller).
+    void adiar(std::function<void()> tarefa);
+    std::optional<std::string> criar_ambiente();
+    // A new environment, controller and view after the engine's processes failed.
+    void recriar(const std::string& motivo);
     void ajustar_vista();
     void falhar(const std::string& descricao);
     HRESULT ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente);
@@ -114,6 +122,7 @@ class ShellWebView2 final : public ShellComOperacoes {
     std::deque<std::function<void()>> tarefas_;
     int codigo_saida_ = 0;
     bool a_sair_ = false;
+    ULONGLONG ultima_recriacao_ = 0;
 };
 
 }  // namespace ravoqt
