@@ -150,3 +150,42 @@ add_test(NAME windows/recursos
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/recursos.py
                  $<TARGET_FILE:ravoqt> ${PROJECT_VERSION})
 set_tests_properties(windows/recursos PROPERTIES LABELS windows)
+
+# ---- A double of the WebView2 engine (tests only): WebView2Loader.dll built from the SDK's own
+# header, put beside a copy of ravoqt.exe in duplo/, where the program runs end to end ----
+set(RAVOQT_DUPLO_FONTE ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/duplo_webview2)
+set(RAVOQT_DUPLO ${CMAKE_BINARY_DIR}/duplo)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/duplo_webview2/esqueletos.hpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/duplo_webview2
+  COMMAND /usr/bin/python3 ${RAVOQT_DUPLO_FONTE}/esqueletos.py ${RAVOQT_WEBVIEW2}/include/WebView2.h
+          ${CMAKE_BINARY_DIR}/duplo_webview2/esqueletos.hpp
+          ICoreWebView2Environment ICoreWebView2Controller ICoreWebView2 ICoreWebView2Settings
+          ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest
+          ICoreWebView2WebResourceResponse ICoreWebView2Deferral
+          ICoreWebView2ProcessFailedEventArgs ICoreWebView2NavigationStartingEventArgs
+  DEPENDS ${RAVOQT_DUPLO_FONTE}/esqueletos.py
+  COMMENT "WebView2 skeletons from the SDK's header"
+  VERBATIM)
+add_library(duplo_webview2 SHARED ${RAVOQT_DUPLO_FONTE}/duplo.cpp ${RAVOQT_DUPLO_FONTE}/duplo.def
+                                  ${CMAKE_BINARY_DIR}/duplo_webview2/esqueletos.hpp)
+set_target_properties(duplo_webview2 PROPERTIES OUTPUT_NAME WebView2Loader PREFIX ""
+                                                RUNTIME_OUTPUT_DIRECTORY ${RAVOQT_DUPLO})
+target_include_directories(duplo_webview2 PRIVATE ${CMAKE_BINARY_DIR}/duplo_webview2)
+target_link_libraries(duplo_webview2 PRIVATE webview2_sdk shlwapi ole32 user32)
+target_link_options(duplo_webview2 PRIVATE -static -static-libgcc -static-libstdc++)
+add_custom_command(
+  OUTPUT ${RAVOQT_DUPLO}/ravoqt.exe
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:ravoqt> ${RAVOQT_DUPLO}/ravoqt.exe
+  DEPENDS ravoqt
+  VERBATIM)
+add_custom_target(duplo ALL DEPENDS ${RAVOQT_DUPLO}/ravoqt.exe duplo_webview2)
+foreach(caso duplo_pagina duplo_registo_lento duplo_falhas)
+  add_test(NAME windows/${caso}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/duplo.sh ${caso})
+  set_tests_properties(windows/${caso} PROPERTIES
+    LABELS windows
+    TIMEOUT 240
+    RUN_SERIAL TRUE
+    ENVIRONMENT "RAVOQT_DUPLO_EXE=${RAVOQT_DUPLO}/ravoqt.exe;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>")
+endforeach()

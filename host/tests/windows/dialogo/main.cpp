@@ -3,10 +3,13 @@
 //   dialogo procurar <title> <seconds>   waits for one; prints its text; exit 1 if none came
 //   dialogo fechar <title>               presses OK on every one; prints how many there were
 //   dialogo contar <title>               prints how many are open
+//   dialogo area -                       prints the clipboard's text ("texto: ") and its
+//                                        "HTML Format" block ("html: "), one line each
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,27 @@ int wmain(int argc, wchar_t** argv) {
             Sleep(100);
         }
         return 1;
+    }
+    if (acao == L"area") {
+        if (OpenClipboard(nullptr) == FALSE) return 1;
+        if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+                std::printf("texto: %s\n", estreito(p).c_str());
+                GlobalUnlock(h);
+            }
+        }
+        if (HANDLE h = GetClipboardData(RegisterClipboardFormatW(L"HTML Format"))) {
+            if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+                std::string html(p, strnlen(p, GlobalSize(h)));
+                for (char& c : html) {
+                    if (c == '\r' || c == '\n') c = ' ';
+                }
+                std::printf("html: %s\n", html.c_str());
+                GlobalUnlock(h);
+            }
+        }
+        CloseClipboard();
+        return 0;
     }
     if (acao == L"contar") {
         std::printf("%zu\n", dialogos(titulo).size());
