@@ -183,6 +183,15 @@ foreach(caso texto html nada reserva bandeja instalar dono_mudo copia_exata toqu
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
+# What a screen reader reads of the window, through AT-SPI (Debian's python3 and its Atspi).
+add_test(NAME linux_acessibilidade_leitor
+         COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
+                 /usr/bin/python3 ${RAVOQT_E2E}/acessibilidade.py leitor)
+set_tests_properties(linux_acessibilidade_leitor PROPERTIES
+  TIMEOUT 120
+  LABELS desktop
+  ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+
 # The desktop cases the asan suite runs against the sanitizer build: those that feed the host
 # outside input (paths and messages from later starts, files of every kind, the channel's
 # commands, the clipboard's text and HTML, byte-exact copies out). The rest (look, tray, shortcut
