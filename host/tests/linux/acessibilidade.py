@@ -73,8 +73,9 @@ def teclas(*lista):
 
 def caso_leitor():
     """The grid's name, its column titles, cells named by their text with "copy" in their
-    description, the selection made with Shift+arrows, distinct names for controls that showed
-    the same words, and a status line that reads the message alone."""
+    description, the selection made with Shift+arrows and the cursor's cell focused, distinct
+    names for controls that showed the same words, and a status line that reads the message
+    alone."""
     csv = RAIZ / "dados.csv"
     csv.write_text("Código;Cidade\nPT-1001;Évora\nPT-1002;Porto\n", encoding="utf-8")
     app = Aplicacao(str(csv))
@@ -114,6 +115,9 @@ def caso_leitor():
                   f"descrição {celulas['PT-1001'][3]!r}")
         selecionadas = sorted(nome for nome, n in celulas.items() if "selecionada" in estados(n[0]))
         verificar(selecionadas == ["PT-1001", "Évora"], f"selecionadas {selecionadas}")
+        # The cursor's cell is the one focused, which a screen reader announces as it moves.
+        focadas = [nome for nome, n in celulas.items() if "focada" in estados(n[0])]
+        verificar(focadas == ["Évora"], f"células com o foco {focadas}")
 
         controlos = [n[2] for n in nos if n[1] in ("push button", "toggle button", "menu item")]
         repetidos = sorted({c for c in controlos if controlos.count(c) > 1})
