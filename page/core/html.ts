@@ -3,7 +3,8 @@
 // and tr elements, content moved out of tables and letter case all follow the HTML standard.
 import { ErroLimite, limites } from "./limites";
 import type { TabelaBruta } from "./tipos";
-import { acertarLinhas, lerTexto } from "./texto";
+import { acertarNoLugar } from "./acertar";
+import { lerTexto } from "./texto";
 
 const XHTML = "http://www.w3.org/1999/xhtml";
 
@@ -30,10 +31,30 @@ function eHtml(el: Element, nome: string): boolean {
 
 /** Cell text: every run of white space made one space, none at the ends. */
 export function textoDaCelula(bruto: string): string {
+  if (jaLimpo(bruto)) return bruto;
   const t = bruto.replace(ESPACOS, " ");
   const inicio = t.charCodeAt(0) === 32 ? 1 : 0;
   const fim = t.length > inicio && t.charCodeAt(t.length - 1) === 32 ? t.length - 1 : t.length;
   return inicio === 0 && fim === t.length ? t : t.slice(inicio, fim);
+}
+
+/**
+ * Whether a text has nothing to collapse: no white space but single plain spaces between
+ * other characters (most cells), told without building a new text.
+ */
+function jaLimpo(texto: string): boolean {
+  let anterior = 32;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto.charCodeAt(i);
+    if (c === 32) {
+      if (anterior === 32) return false;
+    } else if (c <= 32 || c === 0xa0 || c >= 0x1680) {
+      // Any other white space, or a character that may be one: the full rule decides.
+      return false;
+    }
+    anterior = c;
+  }
+  return anterior !== 32 || texto.length === 0;
 }
 
 /** How many cells a `colspan` value gives: its whole part, 1 when unreadable or 0, at most 50. */
@@ -65,16 +86,30 @@ function verificarTabelasAninhadas(html: string): void {
 }
 
 /**
+ * How the reader tells elements apart: a name that is "TR", "TD", "TH" or "TABLE" for those
+ * HTML elements only. In an HTML document that is the tag name, one property read (the
+ * parser gives no other element such an upper-case name); elsewhere it comes from the local
+ * name and the namespace.
+ */
+type Nomear = (el: Element) => string;
+
+function nomeador(tabela: Element): Nomear {
+  if (tabela.tagName === "TABLE") return (el) => el.tagName;
+  return (el) => (el.namespaceURI === XHTML ? el.localName.toUpperCase() : "");
+}
+
+/**
  * The rows of a table, in document order: every `tr` below it whose nearest enclosing table
  * is this one. One walk over the table's elements that does not enter the tables inside it,
  * so the work stays in proportion to the markup however deep tables are nested.
  */
-function filasDaTabela(tabela: Element): Element[] {
+function filasDaTabela(tabela: Element, nome: Nomear): Element[] {
   const filas: Element[] = [];
   let el: Element | null = tabela.firstElementChild;
   while (el !== null) {
-    if (eHtml(el, "tr")) filas.push(el);
-    const filho = eHtml(el, "table") ? null : el.firstElementChild;
+    const este = nome(el);
+    if (este === "TR") filas.push(el);
+    const filho = este === "TABLE" ? null : el.firstElementChild;
     if (filho !== null) {
       el = filho;
       continue;
@@ -111,14 +146,16 @@ export function lerTabelaHtml(
     return lerTexto(doc?.body?.textContent ?? "");
   }
 
-  const filas = filasDaTabela(tabela);
+  const nome = nomeador(tabela);
+  const filas = filasDaTabela(tabela, nome);
 
   // Spans are counted as they widen rows, so a few wide cells cannot build a huge table.
   let celulas = 0;
   const linhas: string[][] = filas.map((tr) => {
     const linha: string[] = [];
     for (let el = tr.firstElementChild; el; el = el.nextElementSibling) {
-      if (!eHtml(el, "td") && !eHtml(el, "th")) continue;
+      const este = nome(el);
+      if (este !== "TD" && este !== "TH") continue;
       const span = lerColspan(el.getAttribute("colspan"));
       celulas += span;
       if (celulas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
@@ -131,10 +168,11 @@ export function lerTabelaHtml(
   const primeira = filas[0];
   let cabecalho = primeira !== undefined && primeira.firstElementChild !== null;
   for (let el = primeira?.firstElementChild; el && cabecalho; el = el.nextElementSibling) {
-    if (!eHtml(el, "th")) cabecalho = false;
+    if (nome(el) !== "TH") cabecalho = false;
   }
 
-  const acertadas = acertarLinhas(linhas);
+  // The rows were built here: made even in place, not copied.
+  const acertadas = acertarNoLugar(linhas);
   if (cabecalho && acertadas.length > 0)
     return { linhas: acertadas.slice(1), titulos: acertadas[0] };
   return { linhas: acertadas };

@@ -2,7 +2,8 @@
 // delimiters, CR, LF) is ASCII, so the parser scans UTF-16 code units; it jumps ahead with
 // indexOf to the next character that matters instead of looking at every one.
 import { comoUint8Array, type BytesEntrada } from "./bytes";
-import { ErroLimite, limites, verificarCelulas } from "./limites";
+import { acertarNoLugar } from "./acertar";
+import { ErroLimite, limites } from "./limites";
 import { analisarDelimitadoUtf8 } from "./textoUtf8";
 import type { TabelaBruta } from "./tipos";
 
@@ -26,24 +27,6 @@ export function acertarLinhas(linhas: readonly (readonly string[])[]): string[][
     copia.push(nova);
   }
   return acertarNoLugar(copia);
-}
-
-/** `acertarLinhas` on rows this module built itself: changes them in place. */
-function acertarNoLugar(linhas: string[][]): string[][] {
-  while (linhas.length > 0 && linhaVazia(linhas[linhas.length - 1])) linhas.pop();
-  let largura = 0;
-  for (const linha of linhas) if (linha.length > largura) largura = linha.length;
-  verificarCelulas(linhas.length, largura);
-  for (const linha of linhas) while (linha.length < largura) linha.push("");
-  return linhas;
-}
-
-function linhaVazia(linha: readonly string[]): boolean {
-  for (let c = 0; c < linha.length; c++) {
-    const celula = linha[c];
-    if (typeof celula === "string" && celula !== "") return false;
-  }
-  return true;
 }
 
 /**
