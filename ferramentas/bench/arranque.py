@@ -55,9 +55,9 @@ def linha(nome, tempos, objetivo):
 
 def main():
     print(f"program: {EXECUTAVEL}; system load: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
-    linha("start → page loaded", carga(), 1.2)
+    linha("start → page loaded", carga(), 0.4)
     tempos, pasta = entregas()
-    linha("second start handed over (--fundo)", tempos, 0.1)
+    linha("second start handed over (--fundo)", tempos, 0.01)
     print(f"{'second start with a folder → entry':<38} {pasta * 1000:7.1f} ms (includes the batch's 350 ms wait)")
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up of the Linux app under a virtual X server: process start → page loaded (goal ≤ 1.2 s)
-# and the hand-over of a later start to the running instance (goal ≤ 100 ms). Reports only: it
+# Start-up of the Linux app under a virtual X server: process start → page loaded (goal ≤ 400 ms)
+# and the hand-over of a later start to the running instance (goal ≤ 10 ms). Reports only: it
 # exits 0 when a goal is missed and skips when the desktop tools are missing; a missing program
 # or a run that breaks fails.
 set -uo pipefail

@@ -20,7 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host/tests/linux")
 import captura  # noqa: E402
 
 VOLTAS = 20
-META_MS = 300
+META_MS = 150
 ARRANQUE_S = 5  # idle time between the start and the first capture
 
 ESPERAR_GRELHA = """

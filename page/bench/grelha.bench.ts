@@ -9,7 +9,7 @@ import { instalarHostFalso, lancarChromium } from "../e2e/hostFalso";
 import { servirPagina } from "../e2e/servidor";
 
 const itens = 20_000;
-const metaPintura = 300;
+const metaPintura = 150;
 const metaCopia = 200;
 const repeticoes = 5;
 

@@ -115,6 +115,10 @@ async function principal(): Promise<void> {
       `  reading on top of parsing: ${(r.leitura - r.analise).toFixed(1)} ms; ` +
         `result ${r.linhas} rows × ${r.colunas} columns, ${r.titulos} titles`,
     );
+    const razao = r.leitura / r.analise;
+    console.log(
+      `  ${razao.toFixed(2)}× DOMParser alone (goal ≤ 1.5×): ${razao <= 1.5 ? "met" : "NOT met"}`,
+    );
     const ok = r.linhas === LINHAS && r.colunas === 6 && r.titulos === 6;
     console.log(`  shape check: ${ok ? "ok" : "WRONG"}`);
   } finally {

@@ -169,7 +169,7 @@ function csv(): void {
   );
   console.log(`  same cells as d3-dsv: ${iguais ? "yes" : "NO"}`);
   console.log(`  goal, faster than PapaParse: ${razoes.get("PapaParse")! > 1 ? "met" : "NOT met"}`);
-  console.log(`  goal, at least 1.2× uDSV: ${razoes.get("uDSV")! >= 1.2 ? "met" : "NOT met"}`);
+  console.log(`  goal, at least 2.5× uDSV: ${razoes.get("uDSV")! >= 2.5 ? "met" : "NOT met"}`);
 }
 
 function tsv(): void {

@@ -26,6 +26,9 @@ export function indiceColuna(referencia: string): number {
 const MAXIMO_LINHAS = 1048576;
 const MAXIMO_COLUNAS = 16384;
 
+/** A sheet stored in at most this many bytes is inflated whole, beside the shared strings. */
+const FOLHA_PEQUENA = 64 * 1024;
+
 /** A small part's text, read whole; a part too large to be one is refused, not decoded. */
 async function lerTextoMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<string> {
   const extrair = membros.get(nome);
@@ -134,14 +137,22 @@ export async function lerXlsx(
   leitor: LeitorXml = leitorXmlVarrimento,
 ): Promise<TabelaBruta> {
   const membros = lerZip(bytes);
-  const [partilhadas, textoLivro, textoRelacoes] = await Promise.all([
-    lerPartilhadas(membros, leitor),
+  // Each extraction costs a round through the engine's decompressor: they overlap. The shared
+  // strings go on while the sheet is found, and a small sheet inflates beside them.
+  const lendoPartilhadas = lerPartilhadas(membros, leitor);
+  lendoPartilhadas.catch(() => undefined);
+  const [textoLivro, textoRelacoes] = await Promise.all([
     lerTextoMembro(membros, "xl/workbook.xml"),
     lerTextoMembro(membros, "xl/_rels/workbook.xml.rels"),
   ]);
   const id = leitor.idPrimeiraFolha(textoLivro);
   const alvo =
     (id === null ? null : leitor.alvoRelacao(textoRelacoes, id)) ?? "worksheets/sheet1.xml";
+  const folha = membros.get(membroDoAlvo(alvo));
+  const folhaInteira =
+    folha && folha.comprimido <= FOLHA_PEQUENA ? lerTextoMembro(membros, membroDoAlvo(alvo)) : null;
+  folhaInteira?.catch(() => undefined);
+  const partilhadas = await lendoPartilhadas;
 
   // Rows by index, as the sheet gives them (in order, as a rule); the table is laid out once
   // its size is known.
@@ -179,13 +190,17 @@ export async function lerXlsx(
     porIndice[indice] = valores;
     if (indice > maior) maior = indice;
   };
-  const folha = membros.get(membroDoAlvo(alvo));
-  if (folha && leitor.linhasPorPartes) {
-    // The sheet is the one large part: it is decoded and scanned as it inflates.
-    // Each row is taken in whole before the next is read: its records may be lent.
+  // Each row is taken in whole before the next is read: its records may be lent.
+  if (folha && !folhaInteira && leitor.linhasPorPartes) {
+    // A large sheet is decoded and scanned as it inflates, never whole in memory.
     await alimentarMembro(folha, leitor.linhasPorPartes(aoLer, true));
+  } else if (folhaInteira && leitor.linhasPorPartes) {
+    const alimentacao = leitor.linhasPorPartes(aoLer, true);
+    alimentacao.alimentar(await folhaInteira);
+    alimentacao.acabar();
   } else {
-    leitor.linhas(folha ? await lerTextoMembro(membros, membroDoAlvo(alvo)) : "", aoLer);
+    const texto = folhaInteira ?? (folha ? lerTextoMembro(membros, membroDoAlvo(alvo)) : "");
+    leitor.linhas(await texto, aoLer);
   }
   // The table ends at its last row with text; only up to there do rows count for its size,
   // which is checked before the rows missing from the sheet are made.

@@ -1,6 +1,7 @@
 // A small ZIP container: a writer that stores members uncompressed, and a reader
 // that lists the members from the central directory and extracts one only when asked.
 import { comoUint8Array, type BytesEntrada } from "./bytes";
+import { inflarTudo } from "./inflar";
 import { ErroLimite, limites } from "./limites";
 
 /** One member handed to the writer. */
@@ -15,6 +16,8 @@ export interface MembroZip {
  */
 export type ExtracaoZip = (() => Promise<Uint8Array>) & {
   partes: () => AsyncGenerator<Uint8Array>;
+  /** The member's size in the archive, as its central directory gives it. */
+  comprimido: number;
 };
 
 /** The members of an archive by name; each is also a property of the map under its name. */
@@ -341,6 +344,21 @@ function dadosDoMembro(
 /** Pieces of a stored member handed out at a time, so a reader's text stays small. */
 const PEDACO_GUARDADO = 1 << 20;
 
+/** Deflated members stored in at most this many bytes are inflated at once, by our own code. */
+const PEQUENO = 64 * 1024;
+
+/** A small deflated member inflated at once, counted against the bounds as a whole. */
+function inflarPequeno(dados: Uint8Array, contagem: Contagem): Uint8Array {
+  const recusar = (): never => {
+    throw new ErroLimite("descompactado", limites.bytesArquivo);
+  };
+  const maximo = Math.max(0, Math.min(limites.bytesMembro, limites.bytesArquivo - contagem.total));
+  const saida = inflarTudo(dados, maximo, recusar);
+  contagem.total += saida.length;
+  contar(contagem, saida.length, dados.length);
+  return saida;
+}
+
 function extracao(
   bytes: Uint8Array,
   vista: DataView,
@@ -349,8 +367,13 @@ function extracao(
   metodo: number,
   contagem: Contagem,
 ): ExtracaoZip {
+  const pequeno = metodo === 8 && comprimido <= PEQUENO;
   async function* partes(): AsyncGenerator<Uint8Array> {
     const dados = dadosDoMembro(bytes, vista, local, comprimido);
+    if (pequeno) {
+      yield inflarPequeno(dados, contagem);
+      return;
+    }
     if (metodo !== 0) {
       yield* inflarPorPartes(dados, contagem);
       return;
@@ -360,7 +383,8 @@ function extracao(
   }
   const extrair = async () => {
     const dados = dadosDoMembro(bytes, vista, local, comprimido);
+    if (pequeno) return inflarPequeno(dados, contagem);
     return metodo === 0 ? dados : juntar(inflarPorPartes(dados, contagem));
   };
-  return Object.assign(extrair, { partes });
+  return Object.assign(extrair, { partes, comprimido });
 }
