@@ -68,7 +68,8 @@ target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nuc
 # ---- The window shell and the clipboard write ----
 add_library(ravoqt_janela_windows STATIC
   ${RAVOQT_WINDOWS_SRC}/shell_webview2.cpp
-  ${RAVOQT_WINDOWS_SRC}/escrita_clipboard.cpp)
+  ${RAVOQT_WINDOWS_SRC}/escrita_clipboard.cpp
+  ${RAVOQT_WINDOWS_SRC}/falhas_webview2.cpp)
 target_link_libraries(ravoqt_janela_windows PUBLIC ravoqt_windows ravoqt_nucleo ravoqt_pagina_windows webview2_sdk
                                                    shlwapi ole32 shell32 user32 gdi32)
 
@@ -180,7 +181,7 @@ add_custom_command(
   DEPENDS ravoqt
   VERBATIM)
 add_custom_target(duplo ALL DEPENDS ${RAVOQT_DUPLO}/ravoqt.exe duplo_webview2)
-foreach(caso duplo_pagina duplo_registo_lento duplo_falhas)
+foreach(caso duplo_pagina duplo_registo_lento duplo_falhas duplo_pasta_em_uso)
   add_test(NAME windows/${caso}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/duplo.sh ${caso})
   set_tests_properties(windows/${caso} PROPERTIES

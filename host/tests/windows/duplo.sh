@@ -153,6 +153,25 @@ GUIAO
     sair
     ;;
 
+  duplo_pasta_em_uso)
+    # The engine's processes of an earlier ravoQT still hold the data folder: the user is told
+    # that, not that the runtime is missing; the start gives up with a non-zero status.
+    export RAVOQT_DUPLO_FALHA_AMBIENTE=8007139F  # HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+    : >"$guiao"
+    arrancar
+    texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 60 | tr -d '\r') || falhar "no message box"
+    grep -qE "em uso|in use" <<<"$texto" || falhar "the message does not say the folder is in use: $texto"
+    grep -q "Runtime, que não está instalado\|is not installed" <<<"$texto" &&
+      falhar "the message says the runtime is missing: $texto"
+    wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
+    esperar_fim 30 "$pid"
+    codigo=$?
+    [ "$codigo" -ne 0 ] && [ "$codigo" -ne 124 ] || falhar "exit status $codigo (expected non-zero)"
+    pid=""
+    grep -q "WebView2: o ambiente do WebView2 não foi criado (0x8007139F)" "$log" ||
+      falhar "no log line: $(cat "$log")"
+    ;;
+
   *)
     falhar "unknown case"
     ;;

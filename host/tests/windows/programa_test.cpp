@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "pagina/recursos.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
+#include "plataforma/windows/programa/falhas_webview2.hpp"
 #include "plataforma/windows/programa/pagina_windows.hpp"
 #include "servidor_web.hpp"
 
@@ -79,6 +81,40 @@ TEST(Com, AnExceptionInAHandlerBecomesAFailedResult) {
     EXPECT_EQ(lanca->Invoke(S_OK, L"null"), E_UNEXPECTED);
     EXPECT_EQ(chamadas, 1);
     EXPECT_EQ(responde->Invoke(S_OK, L"null"), S_FALSE);
+}
+
+// Each reason the web view cannot start is told as itself: "not found" is a missing runtime
+// only when none is installed at all, otherwise one too old for the program.
+TEST(FalhasWebView2, EachCreationFailureHasItsOwnReason) {
+    struct Caso {
+        HRESULT codigo;
+        bool instalado;
+        FalhaWebView2 falha;
+    };
+    for (const Caso& c : {
+             Caso{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false, FalhaWebView2::runtime_ausente},
+             Caso{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), true, FalhaWebView2::runtime_antigo},
+             Caso{HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), false,
+                  FalhaWebView2::runtime_ausente},
+             Caso{HRESULT_FROM_WIN32(ERROR_INVALID_STATE), true, FalhaWebView2::pasta_em_uso},
+             Caso{E_ACCESSDENIED, true, FalhaWebView2::pasta_em_uso},
+             Caso{E_OUTOFMEMORY, true, FalhaWebView2::outra},
+         }) {
+        EXPECT_EQ(classificar_falha_webview2(c.codigo, c.instalado), c.falha)
+            << std::hex << c.codigo;
+    }
+    // The texts differ, in both languages, and the unknown one names its code.
+    for (const bool ingles : {false, true}) {
+        std::set<std::wstring> textos;
+        for (const auto f : {FalhaWebView2::runtime_ausente, FalhaWebView2::runtime_antigo,
+                             FalhaWebView2::pasta_em_uso, FalhaWebView2::outra}) {
+            textos.insert(texto_falha_webview2(f, ingles, E_OUTOFMEMORY));
+        }
+        EXPECT_EQ(textos.size(), 4U);
+        EXPECT_NE(
+            texto_falha_webview2(FalhaWebView2::outra, ingles, E_OUTOFMEMORY).find(L"0x8007000E"),
+            std::wstring::npos);
+    }
 }
 
 // ---- the "HTML Format" block ----

@@ -23,6 +23,7 @@
 //   copia TEXT HTML        the copy's binary body (\t and \n stand for tab and line feed)
 //   esperar MS             wait
 //   falha KIND             raise ProcessFailed with that COREWEBVIEW2_PROCESS_FAILED_KIND
+// RAVOQT_DUPLO_FALHA_AMBIENTE, a hexadecimal HRESULT, makes the environment's creation fail.
 #include <WebView2.h>
 #include <shlwapi.h>
 #include <windows.h>
@@ -732,6 +733,14 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     registar("ambiente " + std::to_string(++ambientes) + " dados=" + estreito(pasta_dados));
     h->AddRef();
     Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> tratador(h);
+    // RAVOQT_DUPLO_FALHA_AMBIENTE: the failure code the creation completes with, as the engine
+    // reports a runtime it cannot use or a data folder that other processes hold.
+    const std::string falha = variavel("RAVOQT_DUPLO_FALHA_AMBIENTE");
+    if (!falha.empty()) {
+        const auto codigo = static_cast<HRESULT>(std::stoul(falha, nullptr, 16));
+        fio().depois(20, [tratador, codigo] { tratador->Invoke(codigo, nullptr); });
+        return S_OK;
+    }
     fio().depois(20, [tratador] {
         auto* ambiente = new Ambiente();
         tratador->Invoke(S_OK, ambiente);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aplicacao.hpp"
@@ -30,6 +31,7 @@
 #include "plataforma/windows/processos_win32.hpp"
 #include "plataforma/windows/programa/ajuda_windows.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
+#include "plataforma/windows/programa/falhas_webview2.hpp"
 #include "plataforma/windows/programa/shell_webview2.hpp"
 #include "plataforma/windows/registo_win32.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
@@ -86,29 +88,20 @@ void escrever_saida(std::string_view texto, DWORD qual = STD_OUTPUT_HANDLE) {
 // Portuguese otherwise. The log stays Portuguese.
 bool em_ingles() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_ENGLISH; }
 
-// What the user reads when the web engine is missing: what is missing and where to get it.
-std::wstring texto_sem_webview2(bool falta_carregador) {
-    if (falta_carregador) {
-        return !em_ingles()
-                   ? L"Falta um ficheiro do ravoQT (WebView2Loader.dll) na pasta do programa.\n\n"
-                     L"Instale o ravoQT de novo."
-                   : L"A file of ravoQT (WebView2Loader.dll) is missing from the program's "
-                     L"folder.\n\nPlease install ravoQT again.";
-    }
-    return !em_ingles()
-               ? L"O ravoQT precisa do Microsoft Edge WebView2 Runtime, que não está instalado "
-                 L"neste computador.\n\nInstale-o a partir da página da Microsoft "
-                 L"https://developer.microsoft.com/microsoft-edge/webview2/ (\"Evergreen "
-                 L"Bootstrapper\") e volte a abrir o ravoQT."
-               : L"ravoQT needs the Microsoft Edge WebView2 Runtime, which is not installed on "
-                 L"this computer.\n\nInstall it from Microsoft's page "
-                 L"https://developer.microsoft.com/microsoft-edge/webview2/ (\"Evergreen "
-                 L"Bootstrapper\") and start ravoQT again.";
+// What the user reads when the web engine cannot run here, by its reason.
+void avisar_falha_webview2(FalhaWebView2 falha, HRESULT codigo) {
+    MessageBoxW(nullptr, texto_falha_webview2(falha, em_ingles(), codigo).c_str(), L"ravoQT",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-void avisar_sem_webview2(bool falta_carregador) {
-    MessageBoxW(nullptr, texto_sem_webview2(falta_carregador).c_str(), L"ravoQT",
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+void avisar_sem_carregador() {
+    MessageBoxW(nullptr,
+                em_ingles()
+                    ? L"A file of ravoQT (WebView2Loader.dll) is missing from the program's "
+                      L"folder.\n\nPlease install ravoQT again."
+                    : L"Falta um ficheiro do ravoQT (WebView2Loader.dll) na pasta do "
+                      L"programa.\n\nInstale o ravoQT de novo.",
+                L"ravoQT", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void avisar_elevado() {
@@ -200,8 +193,8 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::optional<std::string> sem_webview2;
     // Why this start cannot run at all (no web engine, or as administrator), for the log.
     std::optional<std::string> sem_arranque;
-    // Why the web view failed after the start, once the loop has ended.
-    std::optional<std::string> falha_webview2;
+    // Why the web view failed after the start, told once the loop has ended.
+    std::optional<std::pair<FalhaWebView2, HRESULT>> falha_webview2;
     // A first start that only had the command line to act on: nothing to run.
     bool so_linha_de_comando = false;
     bool reiniciar = false;
@@ -254,10 +247,11 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
                                  [&](std::string args, auto responder) {
                                      responder(operacao_escrever(shell->hwnd(), args));
                                  });
-        shell->ao_falhar([&](const std::string& descricao) {
+        shell->ao_falhar([&](const std::string& descricao, HRESULT codigo) {
             // The user is told once the loop has ended and the instance is given up.
             escrever_log("WebView2: " + descricao);
-            falha_webview2 = descricao;
+            falha_webview2.emplace(
+                classificar_falha_webview2(codigo, !verificar_webview2().has_value()), codigo);
             shell->sair(1);
         });
         if (auto erro = shell->construir(janela_principal)) return erro;
@@ -275,6 +269,9 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
     // The web view's processes end before this one, while it still holds the instance.
     if (shell) shell->fechar();
+    // The loop's quit request would close at once a message box shown below.
+    for (MSG msg{}; PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;) {
+    }
     // The tray icon and the hotkeys go with their services; the instance lets go of its mutex
     // and window, so that a relaunch becomes the new instance, and so that a start made while
     // the user reads a message below does its own work instead of handing it to a program that
@@ -292,13 +289,15 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             } else {
                 codigo = 0;
             }
+        } else if (sem_webview2 && sem_webview2->starts_with("WebView2Loader.dll")) {
+            avisar_sem_carregador();
         } else if (sem_webview2) {
-            avisar_sem_webview2(sem_webview2->starts_with("WebView2Loader.dll"));
+            avisar_falha_webview2(FalhaWebView2::runtime_ausente, E_FAIL);
         } else {
             avisar_elevado();
         }
     } else if (falha_webview2) {
-        avisar_sem_webview2(false);
+        avisar_falha_webview2(falha_webview2->first, falha_webview2->second);
     }
     if (reiniciar) {
         // It starts as a plain start would, with the window shown.

@@ -216,7 +216,7 @@ void ShellWebView2::registar_operacao(std::string nome, OperacaoShell operacao) 
     operacoes_[std::move(nome)] = std::move(operacao);
 }
 
-void ShellWebView2::ao_falhar(std::function<void(const std::string&)> tratador) {
+void ShellWebView2::ao_falhar(std::function<void(const std::string&, HRESULT)> tratador) {
     ao_falhar_ = std::move(tratador);
 }
 
@@ -294,7 +294,8 @@ std::optional<std::string> ShellWebView2::criar_ambiente() {
                 return ao_ambiente(resultado, ambiente);
             })
             .get());
-    if (FAILED(r)) return "o ambiente do WebView2 não foi criado (" + hresult(r) + ")";
+    // Told as the asynchronous failures are, so that the user reads why.
+    if (FAILED(r)) falhar("o ambiente do WebView2 não foi criado (" + hresult(r) + ")", r);
     return std::nullopt;
 }
 
@@ -348,7 +349,8 @@ void ShellWebView2::fechar() {
 
 HRESULT ShellWebView2::ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente) {
     if (FAILED(resultado) || ambiente == nullptr) {
-        falhar("o ambiente do WebView2 não foi criado (" + hresult(resultado) + ")");
+        falhar("o ambiente do WebView2 não foi criado (" + hresult(resultado) + ")",
+               FAILED(resultado) ? resultado : E_FAIL);
         return S_OK;
     }
     web_->ambiente = com::Ptr<ICoreWebView2Environment>::copiar(ambiente);
@@ -596,9 +598,9 @@ void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,
     }
 }
 
-void ShellWebView2::falhar(const std::string& descricao) {
+void ShellWebView2::falhar(const std::string& descricao, HRESULT codigo) {
     if (ao_falhar_) {
-        ao_falhar_(descricao);
+        ao_falhar_(descricao, codigo);
     } else {
         sair(1);
     }

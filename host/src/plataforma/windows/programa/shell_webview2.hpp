@@ -68,7 +68,8 @@ class ShellWebView2 final : public ShellComOperacoes {
     void registar_operacao(std::string nome, OperacaoShell operacao) override;
     // Called on the window's thread when the web view cannot be created after all (the runtime
     // refused): the description, for the log and the user.
-    void ao_falhar(std::function<void(const std::string&)> tratador);
+    // With the description goes the engine's failure code (E_FAIL when it gave none).
+    void ao_falhar(std::function<void(const std::string&, HRESULT)> tratador);
     // Create the window from its settings (hidden unless they say otherwise) and start creating
     // the web view, which loads the page when ready. The failure's description when the window
     // cannot be built or the web view cannot even be started.
@@ -98,7 +99,7 @@ class ShellWebView2 final : public ShellComOperacoes {
     // A new environment, controller and view after the engine's processes failed.
     void recriar(const std::string& motivo);
     void ajustar_vista();
-    void falhar(const std::string& descricao);
+    void falhar(const std::string& descricao, HRESULT codigo = E_FAIL);
     HRESULT ao_ambiente(HRESULT resultado, ICoreWebView2Environment* ambiente);
     HRESULT ao_controlador(HRESULT resultado, ICoreWebView2Controller* controlador);
     void configurar_vista();
@@ -109,7 +110,7 @@ class ShellWebView2 final : public ShellComOperacoes {
     struct Web;  // the web view's COM objects
     Estado& estado_;
     std::map<std::string, OperacaoShell, std::less<>> operacoes_;
-    std::function<void(const std::string&)> ao_falhar_;
+    std::function<void(const std::string&, HRESULT)> ao_falhar_;
     std::string rotulo_;
     DefinicoesJanela definicoes_{};
     std::unique_ptr<JanelaWin32> janela_;
