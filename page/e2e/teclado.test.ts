@@ -79,6 +79,13 @@ describe("the cell cursor", () => {
       await pagina.keyboard.press("Tab");
     }
     expect(await ondeCursor(pagina)).toEqual({ em: [0, 0], apontada: true, focada: true });
+    // Drawn while the table has the focus: a ring of its own, thicker than a selected cell's.
+    const anel = () =>
+      pagina.locator("td.cursor").evaluate((td) => {
+        const e = getComputedStyle(td);
+        return `${e.outlineStyle} ${e.outlineWidth}`;
+      });
+    expect(await anel()).toBe("solid 2px");
 
     const teclas = async (...lista: string[]) => {
       for (const t of lista) await pagina.keyboard.press(t);
@@ -111,6 +118,9 @@ describe("the cell cursor", () => {
     expect(await emCursor(pagina)).toEqual([3, 5]);
     await teclas("Control+End");
     expect(await emCursor(pagina)).toEqual([7, 5]);
+    await pagina.getByRole("button", { name: "Fechar" }).focus();
+    expect(await anel()).not.toBe("solid 2px");
+    await pagina.getByRole("grid").focus();
     await teclas("Control+Home", "ArrowRight", "Space");
     await expect.poll(() => estado(pagina)).toBe("✓ Copiado: (vazio)");
     // The keys of the view stay as they were: Escape empties the selection, then closes.
