@@ -64,7 +64,7 @@ set_tests_properties(windows/preparar_ligacoes PROPERTIES FIXTURES_SETUP ligacoe
 # Tests that use the one Wine desktop's clipboard, focus, keyboard, hotkeys or tray run one at a
 # time; the others may run beside them.
 set(RAVOQT_TESTES_AMBIENTE
-    "ClipboardWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*")
+    "ClipboardWin32.*:EscritaClipboard.*:TecladoSendInput.*:AtalhosWin32.*:BandejaWin32.*:PrimeiroPlano.*")
 # The updater's transfers run against a local HTTPS server whose test CA the prefix trusts while
 # they run (tests/windows/https.sh, a fixture around them).
 set(RAVOQT_TESTES_HTTPS "DescargaHttps.*")
