@@ -266,7 +266,17 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
         escrever_saida(mensagem_fatal(*erro) + "\n", STD_ERROR_HANDLE);
         return 1;
     }
-    if (!erros.str().empty()) escrever_saida(erros.str(), STD_ERROR_HANDLE);
+    if (!erros.str().empty()) {
+        escrever_saida(erros.str(), STD_ERROR_HANDLE);
+        // A program of the windows subsystem started at sign-in has no standard error: the
+        // log is where a failed start can be read.
+        if (!sem_arranque) {
+            std::string linha = erros.str();
+            while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r'))
+                linha.pop_back();
+            escrever_log(linha);
+        }
+    }
     // The web view's processes end before this one, while it still holds the instance.
     if (shell) shell->fechar();
     // The loop's quit request would close at once a message box shown below.
