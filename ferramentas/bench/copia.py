@@ -6,7 +6,9 @@ columns). Real keystrokes (XTest): Ctrl+A once, then in each round Ctrl+C, timed
 the key press until the X CLIPBOARD is ours with the table offered as text/html. A full read of
 the HTML flavour by another client is timed apart (the transfer itself, which the reading
 program pays). Between rounds another client takes the clipboard. Prints the median and whether
-the goal is met; exit status 0 either way, 1 when the run broke off.
+the goal is met; exit status 0 either way, 1 when the run broke off. Then a few rounds press
+Ctrl+C at once after a change of the selection (Escape, Ctrl+A, Ctrl+C in one burst), so that no
+copy was made ahead: the figure the same goal holds for.
 """
 
 import statistics
@@ -21,6 +23,7 @@ from janela import RAIZ, Aplicacao, Falhou, esperar, janelas_visiveis  # noqa: E
 FICHEIROS = 25_000
 LINHAS = 20_000
 VOLTAS = 7
+VOLTAS_DE_IMEDIATO = 3
 META_MS = 200
 
 
@@ -54,7 +57,7 @@ def main():
     subprocess.run(f"seq -f 'f%06g.txt' 0 {FICHEIROS - 1} | xargs touch", shell=True, cwd=pasta,
                    check=True, timeout=300)
     app = Aplicacao(str(pasta), nome="copia")
-    tempos, leituras = [], []
+    tempos, leituras, de_imediato = [], [], []
     bytes_html = 0
     try:
         app.esperar_carga()
@@ -80,6 +83,16 @@ def main():
             bytes_html = len(html)
             if html.count(b"<tr>") not in (LINHAS, LINHAS + 1):  # with or without titles
                 raise Falhou(f"{html.count(b'<tr>')} rows in the copied table")
+        for _ in range(VOLTAS_DE_IMEDIATO):
+            tomar_clipboard()
+            time.sleep(0.3)
+            # The selection changes and Ctrl+C follows at once: nothing could be made ahead.
+            xdotool("key", "Escape")
+            inicio = time.monotonic()
+            xdotool("key", "ctrl+a", "ctrl+c")
+            esperar(lambda: "text/html" in alvos(), limite=120, passo=0.005,
+                    descricao="a cópia no clipboard")
+            de_imediato.append((time.monotonic() - inicio) * 1000)
     except Falhou as erro:
         print(f"copia: broke off ({erro})")
         return 1
@@ -92,6 +105,10 @@ def main():
           f"(min {min(tempos):.0f}, max {max(tempos):.0f}); goal ≤ {META_MS} ms: "
           f"{'met' if mediana <= META_MS else 'MISSED'}")
     print(f"  a full read of text/html by another program: median {statistics.median(leituras):.0f} ms")
+    imediata = statistics.median(de_imediato)
+    print(f"  Ctrl+A and Ctrl+C at once (nothing made ahead): median {imediata:.0f} ms "
+          f"(min {min(de_imediato):.0f}, max {max(de_imediato):.0f}); goal ≤ {META_MS} ms: "
+          f"{'met' if imediata <= META_MS else 'MISSED'}")
     return 0
 
 
