@@ -1,4 +1,4 @@
-# Linux desktop: GTK3, WebKitGTK 4.1, X11, AppIndicator.
+# Linux desktop: GTK3, WebKitGTK 4.1, X11 or Wayland, AppIndicator.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LINUX_UI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11 xtst ayatana-appindicator3-0.1 libbrotlienc libbrotlidec)
 # The updater: HTTPS transport and unpacking of a release.
@@ -12,6 +12,34 @@ add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES}
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/recursos.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp)
 target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI PkgConfig::LINUX_ATUALIZACAO)
+
+# Wayland sessions: the clipboard through data control and Ctrl+C through a virtual keyboard,
+# spoken on a connection of our own. The client code is generated from the protocols' XML at build
+# time (host/protocolos/wayland/README.md says where each file comes from).
+pkg_check_modules(LINUX_WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
+set(RAVOQT_PROTOCOLOS_WAYLAND
+  ${CMAKE_CURRENT_SOURCE_DIR}/protocolos/wayland/wlr-data-control-unstable-v1.xml
+  ${CMAKE_CURRENT_SOURCE_DIR}/protocolos/wayland/virtual-keyboard-unstable-v1.xml)
+set(RAVOQT_WAYLAND_GERADO ${CMAKE_CURRENT_BINARY_DIR}/gerado/wayland)
+file(MAKE_DIRECTORY ${RAVOQT_WAYLAND_GERADO})
+set(RAVOQT_WAYLAND_FONTES_GERADAS "")
+foreach(xml ${RAVOQT_PROTOCOLOS_WAYLAND})
+  get_filename_component(nome ${xml} NAME_WE)
+  add_custom_command(
+    OUTPUT ${RAVOQT_WAYLAND_GERADO}/${nome}-client-protocol.h ${RAVOQT_WAYLAND_GERADO}/${nome}-protocol.c
+    COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${RAVOQT_WAYLAND_GERADO}/${nome}-client-protocol.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${RAVOQT_WAYLAND_GERADO}/${nome}-protocol.c
+    DEPENDS ${xml}
+    VERBATIM)
+  list(APPEND RAVOQT_WAYLAND_FONTES_GERADAS ${RAVOQT_WAYLAND_GERADO}/${nome}-protocol.c
+       ${RAVOQT_WAYLAND_GERADO}/${nome}-client-protocol.h)
+endforeach()
+file(GLOB RAVOQT_WAYLAND_FONTES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/wayland/*.cpp)
+target_sources(ravoqt_linux PRIVATE ${RAVOQT_WAYLAND_FONTES} ${RAVOQT_WAYLAND_FONTES_GERADAS})
+target_include_directories(ravoqt_linux PRIVATE ${RAVOQT_WAYLAND_GERADO})
+target_link_libraries(ravoqt_linux PUBLIC PkgConfig::LINUX_WAYLAND)
 
 # The test hooks (the probe that runs script in the page on SIGUSR1, the shortened Win+Z watcher
 # pause) are kept out of a release build: on by default in the development and test build
@@ -191,6 +219,16 @@ set_tests_properties(linux_acessibilidade_leitor PROPERTIES
   TIMEOUT 120
   LABELS desktop
   ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+
+# The capture in a Wayland session, under a real headless Sway (its own harness: see the script).
+foreach(caso texto anterior_html sem_instancia)
+  add_test(NAME linux_wayland_sway_${caso}
+           COMMAND ${RAVOQT_E2E_PREFIXO} /usr/bin/python3 ${RAVOQT_E2E}/wayland_sway.py ${caso})
+  set_tests_properties(linux_wayland_sway_${caso} PROPERTIES
+    TIMEOUT 120
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+endforeach()
 
 # The desktop cases the asan suite runs against the sanitizer build: those that feed the host
 # outside input (paths and messages from later starts, files of every kind, the channel's

@@ -11,6 +11,7 @@
 #include "atalho.hpp"
 #include "bandeja.hpp"
 #include "caminhos.hpp"
+#include "captura.hpp"
 #include "entrega.hpp"
 #include "listagem.hpp"
 #include "log.hpp"
@@ -84,7 +85,8 @@ std::optional<std::string> preparar(Aplicacao& app, const std::vector<std::strin
     }
     if (std::any_of(argumentos.begin(), argumentos.end(), e_caminho)) {
         juntar_caminhos(app, argumentos);  // the batch shows the window
-    } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar)) {
+    } else if (!tem(argumentos, chave_fundo) && !tem(argumentos, chave_instalar) &&
+               !tem(argumentos, chave_capturar)) {
         if (auto* janela = app.shell.janela(rotulo_janela_principal)) {
             janela->mostrar();
         }
@@ -100,6 +102,8 @@ void segunda_instancia(Aplicacao& app, std::vector<std::string> argumentos,
         app.shell.sair(0);
     } else if (tem(argumentos, chave_instalar)) {
         instalar(app);
+    } else if (tem(argumentos, chave_capturar)) {
+        ao_atalho(app, acorde_win_z, EstadoTecla::premida);
     } else if (!tem(argumentos, chave_fundo)) {
         if (!argumentos.empty()) argumentos.erase(argumentos.begin());
         // A relative path names a file of the folder the later start ran in, not of ours (a

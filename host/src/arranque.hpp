@@ -19,6 +19,11 @@ inline constexpr std::string_view chave_fundo = "--fundo";
 // "Sair". At a first start there is nothing to end, and nothing starts.
 inline constexpr std::string_view chave_sair = "--sair";
 
+// Asks the running instance to capture, exactly as a press of the shortcut would: what a
+// desktop's own shortcut runs where no program may take a key for itself (Wayland). At a first
+// start there is nothing to capture with, and nothing starts.
+inline constexpr std::string_view chave_capturar = "--capturar";
+
 // Paths given close together are handled together, this long after the latest arrival.
 inline constexpr std::chrono::milliseconds espera_do_lote{350};
 

@@ -8,6 +8,7 @@
 
 #include "atalho.hpp"
 #include "canal_comandos.hpp"
+#include "captura.hpp"
 #include "duplos/janela.hpp"
 #include "duplos/relogio.hpp"
 #include "duplos/servicos.hpp"
@@ -108,6 +109,9 @@ TEST(Preparar, ActsOnTheFirstCommandLine) {
         {{pasta}, {}, {}, 1},
         {{"--fundo", pasta}, {}, {}, 1},
         {{"--instalar", pasta}, {"instalar"}, {}, 1},
+        // A first start asked to capture has nothing in front to capture from: it starts in
+        // the background.
+        {{"--capturar"}, {}, {}, 0},
     };
     for (const auto& caso : casos) {
         Cenario c;
@@ -178,6 +182,8 @@ TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
         {{"ravoqt", "--fundo", "/tmp"}, {}, {}, 0},
         {{"ravoqt"}, {}, {}, 1},
         {{"ravoqt", "/tmp"}, {}, {}, 1},
+        {{"ravoqt", "--remover", "--capturar"}, {"remover"}, {"sair 0"}, 0},
+        {{"ravoqt", "--capturar", "/tmp"}, {}, {}, 1},  // a capture, not a batch
     };
     for (const auto& caso : casos) {
         Cenario c;
@@ -186,6 +192,20 @@ TEST(SegundaInstancia, RemoverWinsOverInstalarWhichWinsOverFundo) {
         EXPECT_EQ(c.janela(), caso.janela) << testing::PrintToString(caso.argumentos);
         EXPECT_EQ(c.fios.lancados(), caso.lotes) << testing::PrintToString(caso.argumentos);
     }
+}
+
+TEST(SegundaInstancia, CapturarCapturesAsAPressOfTheShortcutWould) {
+    Cenario c;
+    c.clipboard.muda_na_leitura = 2;
+    c.clipboard.respostas = {ConteudoClipboard{{}, std::nullopt, "a\tb"}};
+    segunda_instancia(c.app, {"ravoqt", "--capturar"}, "/");
+    c.relogio.soltar();
+    c.fios.esperar_concluidos(1);
+    ASSERT_EQ(c.teclado.lotes.size(), 1U);
+    EXPECT_EQ(c.teclado.lotes[0].size(), teclas_copiar.size());
+    EXPECT_EQ(c.entregas(),
+              std::vector<std::string>{R"({"tipo":"clipboard","html":null,"texto":"a\tb","ficheiros":null})"});
+    EXPECT_TRUE(c.estado.caminhos_pendentes.tirar().caminhos.empty());
 }
 
 TEST(SegundaInstancia, RelativePathsAreFoundInTheLaterStartsFolder) {

@@ -34,6 +34,8 @@ inline std::string texto_ajuda(bool ingles) {
                "  --instalar   add \"Abrir no ravoQT\" to the file managers and start at sign-in\n"
                "  --remover    remove both again and quit the running ravoQT\n"
                "  --sair       quit the running ravoQT (the tray's \"Quit\" does the same)\n"
+               "  --capturar   capture the selection now, as the shortcut does (what a desktop\n"
+               "               shortcut runs under Wayland)\n"
                "  --version    print the version\n"
                "  --help       print this help\n";
     }
@@ -51,6 +53,8 @@ inline std::string texto_ajuda(bool ingles) {
            "               sessão\n"
            "  --remover    retirar as duas coisas e terminar o ravoQT em execução\n"
            "  --sair       terminar o ravoQT em execução (o mesmo que \"Sair\" no ícone)\n"
+           "  --capturar   capturar já a seleção, como o atalho (o que um atalho do ambiente\n"
+           "               corre em Wayland)\n"
            "  --version    mostrar a versão\n"
            "  --help       mostrar esta ajuda\n";
 }

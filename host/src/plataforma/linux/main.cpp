@@ -41,6 +41,7 @@
 #include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/linux/transferencias.hpp"
 #include "plataforma/linux/transporte_curl.hpp"
+#include "plataforma/linux/wayland/servicos_wayland.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
 
 namespace {
@@ -122,8 +123,11 @@ int main(int argc, char** argv) {
     escolher_pintura_webkit();
     g_set_prgname(std::string(nome_pacote).c_str());
     g_set_application_name(std::string(nome_produto).c_str());
-    // The global shortcut and the capture speak X11; under Wayland they go through XWayland.
-    gdk_set_allowed_backends("x11,*");
+    // The desktop services follow GDK's backend: native Wayland in a Wayland session, X11
+    // elsewhere (GDK_BACKEND=x11 still asks for XWayland).
+    gdk_set_allowed_backends(std::getenv("WAYLAND_DISPLAY") != nullptr  // NOLINT(concurrency-mt-unsafe)
+                                 ? "wayland,x11,*"
+                                 : "x11,*");
 
     auto pasta = pasta_da_instancia();
     if (const auto* erro = std::get_if<std::string>(&pasta)) {
@@ -148,12 +152,14 @@ int main(int argc, char** argv) {
         integracao = std::make_unique<IntegracaoAusente>();
     }
     std::optional<ServicosX11> servicos;
+    std::optional<ServicosWayland> servicos_wayland;
+    Aplicacao* app = nullptr;
     bool reiniciar = false;
 
     PassosArranque passos;
     passos.tomar_instancia = [&] {
         auto ao_segundo = [&](std::vector<std::string> outros, const std::string& pasta_outra) {
-            if (servicos) segunda_instancia(servicos->aplicacao(), std::move(outros), pasta_outra);
+            if (app != nullptr) segunda_instancia(*app, std::move(outros), pasta_outra);
         };
         if (auto fds = descritores_do_lancador()) {
             if (instancia->adotar(*fds, ao_segundo)) return true;
@@ -209,9 +215,16 @@ int main(int argc, char** argv) {
             if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
         });
         // Shortcut, capture, tray and file-manager integration.
-        servicos.emplace(estado, *shell, janela->gtk(), *integracao,
-                         textos_bandeja_linux(idioma_preferido()));
-        return preparar(servicos->aplicacao(), sem_programa);
+        if (sessao_wayland(gdk_display_get_default())) {
+            servicos_wayland.emplace(estado, *shell, janela->gtk(), *integracao,
+                                     textos_bandeja_wayland(idioma_preferido()));
+            app = &servicos_wayland->aplicacao();
+        } else {
+            servicos.emplace(estado, *shell, janela->gtk(), *integracao,
+                             textos_bandeja_linux(idioma_preferido()));
+            app = &servicos->aplicacao();
+        }
+        return preparar(*app, sem_programa);
     };
     passos.correr = [&] { return shell->correr(); };
 

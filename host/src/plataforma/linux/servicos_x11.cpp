@@ -24,7 +24,9 @@ constexpr std::string_view icone_svg =
     R"svg(3 0v7a3 3 0 0 1-6 0V5.5a4.5 4.5 0 0 1 9 0V11" fill="none" stroke="#1C1A17" )svg"
     R"svg(stroke-width="0.75" stroke-linecap="round" stroke-linejoin="round"/></g></svg>)svg";
 
-void garantir_icone() {
+}  // namespace
+
+void garantir_icone_da_aplicacao() {
     if (GList* icones = gtk_window_get_default_icon_list()) {
         g_list_free(icones);
         return;
@@ -44,6 +46,8 @@ void garantir_icone() {
     }
     g_object_unref(leitor);
 }
+
+namespace {
 
 std::optional<std::chrono::milliseconds> vigia_de_teste() {
 #if RAVOQT_GANCHOS_TESTE
@@ -93,7 +97,7 @@ ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integr
            .nossa_janela = [this] { return id_da_janela(); },
            .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); },
            .textos = textos} {
-    garantir_icone();
+    garantir_icone_da_aplicacao();
     // A hidden window has no X window until it is realised; the capture compares with it.
     gtk_widget_realize(GTK_WIDGET(janela_));
     (void)id_da_janela();

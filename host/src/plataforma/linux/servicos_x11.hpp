@@ -29,6 +29,9 @@ class RelogioX11 final : public Relogio {
     std::optional<std::chrono::milliseconds> vigia_;
 };
 
+// The application's icon for the window and the tray, drawn when nothing else set one.
+void garantir_icone_da_aplicacao();
+
 // The desktop services of the Linux host (global shortcut, capture, tray, file-manager
 // integration) wired into the application. Create it on the main loop once the window "main"
 // exists; it lives until the program ends.

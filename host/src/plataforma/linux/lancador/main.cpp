@@ -77,6 +77,14 @@ int main(int argc, char** argv) {
                            stderr);
                 return 0;
             }
+            if (tem("--capturar")) {
+                // A desktop shortcut pressed before the program runs: nothing to capture with.
+                std::fputs(ravoqt::ajuda_em_ingles()
+                               ? "ravoQT is not running: start it first, then press the shortcut\n"
+                               : "O ravoQT não está a correr: arranque-o e carregue no atalho\n",
+                           stderr);
+                return 1;
+            }
             if (auto fds = instancia.passar()) {
                 const std::string valor =
                     std::to_string(fds->trinco) + "," + std::to_string(fds->escuta);

@@ -1,0 +1,108 @@
+#include "plataforma/linux/wayland/servicos_wayland.hpp"
+
+#include <gdk/gdkwayland.h>
+
+#include <thread>
+
+#include "captura.hpp"
+#include "definicoes.hpp"
+#include "listagem.hpp"
+#include "log.hpp"
+#include "plataforma/linux/ciclo_principal.hpp"
+
+namespace ravoqt {
+
+namespace {
+
+// Our window's handle as the capture compares it: a Wayland client has no global window ids.
+constexpr std::int64_t id_nossa_janela = 1;
+
+// How long the read waits for our window to get the focus a read without data control needs.
+constexpr std::chrono::milliseconds espera_do_foco{500};
+
+std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
+    auto ligacao = LigacaoWayland::ligar();
+    // Said once, in the log: what this desktop lets the capture do.
+    if (!ligacao) {
+        escrever_log("wayland: sem ligação própria ao compositor; sem teclas nem clipboard em "
+                     "segundo plano");
+        return ligacao;
+    }
+    if (!ligacao->tem_teclado_virtual()) {
+        escrever_log("wayland: o compositor não oferece teclado virtual; a captura lê o que já "
+                     "estiver no clipboard");
+    }
+    if (!ligacao->tem_controlo_dados()) {
+        escrever_log("wayland: o compositor não oferece controlo de dados; o clipboard é lido "
+                     "com a janela em foco");
+    }
+    return ligacao;
+}
+
+}  // namespace
+
+bool sessao_wayland(GdkDisplay* ecra) { return ecra != nullptr && GDK_IS_WAYLAND_DISPLAY(ecra); }
+
+ClipboardWayland::ClipboardWayland(GtkWindow* janela, LigacaoWayland* ligacao, Shell& shell)
+    : janela_(janela), ligacao_(ligacao), shell_(shell) {
+    if (ligacao_ == nullptr || !ligacao_->tem_controlo_dados()) {
+        gtk_.emplace(gtk_widget_get_display(GTK_WIDGET(janela)));
+    }
+}
+
+std::uint32_t ClipboardWayland::numero_sequencia() {
+    if (gtk_) return gtk_->numero_sequencia();
+    return ligacao_->numero_sequencia();
+}
+
+bool ClipboardWayland::janela_ativa() {
+    const auto ativa = no_ciclo_e_esperar<bool>(
+        [this] { return gtk_window_is_active(janela_) != 0; }, std::chrono::seconds(1));
+    return ativa.value_or(false);
+}
+
+std::int64_t ClipboardWayland::janela_da_frente() {
+    return janela_ativa() ? id_nossa_janela : 0;
+}
+
+std::optional<ConteudoClipboard> ClipboardWayland::ler(std::chrono::milliseconds limite) {
+    if (!gtk_) return ligacao_->ler(limite);
+    if (!janela_ativa()) {
+        if (auto* janela = shell_.janela(rotulo_janela_principal)) {
+            janela->mostrar();
+            janela->focar();
+        }
+        const auto prazo = std::chrono::steady_clock::now() + std::min(limite, espera_do_foco);
+        while (!janela_ativa() && std::chrono::steady_clock::now() < prazo) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return gtk_->ler(limite);
+}
+
+bool TecladoWayland::enviar(std::span<const EventoTecla> eventos) {
+    return ligacao_ != nullptr && ligacao_->enviar(eventos);
+}
+
+ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela,
+                                 Integracao& integracao, const TextosBandeja& textos)
+    : ligacao_(ligar_e_dizer()),
+      clipboard_(janela, ligacao_.get(), shell),
+      teclado_(ligacao_.get()),
+      app_{.estado = estado,
+           .shell = shell,
+           .atalhos = atalhos_,
+           .bandeja = bandeja_,
+           .clipboard = clipboard_,
+           .teclado = teclado_,
+           .integracao = integracao,
+           .relogio = relogio_,
+           .lancar_fio = lancar_fio_solto(),
+           .registar_log = [](std::string_view linha) { escrever_log(linha); },
+           .nossa_janela = [] { return std::optional<std::int64_t>(id_nossa_janela); },
+           .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); },
+           .textos = textos} {
+    garantir_icone_da_aplicacao();
+}
+
+}  // namespace ravoqt

@@ -1,0 +1,180 @@
+"""End-to-end tests of the capture in a Wayland session, under a real headless Sway.
+
+  wayland_sway.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
+
+Cases: texto, anterior_html, sem_instancia.
+Each case starts its own Sway (WLR_BACKENDS=headless, software rendering, no XWayland) with a
+configuration that binds Super+Z to `ravoqt --capturar`, as a user would, and a private D-Bus
+session; then the real app (native Wayland) and a GTK program under Wayland. The key is pressed
+through a virtual keyboard (wtype), so that Sway's own binding runs the command. Results come from
+the test probe, the app's log and the clipboard (wl-paste).
+
+Sway refuses to run as root: started as root, the case runs itself again as the unprivileged user
+nobody (setpriv), with everything it makes owned by that user.
+"""
+
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+AQUI = Path(__file__).resolve().parent
+sys.path.insert(0, str(AQUI))
+from captura import PYTHON, Cenario, Falhou, esperar  # noqa: E402
+
+NADA_PARA_CAPTURAR = "não está a correr"
+
+
+class CenarioSway(Cenario):
+    def __init__(self):
+        super().__init__()
+        for nome in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DESKTOP_STARTUP_ID"):
+            self.ambiente.pop(nome, None)
+        self.ambiente.update({
+            "WLR_BACKENDS": "headless",
+            "WLR_RENDERER": "pixman",
+            "WLR_LIBINPUT_NO_DEVICES": "1",
+        })
+        configuracao = self.pasta / "sway.conf"
+        configuracao.write_text(
+            "xwayland disable\n"
+            "output HEADLESS-1 resolution 1280x800\n"
+            f"bindsym Mod4+z exec {shlex.quote(os.environ['RAVOQT_EXECUTAVEL'])} --capturar\n",
+            encoding="utf-8")
+        self.sway_log = open(self.pasta / "sway.log", "w", encoding="utf-8")
+        processo = subprocess.Popen(["sway", "-c", str(configuracao)], env=self.ambiente,
+                                    stdin=subprocess.DEVNULL, stdout=self.sway_log,
+                                    stderr=subprocess.STDOUT)
+        self.processos.append(processo)
+        execucao = self.casa / "run"
+
+        def tomada():
+            if processo.poll() is not None:
+                raise Falhou("o Sway terminou: " + (self.pasta / "sway.log").read_text()[-800:])
+            nomes = [p.name for p in execucao.glob("wayland-*") if not p.name.endswith(".lock")]
+            return nomes[0] if nomes else None
+
+        self.ambiente["WAYLAND_DISPLAY"] = esperar(tomada, 20, "a tomada do Sway")
+
+    def programa_wayland(self, modo, conteudo=""):
+        """The GTK test program under Wayland, in front with the focus."""
+        self.ambiente["GDK_BACKEND"] = "wayland"
+        try:
+            processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
+                                   stdout=subprocess.PIPE)
+        finally:
+            del self.ambiente["GDK_BACKEND"]
+        linha = processo.stdout.readline().strip()
+        if linha != "pronto":
+            raise Falhou(f"o programa de teste não ficou com o foco ({linha!r})")
+        time.sleep(0.2)
+        return processo
+
+    def premir_atalho(self):
+        """Super+Z through a virtual keyboard: Sway's binding runs `ravoqt --capturar`."""
+        subprocess.run(["wtype", "-M", "logo", "-k", "z", "-m", "logo"], env=self.ambiente,
+                       check=True, timeout=10)
+
+    def clipboard_wayland(self, tipo=None):
+        comando = ["wl-paste", "--no-newline"] + (["--type", tipo] if tipo else [])
+        return subprocess.run(comando, env=self.ambiente, capture_output=True, text=True,
+                              timeout=5).stdout
+
+    def capturas_no_log(self):
+        return [l for l in self.log() if l.startswith("atalho: ")]
+
+    def fechar(self):
+        super().fechar()
+        self.sway_log.close()
+
+
+def caso_texto(c):
+    c.arrancar_app("--fundo")
+    assert not any("teclado virtual" in l or "controlo de dados" in l for l in c.log()), c.log()
+    c.programa_wayland("texto", "alfa\tbeta\ngama\tdelta\népsilon\tzeta")
+    antes = len(c.entradas())
+    c.premir_atalho()
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard", entrada
+    assert entrada["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta", entrada
+    # The copy the virtual keyboard asked for is what the clipboard holds now.
+    assert c.clipboard_wayland() == "alfa\tbeta\ngama\tdelta\népsilon\tzeta"
+    # The grid is drawn in our window, which the delivery brought forward.
+    c.esperar_texto("zeta")
+    assert c.pagina("return document.querySelectorAll('td').length;") >= 6
+    primeira = c.capturas_no_log()
+    assert len(primeira) == 1 and primeira[0].startswith("atalho: frente=0 nossa=Some(1) "), primeira
+    # Pressed again with our own window in front: no copy is sent, the clipboard is read as is.
+    esperar(lambda: c.pagina("return document.hasFocus();"), 10, "a nossa janela com o foco")
+    antes = len(c.entradas())
+    c.premir_atalho()
+    assert c.nova_entrada(antes)["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta"
+    segunda = c.capturas_no_log()[1:]
+    assert len(segunda) == 1 and segunda[0].startswith("atalho: frente=1 nossa=Some(1) "), segunda
+
+
+def caso_anterior_html(c):
+    # An earlier copy (an HTML table, from another program) is still on the clipboard; the
+    # program in front has nothing selected, so its Ctrl+C leaves the clipboard as it was.
+    tabela = "<table><tr><th>Nome</th><th>Preço</th></tr><tr><td>Maçã</td><td>1,20</td></tr></table>"
+    copia = c.lancar("wl-copy", "--foreground", "--type", "text/html", tabela)
+    esperar(lambda: "<table>" in c.clipboard_wayland("text/html"), 10, "a tabela no clipboard")
+    c.arrancar_app("--fundo")
+    c.programa_wayland("vazio")
+    antes = len(c.entradas())
+    c.premir_atalho()
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard" and entrada["html"] == tabela, entrada
+    c.esperar_texto("Maçã")
+    assert copia.poll() is None  # the owner served the read and still holds the clipboard
+
+
+def caso_sem_instancia(c):
+    # Bound in the desktop but pressed before the program runs: nothing starts, and it says so.
+    resultado = subprocess.run([os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], env=c.ambiente,
+                               capture_output=True, text=True, timeout=20)
+    assert resultado.returncode == 1, resultado
+    assert NADA_PARA_CAPTURAR in resultado.stderr, resultado.stderr
+    time.sleep(1)
+    assert not c.sonda.exists(), "the full program started"
+
+
+CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
+
+
+def como_utilizador_comum():
+    """Runs this case again as nobody, in a D-Bus session of its own."""
+    pasta = Path(tempfile.mkdtemp(prefix="ravoqt-sway-"))
+    os.chown(pasta, 65534, 65534)
+    ambiente = dict(os.environ, TMPDIR=str(pasta), HOME=str(pasta), NO_AT_BRIDGE="1")
+    comando = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+               "dbus-run-session", "--", PYTHON, str(Path(__file__).resolve())] + sys.argv[1:]
+    try:
+        return subprocess.run(comando, env=ambiente).returncode
+    finally:
+        subprocess.run(["rm", "-rf", str(pasta)], check=False)
+
+
+def main():
+    if os.getuid() == 0:
+        sys.exit(como_utilizador_comum())
+    caso = CASOS[sys.argv[1]]
+    cenario = CenarioSway()
+    try:
+        caso(cenario)
+    except (Falhou, AssertionError) as erro:
+        print(f"FALHOU {sys.argv[1]}: {erro}", file=sys.stderr)
+        for linha in cenario.registos()[-15:]:
+            print("  sonda:", "\t".join(linha)[:300], file=sys.stderr)
+        print("  log:", "\n  log: ".join(cenario.log()[-15:]), file=sys.stderr)
+        sys.exit(1)
+    finally:
+        cenario.fechar()
+    print(f"ok {sys.argv[1]}")
+
+
+if __name__ == "__main__":
+    main()
