@@ -204,7 +204,8 @@ TEST(SegundaInstancia, CapturarCapturesAsAPressOfTheShortcutWould) {
     ASSERT_EQ(c.teclado.lotes.size(), 1U);
     EXPECT_EQ(c.teclado.lotes[0].size(), teclas_copiar.size());
     EXPECT_EQ(c.entregas(),
-              std::vector<std::string>{R"({"tipo":"clipboard","html":null,"texto":"a\tb","ficheiros":null})"});
+              std::vector<std::string>{
+                  R"({"tipo":"clipboard","html":null,"texto":"a\tb","ficheiros":null})"});
     EXPECT_TRUE(c.estado.caminhos_pendentes.tirar().caminhos.empty());
 }
 

@@ -25,8 +25,8 @@ TEST(TipoPreferido, FilesBeforeHtmlBeforeTextEachInItsOwnOrder) {
 }
 
 TEST(CodigoEvdev, TheCopyChordAndTheModifiersMapToTheirKeysTheRestToNothing) {
-    EXPECT_EQ(codigo_evdev(0x11), 29U);   // Ctrl
-    EXPECT_EQ(codigo_evdev('C'), 46U);    // not the third key of a row
+    EXPECT_EQ(codigo_evdev(0x11), 29U);  // Ctrl
+    EXPECT_EQ(codigo_evdev('C'), 46U);   // not the third key of a row
     EXPECT_EQ(codigo_evdev('A'), 30U);
     EXPECT_EQ(codigo_evdev('Z'), 44U);
     EXPECT_EQ(codigo_evdev(0x5C), 126U);  // right Windows key

@@ -2,7 +2,7 @@
 
   wayland_sway.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
 
-Cases: texto, anterior_html, sem_instancia.
+Cases: texto, anterior_html, sem_instancia, instalar_gnome.
 Each case starts its own Sway (WLR_BACKENDS=headless, software rendering, no XWayland) with a
 configuration that binds Super+Z to `ravoqt --capturar`, as a user would, and a private D-Bus
 session; then the real app (native Wayland) and a GTK program under Wayland. The key is pressed
@@ -13,6 +13,7 @@ Sway refuses to run as root: started as root, the case runs itself again as the 
 nobody (setpriv), with everything it makes owned by that user.
 """
 
+import ast
 import os
 import shlex
 import subprocess
@@ -140,6 +141,58 @@ def caso_sem_instancia(c):
     assert NADA_PARA_CAPTURAR in resultado.stderr, resultado.stderr
     time.sleep(1)
     assert not c.sonda.exists(), "the full program started"
+
+
+TECLAS_GNOME = "org.gnome.settings-daemon.plugins.media-keys"
+NOSSO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/ravoqt/"
+OUTRO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"
+
+
+def caso_instalar_gnome(c):
+    # GNOME's settings in a key file, as gsettings and the program both read them.
+    c.ambiente.update({"XDG_CURRENT_DESKTOP": "ubuntu:GNOME", "GSETTINGS_BACKEND": "keyfile"})
+
+    def gsettings(*argumentos):
+        return subprocess.run(["gsettings", *argumentos], env=c.ambiente, check=True,
+                              capture_output=True, text=True, timeout=10).stdout.strip()
+
+    def atalho(caminho, chave):
+        return gsettings("get", f"{TECLAS_GNOME}.custom-keybinding:{caminho}", chave)
+
+    def ravoqt(*argumentos):
+        subprocess.run([os.environ["RAVOQT_EXECUTAVEL"], *argumentos], env=c.ambiente, check=True,
+                       timeout=20)
+
+    # A shortcut of the user's own, there before.
+    gsettings("set", TECLAS_GNOME, "custom-keybindings", f"['{OUTRO_GNOME}']")
+    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{OUTRO_GNOME}", "command", "gnome-terminal")
+    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{OUTRO_GNOME}", "binding", "<Super>t")
+    c.arrancar_app("--fundo")
+    ravoqt("--instalar")
+    lista = f"['{OUTRO_GNOME}', '{NOSSO_GNOME}']"
+    esperar(lambda: gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista, 10,
+            "o atalho na lista do GNOME")
+    comando = ast.literal_eval(atalho(NOSSO_GNOME, "command"))
+    assert shlex.split(comando) == [os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], comando
+    assert atalho(NOSSO_GNOME, "binding") == "'<Super>z'"
+    assert atalho(NOSSO_GNOME, "name") == "'ravoQT'"
+    # The command GNOME runs is the capture: run as GNOME would, it reaches the running instance.
+    antes = len(c.entradas())
+    subprocess.run(shlex.split(comando), env=c.ambiente, timeout=20, check=True)
+    c.nova_entrada(antes)
+    # The user moved it to another key: installing again keeps that key and adds no second entry.
+    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{NOSSO_GNOME}", "binding", "<Super>x")
+    ravoqt("--instalar")
+    time.sleep(0.5)
+    assert atalho(NOSSO_GNOME, "binding") == "'<Super>x'"
+    assert gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista
+    # Removed: ours goes, the user's own stays as it was.
+    ravoqt("--remover")
+    c.app.wait(20)
+    assert gsettings("get", TECLAS_GNOME, "custom-keybindings") == f"['{OUTRO_GNOME}']"
+    assert atalho(NOSSO_GNOME, "command") == "''"
+    assert atalho(OUTRO_GNOME, "command") == "'gnome-terminal'"
+    assert atalho(OUTRO_GNOME, "binding") == "'<Super>t'"
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}

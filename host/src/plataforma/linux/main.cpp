@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     g_set_application_name(std::string(nome_produto).c_str());
     // The desktop services follow GDK's backend: native Wayland in a Wayland session, X11
     // elsewhere (GDK_BACKEND=x11 still asks for XWayland).
-    gdk_set_allowed_backends(std::getenv("WAYLAND_DISPLAY") != nullptr  // NOLINT(concurrency-mt-unsafe)
+    gdk_set_allowed_backends(std::getenv("WAYLAND_DISPLAY") !=
+                                     nullptr  // NOLINT(concurrency-mt-unsafe)
                                  ? "wayland,x11,*"
                                  : "x11,*");
 

@@ -33,16 +33,22 @@ std::optional<std::string> tipo_preferido(std::span<const std::string_view> pref
 
 std::optional<std::uint32_t> codigo_evdev(std::uint16_t codigo_windows) {
     // linux/input-event-codes.h: the letters follow the keyboard's rows, not the alphabet.
-    static constexpr std::array<std::uint32_t, 26> letras{
-        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    static constexpr std::array<std::uint32_t, 26> letras{30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                          36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                          31, 20, 22, 47, 17, 45, 21, 44};
     switch (codigo_windows) {
-        case 0x10: return 42;   // KEY_LEFTSHIFT
-        case 0x11: return 29;   // KEY_LEFTCTRL
-        case 0x12: return 56;   // KEY_LEFTALT
-        case 0x5B: return 125;  // KEY_LEFTMETA
-        case 0x5C: return 126;  // KEY_RIGHTMETA
-        default: break;
+        case 0x10:
+            return 42;  // KEY_LEFTSHIFT
+        case 0x11:
+            return 29;  // KEY_LEFTCTRL
+        case 0x12:
+            return 56;  // KEY_LEFTALT
+        case 0x5B:
+            return 125;  // KEY_LEFTMETA
+        case 0x5C:
+            return 126;  // KEY_RIGHTMETA
+        default:
+            break;
     }
     if (codigo_windows >= 'A' && codigo_windows <= 'Z') {
         return letras.at(static_cast<std::size_t>(codigo_windows - 'A'));
@@ -84,8 +90,8 @@ std::uint32_t agora_ms() {
 }  // namespace
 
 struct LigacaoWayland::Ouvintes {
-    static void global(void* dados, wl_registry* registo, std::uint32_t nome,
-                       const char* interface, std::uint32_t versao) {
+    static void global(void* dados, wl_registry* registo, std::uint32_t nome, const char* interface,
+                       std::uint32_t versao) {
         auto* l = static_cast<LigacaoWayland*>(dados);
         const std::string_view i = interface;
         if (i == wl_seat_interface.name && l->assento_ == nullptr) {
@@ -99,8 +105,8 @@ struct LigacaoWayland::Ouvintes {
                 wl_registry_bind(registo, nome, &zwp_virtual_keyboard_manager_v1_interface, 1));
         }
     }
-    static void global_removido(void* /*dados*/, wl_registry* /*registo*/,
-                                std::uint32_t /*nome*/) {}
+    static void global_removido(void* /*dados*/, wl_registry* /*registo*/, std::uint32_t /*nome*/) {
+    }
 
     static void tipo(void* dados, zwlr_data_control_offer_v1* oferta, const char* tipo) {
         auto* l = static_cast<LigacaoWayland*>(dados);
@@ -261,7 +267,8 @@ void LigacaoWayland::despachar() {
             if (wl_display_dispatch_pending(ecra_) < 0) return;
         }
         (void)wl_display_flush(ecra_);
-        std::array<pollfd, 2> espera{{{wl_display_get_fd(ecra_), POLLIN, 0}, {acordar_, POLLIN, 0}}};
+        std::array<pollfd, 2> espera{
+            {{wl_display_get_fd(ecra_), POLLIN, 0}, {acordar_, POLLIN, 0}}};
         const int pronto = ::poll(espera.data(), espera.size(), -1);
         if (pronto > 0 && (espera[0].revents & POLLIN) != 0) {
             if (wl_display_read_events(ecra_) < 0) return;
@@ -273,9 +280,9 @@ void LigacaoWayland::despachar() {
     }
 }
 
-std::optional<std::string> LigacaoWayland::ler_tipo(
-    zwlr_data_control_offer_v1* oferta, const std::string& tipo,
-    std::chrono::steady_clock::time_point prazo) {
+std::optional<std::string> LigacaoWayland::ler_tipo(zwlr_data_control_offer_v1* oferta,
+                                                    const std::string& tipo,
+                                                    std::chrono::steady_clock::time_point prazo) {
     std::array<int, 2> tubo{-1, -1};
     if (::pipe2(tubo.data(), O_CLOEXEC) != 0) return std::nullopt;
     {
@@ -324,8 +331,8 @@ std::optional<ConteudoClipboard> LigacaoWayland::ler(std::chrono::milliseconds l
     if (auto dados = ler_de(tipos_html)) conteudo.html = html_em_utf8(*dados);
     if (auto dados = ler_de(tipos_texto)) conteudo.texto = utf8_reparado(*dados);
     // Types on offer, none of which came within the bound: the owner did not answer.
-    const bool pedido = tipo_preferido(tipos_ficheiros, tipos) || tipo_preferido(tipos_html, tipos) ||
-                        tipo_preferido(tipos_texto, tipos);
+    const bool pedido = tipo_preferido(tipos_ficheiros, tipos) ||
+                        tipo_preferido(tipos_html, tipos) || tipo_preferido(tipos_texto, tipos);
     if (pedido && !respondeu && std::chrono::steady_clock::now() >= prazo) return std::nullopt;
     return conteudo;
 }
@@ -348,10 +355,11 @@ bool LigacaoWayland::enviar(std::span<const EventoTecla> eventos) {
         if (!codigo) continue;
         if (!evento.premida && premidas_.erase(*codigo) == 0) continue;
         if (evento.premida) premidas_.insert(*codigo);
-        zwp_virtual_keyboard_v1_key(teclado_, agora_ms(), *codigo,
-                                    evento.premida ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                                   : WL_KEYBOARD_KEY_STATE_RELEASED);
-        xkb_state_update_key(estado_teclas_, *codigo + 8, evento.premida ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_key(
+            teclado_, agora_ms(), *codigo,
+            evento.premida ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        xkb_state_update_key(estado_teclas_, *codigo + 8,
+                             evento.premida ? XKB_KEY_DOWN : XKB_KEY_UP);
         modificadores();
     }
     return wl_display_flush(ecra_) >= 0;

@@ -84,8 +84,7 @@ class LigacaoWayland {
   private:
     LigacaoWayland() = default;
     void despachar();
-    std::optional<std::string> ler_tipo(zwlr_data_control_offer_v1* oferta,
-                                        const std::string& tipo,
+    std::optional<std::string> ler_tipo(zwlr_data_control_offer_v1* oferta, const std::string& tipo,
                                         std::chrono::steady_clock::time_point prazo);
     bool preparar_teclado();
 

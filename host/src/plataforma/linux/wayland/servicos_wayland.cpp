@@ -2,6 +2,7 @@
 
 #include <gdk/gdkwayland.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "captura.hpp"
@@ -9,6 +10,7 @@
 #include "listagem.hpp"
 #include "log.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/integracao_xdg.hpp"
 
 namespace ravoqt {
 
@@ -24,19 +26,27 @@ std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
     auto ligacao = LigacaoWayland::ligar();
     // Said once, in the log: what this desktop lets the capture do.
     if (!ligacao) {
-        escrever_log("wayland: sem ligação própria ao compositor; sem teclas nem clipboard em "
-                     "segundo plano");
+        escrever_log(
+            "wayland: sem ligação própria ao compositor; sem teclas nem clipboard em "
+            "segundo plano");
         return ligacao;
     }
     if (!ligacao->tem_teclado_virtual()) {
-        escrever_log("wayland: o compositor não oferece teclado virtual; a captura lê o que já "
-                     "estiver no clipboard");
+        escrever_log(
+            "wayland: o compositor não oferece teclado virtual; a captura lê o que já "
+            "estiver no clipboard");
     }
     if (!ligacao->tem_controlo_dados()) {
-        escrever_log("wayland: o compositor não oferece controlo de dados; o clipboard é lido "
-                     "com a janela em foco");
+        escrever_log(
+            "wayland: o compositor não oferece controlo de dados; o clipboard é lido "
+            "com a janela em foco");
     }
     return ligacao;
+}
+
+std::string_view desktop_atual() {
+    const char* valor = std::getenv("XDG_CURRENT_DESKTOP");  // NOLINT(concurrency-mt-unsafe)
+    return valor != nullptr ? valor : "";
 }
 
 }  // namespace
@@ -61,9 +71,7 @@ bool ClipboardWayland::janela_ativa() {
     return ativa.value_or(false);
 }
 
-std::int64_t ClipboardWayland::janela_da_frente() {
-    return janela_ativa() ? id_nossa_janela : 0;
-}
+std::int64_t ClipboardWayland::janela_da_frente() { return janela_ativa() ? id_nossa_janela : 0; }
 
 std::optional<ConteudoClipboard> ClipboardWayland::ler(std::chrono::milliseconds limite) {
     if (!gtk_) return ligacao_->ler(limite);
@@ -87,6 +95,9 @@ bool TecladoWayland::enviar(std::span<const EventoTecla> eventos) {
 ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela,
                                  Integracao& integracao, const TextosBandeja& textos)
     : ligacao_(ligar_e_dizer()),
+      gnome_(ambiente_gnome(desktop_atual())
+                 ? std::make_unique<IntegracaoGnome>(integracao, programa_das_entradas())
+                 : nullptr),
       clipboard_(janela, ligacao_.get(), shell),
       teclado_(ligacao_.get()),
       app_{.estado = estado,
@@ -95,7 +106,7 @@ ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela
            .bandeja = bandeja_,
            .clipboard = clipboard_,
            .teclado = teclado_,
-           .integracao = integracao,
+           .integracao = gnome_ ? *gnome_ : integracao,
            .relogio = relogio_,
            .lancar_fio = lancar_fio_solto(),
            .registar_log = [](std::string_view linha) { escrever_log(linha); },

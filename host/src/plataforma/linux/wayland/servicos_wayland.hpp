@@ -12,6 +12,7 @@
 #include "plataforma/linux/bandeja_indicador.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
+#include "plataforma/linux/wayland/atalho_gnome.hpp"
 #include "plataforma/linux/wayland/ligacao_wayland.hpp"
 
 namespace ravoqt {
@@ -95,6 +96,8 @@ class ServicosWayland {
 
   private:
     std::unique_ptr<LigacaoWayland> ligacao_;
+    // On GNOME the installation also writes the desktop's own shortcut for the capture.
+    std::unique_ptr<IntegracaoGnome> gnome_;
     AtalhosWayland atalhos_;
     ClipboardWayland clipboard_;
     TecladoWayland teclado_;
