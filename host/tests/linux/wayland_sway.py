@@ -115,6 +115,12 @@ def caso_texto(c):
     assert c.nova_entrada(antes)["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta"
     segunda = c.capturas_no_log()[1:]
     assert len(segunda) == 1 and segunda[0].startswith("atalho: frente=1 nossa=Some(1) "), segunda
+    # The page's own copy from the keyboard (Enter on the table's cell cursor) lands on the
+    # Wayland clipboard, where other programs read it.
+    assert c.pagina("const g = document.querySelector('[role=grid]'); g.focus();"
+                    " return document.activeElement === g;")
+    subprocess.run(["wtype", "-k", "Return"], env=c.ambiente, check=True, timeout=10)
+    esperar(lambda: c.clipboard_wayland() == "alfa", 5, "a célula no clipboard")
 
 
 def caso_anterior_html(c):
