@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "plataforma/linux/clipboard_x11.hpp"
 #include "unicode.hpp"
@@ -80,6 +82,13 @@ std::optional<std::string> ler_ate_ao_fim(int fd, std::chrono::milliseconds limi
 }
 
 namespace {
+
+// What xkbcommon hands out with malloc.
+struct LibertarC {
+    void operator()(char* p) const {
+        std::free(p);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+    }
+};
 
 std::uint32_t agora_ms() {
     timespec t{};
@@ -212,21 +221,18 @@ bool LigacaoWayland::preparar_teclado() {
     mapa_ = xkb_keymap_new_from_names(xkb_, &nomes, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (mapa_ == nullptr) return false;
     estado_teclas_ = xkb_state_new(mapa_);
-    char* texto = xkb_keymap_get_as_string(mapa_, XKB_KEYMAP_FORMAT_TEXT_V1);
-    if (texto == nullptr || estado_teclas_ == nullptr) {
-        std::free(texto);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's allocation
-        return false;
-    }
-    const std::size_t tamanho = std::strlen(texto) + 1;
+    const std::unique_ptr<char, LibertarC> texto(
+        xkb_keymap_get_as_string(mapa_, XKB_KEYMAP_FORMAT_TEXT_V1));
+    if (!texto || estado_teclas_ == nullptr) return false;
+    const std::size_t tamanho = std::strlen(texto.get()) + 1;
     const int fd = ::memfd_create("ravoqt-teclado", MFD_CLOEXEC);
     bool escrito = fd >= 0;
     for (std::size_t feito = 0; escrito && feito < tamanho;) {
-        const ssize_t n = ::write(fd, texto + feito, tamanho - feito);
+        const ssize_t n = ::write(fd, texto.get() + feito, tamanho - feito);
         if (n < 0 && errno == EINTR) continue;
         escrito = n > 0;
         if (escrito) feito += static_cast<std::size_t>(n);
     }
-    std::free(texto);  // NOLINT(cppcoreguidelines-no-malloc)
     if (!escrito) {
         if (fd >= 0) ::close(fd);
         return false;
