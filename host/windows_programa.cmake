@@ -60,8 +60,7 @@ add_custom_command(
 add_library(ravoqt_pagina_windows STATIC
   ${CMAKE_BINARY_DIR}/pagina_embutida.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/recursos.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp
-  ${RAVOQT_WINDOWS_SRC}/pagina_windows.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp)
 target_include_directories(ravoqt_pagina_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nucleo)
 

@@ -217,12 +217,13 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
     return {};
 }
 
-void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Instalador& instalador,
-                          DefinicoesAtualizacao definicoes, RegistarLog log) {
+void registar_atualizador(Operacoes& operacoes, Shell& shell, Transporte& transporte,
+                          Instalador& instalador, DefinicoesAtualizacao definicoes,
+                          RegistarLog log) {
     auto nucleo = std::make_shared<Atualizador>(transporte, instalador, std::move(definicoes),
                                                 std::move(log));
     Shell* s = &shell;
-    shell.registar_operacao(
+    operacoes.registar_operacao(
         std::string(operacao_verificar),
         [nucleo, s](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
             std::thread([nucleo, s, responder = std::move(responder)]() mutable {
@@ -235,7 +236,7 @@ void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Inst
                     });
             }).detach();
         });
-    shell.registar_operacao(
+    operacoes.registar_operacao(
         std::string(operacao_descarregar_e_instalar),
         [nucleo, s](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
             std::thread([nucleo, s, responder = std::move(responder)]() mutable {

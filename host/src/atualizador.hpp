@@ -100,11 +100,13 @@ class Atualizador {
     bool a_instalar_ = false;
 };
 
-// Registers "shell/atualizador/verificar" and "shell/atualizador/descarregar_e_instalar" on the
-// shell. Both run on a worker thread of their own; their events ("ravoqt:atualizacao") and
-// answers go back through Shell::no_ciclo. The transport and installer must outlive the shell.
-void registar_atualizador(ShellComOperacoes& shell, Transporte& transporte, Instalador& instalador,
-                          DefinicoesAtualizacao definicoes, RegistarLog log);
+// Registers "shell/atualizador/verificar" and "shell/atualizador/descarregar_e_instalar" among
+// the page's operations. Both run on a worker thread of their own; their events
+// ("ravoqt:atualizacao") and answers go back through Shell::no_ciclo. The transport and installer
+// must outlive the shell.
+void registar_atualizador(Operacoes& operacoes, Shell& shell, Transporte& transporte,
+                          Instalador& instalador, DefinicoesAtualizacao definicoes,
+                          RegistarLog log);
 
 // The event's name and the operations' names.
 inline constexpr std::string_view evento_atualizacao = "ravoqt:atualizacao";

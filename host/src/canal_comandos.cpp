@@ -19,7 +19,9 @@ ErroShell argumento_em_falta(std::string_view comando, std::string_view chave,
 
 }  // namespace
 
-bool corre_fora_do_ciclo(std::string_view comando) { return comando == "ler_ficheiro"; }
+bool corre_fora_do_ciclo(std::string_view comando) {
+    return comando == "ler_ficheiro" || comando == "listar";
+}
 
 Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
                    std::string_view argumentos_json) {

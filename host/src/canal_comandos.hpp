@@ -36,21 +36,25 @@ using Resposta = std::variant<RespostaJson, RespostaBytes, Rejeicao, ErroShell>;
 using OperacaoShell =
     std::function<void(std::string argumentos_json, std::function<void(Resposta)> responder)>;
 
-// A window shell that also carries such operations. Each platform's shell is one.
-class ShellComOperacoes : public Shell {
+// Where the shell operations are opened to the page: the web server of servidor_web.hpp.
+class Operacoes {
   public:
-    // Open `operacao` to the page under `nome` (see pagina_pode_invocar); set before the window
-    // is built.
+    Operacoes() = default;
+    Operacoes(const Operacoes&) = delete;
+    Operacoes& operator=(const Operacoes&) = delete;
+    Operacoes(Operacoes&&) = delete;
+    Operacoes& operator=(Operacoes&&) = delete;
+    virtual ~Operacoes() = default;
+
+    // Open `operacao` to the page under `nome` (see pagina_pode_invocar); a later call replaces
+    // it. Set before the page can call it.
     virtual void registar_operacao(std::string nome, OperacaoShell operacao) = 0;
 };
 
-// The five commands the page may call: the same list the window shell grants the page.
-inline constexpr const auto& comandos = comandos_aplicacao;
-
-// Whether the window shell runs `comando` off the event loop. Reading a whole file may take
+// Whether `comando` runs off the event loop. Reading a whole file or listing a folder may take
 // seconds (a slow disk, a network folder), and the loop must meanwhile keep the window, the tray
-// and later starts answered; so ler_ficheiro runs on a worker thread and its answer is delivered
-// back on the loop. Every other command runs on the loop.
+// and later starts answered; so ler_ficheiro and listar run on a worker thread and their answers
+// are delivered back on the loop. Every other command runs on the loop.
 bool corre_fora_do_ciclo(std::string_view comando);
 
 // Run the command `comando` with its arguments (a JSON object as text; empty text counts as

@@ -125,18 +125,105 @@ std::variant<RespostaWeb, std::string> avaliar_ipc(const PedidoIpc& pedido,
     return *nome;
 }
 
-RespostaWeb resposta_ipc(const Resposta& resposta, const OrigensWeb& origens) {
-    if (const auto* json = std::get_if<RespostaJson>(&resposta)) {
-        return montar_ipc(200, "application/json", json->texto, origens);
+RespostaWeb resposta_ipc(Resposta resposta, const OrigensWeb& origens) {
+    if (auto* json = std::get_if<RespostaJson>(&resposta)) {
+        return montar_ipc(200, "application/json", std::move(json->texto), origens);
     }
     if (const auto* bytes = std::get_if<RespostaBytes>(&resposta)) {
         return montar_ipc(200, "application/octet-stream",
                           std::string(bytes->bytes.begin(), bytes->bytes.end()), origens);
     }
-    if (const auto* rejeicao = std::get_if<Rejeicao>(&resposta)) {
-        return montar_ipc(400, tipo_texto, rejeicao->texto, origens);
+    if (auto* rejeicao = std::get_if<Rejeicao>(&resposta)) {
+        return montar_ipc(400, tipo_texto, std::move(rejeicao->texto), origens);
     }
-    return montar_ipc(400, tipo_texto, std::get<ErroShell>(resposta).texto, origens);
+    return montar_ipc(400, tipo_texto, std::move(std::get<ErroShell>(resposta).texto), origens);
+}
+
+ServidorWeb::ServidorWeb(Estado& estado, Shell& shell, OrigensWeb origens,
+                         ProcurarFicheiro procurar, LancarFio lancar_fio)
+    : estado_(estado),
+      shell_(shell),
+      origens_(origens),
+      procurar_(std::move(procurar)),
+      lancar_fio_(std::move(lancar_fio)),
+      fio_ciclo_(std::this_thread::get_id()) {}
+
+void ServidorWeb::registar_operacao(std::string nome, OperacaoShell operacao) {
+    operacoes_[std::move(nome)] = std::move(operacao);
+}
+
+bool ServidorWeb::e_do_canal(std::string_view endereco) const {
+    return caminho_sob(endereco, origens_.ipc).has_value();
+}
+
+bool ServidorWeb::e_da_pagina(std::string_view endereco) const {
+    return caminho_sob(endereco, origens_.pagina).has_value();
+}
+
+void ServidorWeb::responder_no_ciclo(std::function<void()> tarefa) {
+    if (std::this_thread::get_id() == fio_ciclo_) {
+        tarefa();
+    } else {
+        shell_.no_ciclo(std::move(tarefa));
+    }
+}
+
+void ServidorWeb::atender(PedidoWeb pedido, ResponderWeb responder) {
+    const std::string_view metodo = pedido.metodo.empty() ? "GET" : std::string_view(pedido.metodo);
+    if (!e_do_canal(pedido.endereco)) {
+        responder(servir_pagina(metodo, pedido.endereco, origens_, procurar_));
+        return;
+    }
+    const bool nossa = !pedido.documento.empty() && e_da_pagina(pedido.documento);
+    auto decisao = avaliar_ipc({metodo, pedido.endereco, pedido.corpo.size(), nossa}, origens_);
+    if (auto* pronta = std::get_if<RespostaWeb>(&decisao)) {
+        if (pronta->estado == 403 && nossa && observador_) {
+            if (auto nome = caminho_sob(pedido.endereco, origens_.ipc)) {
+                observador_(*nome, *pronta);
+            }
+        }
+        responder(std::move(*pronta));
+        return;
+    }
+    std::string nome = std::get<std::string>(std::move(decisao));
+    // Every answer to a command goes through here, on the loop.
+    auto concluir = [this, nome, responder = std::move(responder)](RespostaWeb r) {
+        if (observador_) observador_(nome, r);
+        responder(std::move(r));
+    };
+
+    if (nome.starts_with("shell/")) {
+        const auto operacao = operacoes_.find(nome);
+        if (operacao == operacoes_.end()) {
+            concluir(resposta_ipc(ErroShell{"operation unavailable on this platform: " + nome},
+                                  origens_));
+            return;
+        }
+        auto uma_vez = std::make_shared<std::optional<decltype(concluir)>>(std::move(concluir));
+        operacao->second(std::move(pedido.corpo), [this, uma_vez](Resposta r) {
+            auto web = std::make_shared<RespostaWeb>(resposta_ipc(std::move(r), origens_));
+            responder_no_ciclo([uma_vez, web] {
+                if (!uma_vez->has_value()) return;
+                auto f = std::move(**uma_vez);
+                uma_vez->reset();
+                f(std::move(*web));
+            });
+        });
+        return;
+    }
+    if (corre_fora_do_ciclo(nome)) {
+        // The answer is made on the worker too (a file's bytes become the body there), then
+        // handed to the loop.
+        lancar_fio_([this, nome, corpo = std::move(pedido.corpo),
+                     concluir = std::move(concluir)]() mutable {
+            auto web = std::make_shared<RespostaWeb>(
+                resposta_ipc(despachar(estado_, shell_, nome, corpo), origens_));
+            shell_.no_ciclo(
+                [web, concluir = std::move(concluir)]() mutable { concluir(std::move(*web)); });
+        });
+        return;
+    }
+    concluir(resposta_ipc(despachar(estado_, shell_, nome, pedido.corpo), origens_));
 }
 
 }  // namespace ravoqt

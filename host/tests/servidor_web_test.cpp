@@ -1,10 +1,12 @@
 // What the window shell answers to its web view: the page's files and the command channel,
-// decided without an engine (the Windows shell hands every intercepted request to these).
+// decided without an engine (both shells hand every request of theirs to ServidorWeb).
 #include "servidor_web.hpp"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
+#include <thread>
 
 #include "canal_comandos.hpp"
 #include "definicoes.hpp"
@@ -14,7 +16,7 @@
 namespace ravoqt {
 namespace {
 
-const OrigensWeb& origens = origens_webview2;
+constexpr OrigensWeb origens{"http://ravoqt.localhost", "http://ipc.localhost/"};
 
 std::optional<FicheiroPagina> pagina_teste(std::string_view caminho) {
     static const std::map<std::string, FicheiroPagina, std::less<>> ficheiros{
@@ -167,6 +169,164 @@ TEST(ServidorWeb, CommandOutcomesBecomeStatusesAndBodies) {
     EXPECT_EQ(binaria.corpo, std::string("\0\xFF"
                                          "a",
                                          3));
+}
+
+// A shell whose loop the test turns, and workers it runs when it says.
+class ShellComFila final : public Shell {
+  public:
+    Janela* janela(std::string_view /*rotulo*/) override { return nullptr; }
+    void emitir(std::string_view /*evento*/, std::string /*payload_json*/) override {}
+    void no_ciclo(std::function<void()> tarefa) override {
+        std::lock_guard trinco(mutex_);
+        ciclo_.push_back(std::move(tarefa));
+    }
+    void sair(int /*codigo*/) override {}
+
+    // Runs what is queued on the loop; yields how many tasks ran.
+    int rodar_ciclo() {
+        int n = 0;
+        while (true) {
+            std::function<void()> tarefa;
+            {
+                std::lock_guard trinco(mutex_);
+                if (ciclo_.empty()) return n;
+                tarefa = std::move(ciclo_.front());
+                ciclo_.pop_front();
+            }
+            tarefa();
+            ++n;
+        }
+    }
+    LancarFio lancador() {
+        return [this](std::function<void()> tarefa) { obreiros.push_back(std::move(tarefa)); };
+    }
+    std::vector<std::function<void()>> obreiros;
+
+  private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> ciclo_;
+};
+
+struct Banca {
+    Estado estado;
+    ShellComFila shell;
+    ServidorWeb servidor{estado, shell, origens, pagina_teste, shell.lancador()};
+    std::vector<RespostaWeb> respostas;
+    std::vector<std::string> vistos;
+
+    Banca() {
+        estado.atalho.por("Win+Z");
+        servidor.observar([this](std::string_view comando, const RespostaWeb& r) {
+            vistos.push_back(std::string(comando) + " " + std::to_string(r.estado));
+        });
+    }
+    void pedir(std::string metodo, std::string endereco, std::string corpo = "{}",
+               std::string documento = "http://ravoqt.localhost/index.html") {
+        servidor.atender(
+            {std::move(metodo), std::move(endereco), std::move(corpo), std::move(documento)},
+            [this](RespostaWeb r) { respostas.push_back(std::move(r)); });
+    }
+};
+
+TEST(ServidorWeb, EveryRequestIsAnsweredOnceWithTheHeadersOfItsKind) {
+    struct Caso {
+        std::string metodo;
+        std::string endereco;
+        std::string documento;
+        int estado;
+        std::optional<std::string> cabecalho;  // "Name: value" the answer must carry
+    };
+    const std::string nossa = "http://ravoqt.localhost/index.html";
+    for (const Caso& c : {
+             Caso{"", "http://ravoqt.localhost/", "", 200,
+                  "Content-Security-Policy: default-src 'self'; style-src 'self' "
+                  "'unsafe-inline'; img-src 'self' data:; connect-src ipc: http://ipc.localhost"},
+             Caso{"HEAD", "http://ravoqt.localhost/assets/app.js", "", 200, std::nullopt},
+             Caso{"POST", "http://ravoqt.localhost/", nossa, 405, "Allow: GET, HEAD"},
+             Caso{"GET", "http://ipc.localhost/atalho_ativo", nossa, 405, "Allow: POST"},
+             // Scheme and host compare without case, as engines may hand them over either way.
+             Caso{"POST", "HTTP://IPC.LOCALHOST/atalho_ativo", nossa, 200,
+                  "Access-Control-Allow-Origin: http://ravoqt.localhost"},
+             Caso{"POST", "http://ipc.localhost/atalho_ativo", "http://elsewhere.example/", 403,
+                  std::nullopt},
+             Caso{"POST", "http://ipc.localhost/atalho_ativo", "", 403, std::nullopt},
+             Caso{"POST", "http://ipc.localhost/shell/processo/reiniciar", nossa, 400,
+                  "Content-Type: text/plain; charset=utf-8"},
+         }) {
+        SCOPED_TRACE(c.metodo + " " + c.endereco);
+        Banca b;
+        b.pedir(c.metodo, c.endereco, "{}", c.documento);
+        ASSERT_EQ(b.respostas.size(), 1U);  // at once: nothing of these waits for the loop
+        EXPECT_EQ(b.respostas[0].estado, c.estado);
+        if (c.cabecalho) {
+            const auto dois_pontos = c.cabecalho->find(": ");
+            EXPECT_EQ(b.respostas[0].cabecalho(c.cabecalho->substr(0, dois_pontos)),
+                      c.cabecalho->substr(dois_pontos + 2));
+        }
+        EXPECT_EQ(b.shell.rodar_ciclo(), 0);
+        EXPECT_TRUE(b.shell.obreiros.empty());
+    }
+}
+
+TEST(ServidorWeb, ReadsAndListingsRunOnAWorkerAndAnswerOnTheLoop) {
+    for (const std::string comando : {"ler_ficheiro", "listar"}) {
+        SCOPED_TRACE(comando);
+        Banca b;
+        const std::string argumentos = comando == "listar" ? R"({"caminhos":[],"subpastas":false})"
+                                                           : R"({"caminho":"/nao/existe/x.csv"})";
+        b.pedir("POST", "http://ipc.localhost/" + comando, argumentos);
+        EXPECT_TRUE(b.respostas.empty());
+        ASSERT_EQ(b.shell.obreiros.size(), 1U);
+        // The worker runs on a thread of its own; its answer waits for the loop.
+        std::thread(b.shell.obreiros[0]).join();
+        EXPECT_TRUE(b.respostas.empty());
+        EXPECT_EQ(b.shell.rodar_ciclo(), 1);
+        ASSERT_EQ(b.respostas.size(), 1U);
+        EXPECT_EQ(b.respostas[0].estado, comando == "listar" ? 200 : 400);
+        EXPECT_EQ(b.vistos,
+                  std::vector<std::string>{comando + " " + std::to_string(b.respostas[0].estado)});
+    }
+    // Every other command answers on the loop, before atender returns.
+    Banca b;
+    b.pedir("POST", "http://ipc.localhost/atalho_ativo");
+    ASSERT_EQ(b.respostas.size(), 1U);
+    EXPECT_EQ(b.respostas[0].corpo, "\"Win+Z\"");
+    EXPECT_TRUE(b.shell.obreiros.empty());
+}
+
+TEST(ServidorWeb, AnOperationAnswersOnceOnTheLoopFromAnyThread) {
+    Banca b;
+    std::function<void(Resposta)> guardado;
+    b.servidor.registar_operacao("shell/processo/reiniciar",
+                                 [&](const std::string& argumentos, auto responder) {
+                                     EXPECT_EQ(argumentos, R"({"x":1})");
+                                     guardado = std::move(responder);
+                                 });
+    b.pedir("POST", "http://ipc.localhost/shell/processo/reiniciar", R"({"x":1})");
+    ASSERT_TRUE(guardado);
+    EXPECT_TRUE(b.respostas.empty());
+    std::thread([&] {
+        guardado(RespostaJson{"1"});
+        guardado(Rejeicao{"second"});
+    }).join();
+    EXPECT_TRUE(b.respostas.empty());
+    b.shell.rodar_ciclo();
+    ASSERT_EQ(b.respostas.size(), 1U);
+    EXPECT_EQ(b.respostas[0].estado, 200);
+    EXPECT_EQ(b.respostas[0].corpo, "1");
+    // On the loop itself, the answer is given at once.
+    guardado(RespostaJson{"2"});
+    Banca c;
+    c.servidor.registar_operacao("shell/processo/reiniciar",
+                                 [](const std::string&, auto responder) {
+                                     responder(Rejeicao{"no"});
+                                     responder(RespostaJson{"null"});
+                                 });
+    c.pedir("POST", "http://ipc.localhost/shell/processo/reiniciar");
+    ASSERT_EQ(c.respostas.size(), 1U);
+    EXPECT_EQ(c.respostas[0].estado, 400);
+    EXPECT_EQ(c.respostas[0].corpo, "no");
+    EXPECT_EQ(c.vistos, std::vector<std::string>{"shell/processo/reiniciar 400"});
 }
 
 }  // namespace

@@ -26,4 +26,12 @@ std::optional<std::string> descomprimir(const RecursoEmbutido& recurso) {
     return saida;
 }
 
+std::optional<FicheiroPagina> ficheiro_da_pagina(std::string_view caminho) {
+    const RecursoEmbutido* recurso = procurar_recurso(recursos_embutidos(), caminho);
+    if (recurso == nullptr) return std::nullopt;
+    auto dados = descomprimir(*recurso);
+    if (!dados) return std::nullopt;
+    return FicheiroPagina{std::string(recurso->tipo), std::move(*dados)};
+}
+
 }  // namespace ravoqt

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "servidor_web.hpp"
+
 namespace ravoqt {
 
 // One file of the page's build, embedded in the executable in Brotli-compressed form.
@@ -26,5 +28,9 @@ const RecursoEmbutido* procurar_recurso(std::span<const RecursoEmbutido> recurso
 
 // The file's original bytes; nothing when the embedded data is damaged.
 std::optional<std::string> descomprimir(const RecursoEmbutido& recurso);
+
+// The embedded file served at an address path, decompressed (engines do not all decode a
+// Content-Encoding in answers they intercept); nothing when there is none or it is damaged.
+std::optional<FicheiroPagina> ficheiro_da_pagina(std::string_view caminho);
 
 }  // namespace ravoqt

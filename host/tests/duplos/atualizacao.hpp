@@ -109,7 +109,7 @@ class InstaladorMemoria final : public Instalador {
 };
 
 // Operations called as the page calls them; tasks queued to the loop run when the test turns it.
-class ShellOperacoesMemoria final : public ShellComOperacoes {
+class ShellOperacoesMemoria final : public Shell, public Operacoes {
   public:
     void registar_operacao(std::string nome, OperacaoShell operacao) override {
         operacoes_[std::move(nome)] = std::move(operacao);

@@ -12,17 +12,18 @@
 
 #include "definicoes.hpp"
 #include "pagina/recursos.hpp"
+#include "pagina/script_ponte.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/falhas_webview2.hpp"
-#include "plataforma/windows/programa/pagina_windows.hpp"
+#include "plataforma/windows/programa/shell_webview2.hpp"
 #include "servidor_web.hpp"
 
 namespace ravoqt {
 namespace {
 
 TEST(PaginaWindows, EveryEmbeddedFileDecompressesToItsSizeAndIsServedWithItsType) {
-    ASSERT_FALSE(pagina_embutida_vazia());
+    ASSERT_FALSE(recursos_embutidos().empty());
     bool tem_js = false;
     for (const RecursoEmbutido& r : recursos_embutidos()) {
         SCOPED_TRACE(std::string(r.caminho));
@@ -60,7 +61,7 @@ TEST(PaginaWindows, EntryDocumentIsTheRealPageWithThePolicyHeader) {
 }
 
 TEST(PaginaWindows, BridgeScriptTalksToTheWebViewChannel) {
-    const auto script = script_ponte_windows();
+    const auto script = script_ponte();
     ASSERT_TRUE(script);
     EXPECT_NE(script->find("__RAVOQT__"), std::string::npos);
     // The channel's address follows the page's origin: http://ipc.localhost under WebView2.

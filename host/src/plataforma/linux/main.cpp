@@ -170,16 +170,16 @@ int main(int argc, char** argv) {
     passos.construir = [&]() -> std::optional<std::string> {
         if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";
         shell.emplace(estado);
-        registar_atualizador(*shell, transporte, instalador,
+        registar_atualizador(shell->operacoes(), *shell, transporte, instalador,
                              definicoes_atualizacao(plataforma_linux),
                              [](std::string_view linha) { escrever_log(linha); });
-        shell->registar_operacao("shell/processo/reiniciar",
-                                 [&](const std::string& /*argumentos*/, auto responder) {
-                                     reiniciar = true;
-                                     responder(RespostaJson{"null"});
-                                     shell->sair(0);
-                                 });
-        shell->registar_operacao(
+        shell->operacoes().registar_operacao(
+            "shell/processo/reiniciar", [&](const std::string& /*argumentos*/, auto responder) {
+                reiniciar = true;
+                responder(RespostaJson{"null"});
+                shell->sair(0);
+            });
+        shell->operacoes().registar_operacao(
             std::string(operacao_escrever_clipboard),
             [](const std::string& argumentos, const std::function<void(Resposta)>& responder) {
                 auto pedido = ler_pedido_copia(argumentos);
@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
                     responder(Rejeicao{"a área de transferência recusou a cópia"});
                 }
             });
-        shell->registar_operacao(std::string(operacao_guardar_transferencia),
-                                 guardar_transferencia_em_fundo);
+        shell->operacoes().registar_operacao(std::string(operacao_guardar_transferencia),
+                                             guardar_transferencia_em_fundo);
         if (auto erro = shell->construir(janela_principal)) return erro;
         auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));
         instancia->ao_id_arranque([janela](std::string id) {

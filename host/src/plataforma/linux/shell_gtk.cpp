@@ -19,81 +19,49 @@
 namespace ravoqt {
 namespace {
 
-constexpr std::string_view origem_pagina = "ravoqt://localhost";
-constexpr std::string_view prefixo_pagina = "ravoqt://localhost/";
-constexpr std::string_view prefixo_ipc = "ipc://localhost/";
-// A command's arguments are small JSON objects; anything larger is refused unread.
-constexpr gsize maximo_corpo = 64U << 20U;
+// WebKitGTK serves custom schemes: the page under ravoqt://localhost/, the channel under
+// ipc://localhost/.
+constexpr OrigensWeb origens_gtk{"ravoqt://localhost", "ipc://localhost/"};
 
-// A response whose body is `corpo`, taken over without a copy.
-template <class Contentor>
-WebKitURISchemeResponse* resposta(
-    int estado, std::string_view tipo, Contentor corpo,
-    std::initializer_list<std::pair<const char*, std::string>> cabecalhos = {}) {
-    auto dono = std::make_unique<Contentor>(std::move(corpo));
+// A response whose body is `corpo`, taken over without a copy, with every header of `web`.
+WebKitURISchemeResponse* resposta(RespostaWeb web) {
+    auto dono = std::make_unique<std::string>(std::move(web.corpo));
     const auto tamanho = static_cast<gint64>(dono->size());
     GBytes* bytes = g_bytes_new_with_free_func(
         dono->data(), dono->size(),
-        [](gpointer dados) { delete static_cast<Contentor*>(dados); },  // NOLINT
+        [](gpointer dados) { delete static_cast<std::string*>(dados); },  // NOLINT
         dono.get());
     dono.release();  // NOLINT(bugprone-unused-return-value): owned by the GBytes
     GInputStream* fluxo = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(fluxo, tamanho);
     g_object_unref(fluxo);
-    const char* razao = soup_status_get_phrase(static_cast<guint>(estado));
-    webkit_uri_scheme_response_set_status(r, static_cast<guint>(estado), razao);
-    // WebKitGTK's set_content_type alone does not reach fetch(): send the header too.
-    webkit_uri_scheme_response_set_content_type(r, std::string(tipo).c_str());
+    const std::string razao(razao_estado(web.estado));
+    webkit_uri_scheme_response_set_status(r, static_cast<guint>(web.estado), razao.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(h, "Content-Type", std::string(tipo).c_str());
-    soup_message_headers_replace(h, "Cache-Control", "no-store");
-    soup_message_headers_replace(h, "X-Content-Type-Options", "nosniff");
-    for (const auto& [nome, valor] : cabecalhos)
-        soup_message_headers_replace(h, nome, valor.c_str());
+    for (const auto& [nome, valor] : web.cabecalhos) {
+        // WebKitGTK's set_content_type alone does not reach fetch(): send the header too.
+        if (nome == "Content-Type") webkit_uri_scheme_response_set_content_type(r, valor.c_str());
+        soup_message_headers_replace(h, nome.c_str(), valor.c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(r, h);  // takes the headers
     return r;
 }
 
-void responder(WebKitURISchemeRequest* pedido, WebKitURISchemeResponse* r) {
-    webkit_uri_scheme_request_finish_with_response(pedido, r);
-    g_object_unref(r);
-}
-
-std::string ler_corpo(WebKitURISchemeRequest* pedido, bool& demasiado) {
+// The request's body, read up to one byte past the channel's limit (enough to refuse it).
+std::string ler_corpo(WebKitURISchemeRequest* pedido) {
     std::string corpo;
-    demasiado = false;
     GInputStream* fluxo = webkit_uri_scheme_request_get_http_body(pedido);
     if (fluxo == nullptr) return corpo;
     char bloco[65536];
-    while (true) {
+    while (corpo.size() <= maximo_corpo_ipc) {
         gsize lidos = 0;
         if (!g_input_stream_read_all(fluxo, bloco, sizeof bloco, &lidos, nullptr, nullptr)) break;
         corpo.append(bloco, lidos);
-        if (corpo.size() > maximo_corpo) {
-            demasiado = true;
-            break;
-        }
         if (lidos < sizeof bloco) break;
     }
     g_object_unref(fluxo);
     return corpo;
-}
-
-std::string detalhe_resposta(const Resposta& r) {
-    if (const auto* json = std::get_if<RespostaJson>(&r)) return json->texto;
-    if (const auto* bytes = std::get_if<RespostaBytes>(&r)) {
-        return "<" + std::to_string(bytes->bytes.size()) + " bytes>";
-    }
-    if (const auto* rejeicao = std::get_if<Rejeicao>(&r)) return rejeicao->texto;
-    return std::get<ErroShell>(r).texto;
-}
-
-int estado_http(const Resposta& r) {
-    if (std::holds_alternative<RespostaJson>(r) || std::holds_alternative<RespostaBytes>(r)) {
-        return 200;
-    }
-    return 400;
 }
 
 }  // namespace
@@ -227,15 +195,22 @@ gboolean JanelaGtk::ao_fechar(GtkWidget* janela, GdkEvent* /*evento*/, gpointer 
 
 // ---- ShellGtk ----
 
-ShellGtk::ShellGtk(Estado& estado) : estado_(estado), ciclo_(g_main_loop_new(nullptr, FALSE)) {}
+ShellGtk::ShellGtk(Estado& estado)
+    : servidor_(estado, *this, origens_gtk, ficheiro_da_pagina, lancar_fio_solto()),
+      ciclo_(g_main_loop_new(nullptr, FALSE)) {
+    if (auto* sonda = Sonda::ativa()) {
+        servidor_.observar([sonda](std::string_view comando, const RespostaWeb& r) {
+            const bool binaria = r.cabecalho("Content-Type") == "application/octet-stream";
+            sonda->registar("resposta",
+                            {std::string(comando), std::to_string(r.estado),
+                             binaria ? "<" + std::to_string(r.corpo.size()) + " bytes>" : r.corpo});
+        });
+    }
+}
 
 ShellGtk::~ShellGtk() {
     janela_.reset();
     if (ciclo_ != nullptr) g_main_loop_unref(ciclo_);
-}
-
-void ShellGtk::registar_operacao(std::string nome, OperacaoShell operacao) {
-    operacoes_[std::move(nome)] = std::move(operacao);
 }
 
 std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoes) {
@@ -246,8 +221,8 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     const std::string idioma = idioma_preferido();
     const char* idiomas[] = {idioma.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(contexto, idiomas);
-    webkit_web_context_register_uri_scheme(contexto, "ravoqt", ao_pedido_pagina, this, nullptr);
-    webkit_web_context_register_uri_scheme(contexto, "ipc", ao_pedido_ipc, this, nullptr);
+    webkit_web_context_register_uri_scheme(contexto, "ravoqt", ao_pedido, this, nullptr);
+    webkit_web_context_register_uri_scheme(contexto, "ipc", ao_pedido, this, nullptr);
     WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto);
     for (const char* esquema : {"ravoqt", "ipc"}) {
         webkit_security_manager_register_uri_scheme_as_secure(seguranca, esquema);
@@ -290,7 +265,8 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     if (RAVOQT_GANCHOS_TESTE && Sonda::ativa() != nullptr) {
         g_unix_signal_add(SIGUSR1, ao_sinal_sonda, this);
     }
-    const std::string endereco = std::string(prefixo_pagina) + std::string(definicoes.pagina);
+    const std::string endereco =
+        std::string(origens_gtk.pagina) + "/" + std::string(definicoes.pagina);
     webkit_web_view_load_uri(vista_, endereco.c_str());
     if (definicoes.visivel) {
         gtk_widget_show(janela);
@@ -341,124 +317,29 @@ void ShellGtk::sair(int codigo) {
     }
 }
 
-void ShellGtk::ao_pedido_pagina(WebKitURISchemeRequest* pedido, gpointer /*dados*/) {
-    const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
-    const char* caminho = webkit_uri_scheme_request_get_path(pedido);
-    const RecursoEmbutido* recurso = uri.starts_with(prefixo_pagina) && caminho != nullptr
-                                         ? procurar_recurso(recursos_embutidos(), caminho)
-                                         : nullptr;
-    std::optional<std::string> dados = recurso ? descomprimir(*recurso) : std::nullopt;
-    if (!dados) {
-        responder(pedido, resposta(404, "text/plain; charset=utf-8", std::string("not found")));
-        return;
-    }
-    if (recurso->caminho == "/index.html") {
-        responder(pedido, resposta(200, recurso->tipo, std::move(*dados),
-                                   {{"Content-Security-Policy", std::string(politica_conteudo)}}));
-        return;
-    }
-    responder(pedido, resposta(200, recurso->tipo, std::move(*dados)));
+void ShellGtk::ao_pedido(WebKitURISchemeRequest* pedido, gpointer dados) {
+    static_cast<ShellGtk*>(dados)->atender(pedido);
 }
 
-void ShellGtk::ao_pedido_ipc(WebKitURISchemeRequest* pedido, gpointer dados) {
-    static_cast<ShellGtk*>(dados)->atender_ipc(pedido);
-}
-
-void ShellGtk::atender_ipc(WebKitURISchemeRequest* pedido) {
-    const std::string origem(origem_pagina);
-    auto texto = [&](int estado, std::string corpo) {
-        responder(pedido, resposta(estado, "text/plain; charset=utf-8", std::move(corpo),
-                                   {{"Access-Control-Allow-Origin", origem}}));
-    };
-    // Only our own page, in our own view, may use the channel.
-    const char* endereco_vista = vista_ != nullptr ? webkit_web_view_get_uri(vista_) : nullptr;
-    if (webkit_uri_scheme_request_get_web_view(pedido) != vista_ || endereco_vista == nullptr ||
-        !std::string_view(endereco_vista).starts_with(prefixo_pagina)) {
-        texto(403, "origin not allowed");
-        return;
-    }
-    const std::string_view uri = webkit_uri_scheme_request_get_uri(pedido);
+void ShellGtk::atender(WebKitURISchemeRequest* pedido) {
+    PedidoWeb web;
     const char* metodo = webkit_uri_scheme_request_get_http_method(pedido);
-    if (metodo != nullptr && std::string_view(metodo) == "OPTIONS") {
-        responder(pedido, resposta(204, "text/plain", std::string(),
-                                   {{"Access-Control-Allow-Origin", origem},
-                                    {"Access-Control-Allow-Methods", "POST"},
-                                    {"Access-Control-Allow-Headers", "Content-Type"}}));
-        return;
+    if (metodo != nullptr) web.metodo = metodo;
+    web.endereco = webkit_uri_scheme_request_get_uri(pedido);
+    if (servidor_.e_do_canal(web.endereco)) {
+        web.corpo = ler_corpo(pedido);
+        const char* documento = vista_ != nullptr ? webkit_web_view_get_uri(vista_) : nullptr;
+        if (webkit_uri_scheme_request_get_web_view(pedido) == vista_ && documento != nullptr) {
+            web.documento = documento;
+        }
     }
-    if (metodo == nullptr || std::string_view(metodo) != "POST" || !uri.starts_with(prefixo_ipc)) {
-        texto(405, "invalid request");
-        return;
-    }
-    std::string nome(uri.substr(prefixo_ipc.size()));
-    nome = nome.substr(0, nome.find_first_of("?#"));
-    auto* sonda = Sonda::ativa();
-    if (!pagina_pode_invocar(nome)) {
-        const std::string erro = "command not allowed: " + nome;
-        if (sonda) sonda->registar("resposta", {nome, "403", erro});
-        texto(403, erro);
-        return;
-    }
-    bool demasiado = false;
-    std::string corpo = ler_corpo(pedido, demasiado);
-    if (demasiado) {
-        texto(413, "arguments too large for command " + nome);
-        return;
-    }
-
-    // Answers on the main loop, now or later (the shell's operations may take their time).
     g_object_ref(pedido);
-    auto responder_com = [pedido, nome, origem, sonda](Resposta r) {
-        const int estado = estado_http(r);
-        if (sonda) {
-            sonda->registar("resposta", {nome, std::to_string(estado), detalhe_resposta(r)});
-        }
-        const std::pair<const char*, std::string> cors{"Access-Control-Allow-Origin", origem};
-        if (auto* json = std::get_if<RespostaJson>(&r)) {
-            responder(pedido, resposta(estado, "application/json", std::move(json->texto), {cors}));
-        } else if (auto* bytes = std::get_if<RespostaBytes>(&r)) {
-            responder(pedido, resposta(estado, "application/octet-stream", std::move(bytes->bytes),
-                                       {cors}));
-        } else {
-            responder(pedido,
-                      resposta(estado, "text/plain; charset=utf-8", detalhe_resposta(r), {cors}));
-        }
+    servidor_.atender(std::move(web), [pedido](RespostaWeb r) {
+        WebKitURISchemeResponse* resposta_gtk = resposta(std::move(r));
+        webkit_uri_scheme_request_finish_with_response(pedido, resposta_gtk);
+        g_object_unref(resposta_gtk);
         g_object_unref(pedido);
-    };
-
-    if (nome.starts_with("shell/")) {
-        const auto operacao = operacoes_.find(nome);
-        if (operacao == operacoes_.end()) {
-            responder_com(ErroShell{"operation unavailable on this platform: " + nome});
-            return;
-        }
-        // Called at most once, on the main loop.
-        auto uma_vez = std::make_shared<std::optional<decltype(responder_com)>>(responder_com);
-        operacao->second(std::move(corpo), [this, uma_vez](Resposta r) {
-            auto tarefa = [uma_vez, r = std::move(r)]() mutable {
-                if (!uma_vez->has_value()) return;
-                auto f = std::move(**uma_vez);
-                uma_vez->reset();
-                f(std::move(r));
-            };
-            if (no_ciclo_principal()) {
-                tarefa();
-            } else {
-                no_ciclo(std::move(tarefa));
-            }
-        });
-        return;
-    }
-    if (corre_fora_do_ciclo(nome)) {
-        // Detached: the answer comes back through the loop, and the program may end while a
-        // read is still going (it holds nothing but its own buffer).
-        std::thread([this, nome, corpo = std::move(corpo), responder_com]() mutable {
-            auto r = std::make_shared<Resposta>(despachar(estado_, *this, nome, corpo));
-            no_ciclo([responder_com, r]() mutable { responder_com(std::move(*r)); });
-        }).detach();
-        return;
-    }
-    responder_com(despachar(estado_, *this, nome, corpo));
+    });
 }
 
 void ShellGtk::ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados) {
@@ -508,14 +389,14 @@ gboolean ShellGtk::ao_decidir(WebKitWebView* /*vista*/, WebKitPolicyDecision* de
         webkit_navigation_policy_decision_get_navigation_action(navegacao);
     WebKitURIRequest* pedido = webkit_navigation_action_get_request(acao);
     const std::string_view uri = webkit_uri_request_get_uri(pedido);
-    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.starts_with(prefixo_pagina)) {
+    auto* self = static_cast<ShellGtk*>(dados);
+    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->servidor_.e_da_pagina(uri)) {
         return FALSE;
     }
     // The window shows our page only. A link the user follows to the web opens in the browser.
     webkit_policy_decision_ignore(decisao);
     if (webkit_navigation_action_is_user_gesture(acao) &&
         (uri.starts_with("https://") || uri.starts_with("http://"))) {
-        auto* self = static_cast<ShellGtk*>(dados);
         GtkWindow* janela = self->janela_ ? self->janela_->gtk() : nullptr;
         gtk_show_uri_on_window(janela, std::string(uri).c_str(), GDK_CURRENT_TIME, nullptr);
     }

@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
+#include "servidor_web.hpp"
 
 namespace ravoqt {
 
@@ -64,10 +64,10 @@ class JanelaGtk final : public Janela {
 };
 
 // The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
-// ravoqt://localhost/, the command channel ipc://localhost/<command> and events delivered through
-// the bridge's receiver. Create it on the main thread after gtk_init; it lives until the program
-// ends.
-class ShellGtk final : public ShellComOperacoes {
+// ravoqt://localhost/, the command channel ipc://localhost/<command> (both answered by
+// ServidorWeb) and events delivered through the bridge's receiver. Create it on the main thread
+// after gtk_init; it lives until the program ends.
+class ShellGtk final : public Shell {
   public:
     explicit ShellGtk(Estado& estado);
     ~ShellGtk() override;
@@ -76,8 +76,8 @@ class ShellGtk final : public ShellComOperacoes {
     ShellGtk(ShellGtk&&) = delete;
     ShellGtk& operator=(ShellGtk&&) = delete;
 
-    // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
-    void registar_operacao(std::string nome, OperacaoShell operacao) override;
+    // Where the shell operations are opened to the page; set them before `construir`.
+    Operacoes& operacoes() { return servidor_; }
 
     // Create the window from its settings (hidden unless they say otherwise) and start loading the
     // page. The failure's description when the window cannot be built.
@@ -94,9 +94,8 @@ class ShellGtk final : public ShellComOperacoes {
     [[nodiscard]] WebKitWebView* vista() const { return vista_; }
 
   private:
-    static void ao_pedido_pagina(WebKitURISchemeRequest* pedido, gpointer dados);
-    static void ao_pedido_ipc(WebKitURISchemeRequest* pedido, gpointer dados);
-    void atender_ipc(WebKitURISchemeRequest* pedido);
+    static void ao_pedido(WebKitURISchemeRequest* pedido, gpointer dados);
+    void atender(WebKitURISchemeRequest* pedido);
     static void ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados);
     static gboolean ao_decidir(WebKitWebView* vista, WebKitPolicyDecision* decisao,
                                WebKitPolicyDecisionType tipo, gpointer dados);
@@ -106,8 +105,7 @@ class ShellGtk final : public ShellComOperacoes {
                         gpointer dados);
     static gboolean ao_sinal_sonda(gpointer dados);
 
-    Estado& estado_;
-    std::map<std::string, OperacaoShell, std::less<>> operacoes_;
+    ServidorWeb servidor_;
     std::string rotulo_;
     std::unique_ptr<JanelaGtk> janela_;
     WebKitWebView* vista_ = nullptr;  // owned by the window

@@ -231,22 +231,25 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             return sem_arranque;
         }
         shell.emplace(estado);
-        shell->registar_operacao("shell/processo/reiniciar", [&](std::string, auto responder) {
-            // After an update the installer, waiting for this process to end, starts the new
-            // version itself: starting this one again would only stand in its way.
-            reiniciar = !instalador.instalador_iniciado();
-            responder(RespostaJson{"null"});
-            shell->sair(0);
-        });
+        shell->operacoes().registar_operacao("shell/processo/reiniciar",
+                                             [&](std::string, auto responder) {
+                                                 // After an update the installer, waiting for this
+                                                 // process to end, starts the new version itself:
+                                                 // starting this one again would only stand in its
+                                                 // way.
+                                                 reiniciar = !instalador.instalador_iniciado();
+                                                 responder(RespostaJson{"null"});
+                                                 shell->sair(0);
+                                             });
         // Checks, downloads and the install run on workers of their own; the installer, once
         // started, has the program quit (by its window), or the page restarts it.
-        registar_atualizador(*shell, transporte, instalador,
+        registar_atualizador(shell->operacoes(), *shell, transporte, instalador,
                              definicoes_atualizacao(plataforma_windows),
                              [](std::string_view linha) { escrever_log(linha); });
-        shell->registar_operacao(std::string(operacao_escrever_clipboard),
-                                 [&](std::string args, auto responder) {
-                                     responder(operacao_escrever(shell->hwnd(), args));
-                                 });
+        shell->operacoes().registar_operacao(std::string(operacao_escrever_clipboard),
+                                             [&](std::string args, auto responder) {
+                                                 responder(operacao_escrever(shell->hwnd(), args));
+                                             });
         shell->ao_falhar([&](const std::string& descricao, HRESULT codigo) {
             // The user is told once the loop has ended and the instance is given up.
             escrever_log("WebView2: " + descricao);

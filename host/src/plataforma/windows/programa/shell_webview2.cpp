@@ -6,15 +6,15 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
 #include "log.hpp"
+#include "pagina/recursos.hpp"
+#include "pagina/script_ponte.hpp"
 #include "plataforma/windows/medidas_janela.hpp"
 #include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
-#include "plataforma/windows/programa/pagina_windows.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt {
@@ -131,15 +131,6 @@ std::string ler_corpo(ICoreWebView2WebResourceRequest* pedido) {
     return corpo;
 }
 
-std::string script_entrega(std::string_view evento, std::string_view payload_json) {
-    std::string script = "window.__RAVOQT__&&window.__RAVOQT__.receber(";
-    script += nlohmann::json(std::string(evento)).dump();
-    script += ',';
-    script += payload_json;
-    script += ");";
-    return script;
-}
-
 }  // namespace
 
 std::optional<std::string> verificar_webview2() {
@@ -202,7 +193,9 @@ void JanelaWin32::ao_pedir_fecho(std::function<bool()> tratador) {
 // ---- ShellWebView2 ----
 
 ShellWebView2::ShellWebView2(Estado& estado)
-    : estado_(estado), web_(std::make_unique<Web>()), fio_(GetCurrentThreadId()) {}
+    : servidor_(estado, *this, origens_webview2, ficheiro_da_pagina, lancar_fio_solto()),
+      web_(std::make_unique<Web>()),
+      fio_(GetCurrentThreadId()) {}
 
 ShellWebView2::~ShellWebView2() {
     if (web_ && web_->controlador) web_->controlador->Close();
@@ -212,17 +205,13 @@ ShellWebView2::~ShellWebView2() {
 
 bool ShellWebView2::no_fio_da_janela() const { return GetCurrentThreadId() == fio_; }
 
-void ShellWebView2::registar_operacao(std::string nome, OperacaoShell operacao) {
-    operacoes_[std::move(nome)] = std::move(operacao);
-}
-
 void ShellWebView2::ao_falhar(std::function<void(const std::string&, HRESULT)> tratador) {
     ao_falhar_ = std::move(tratador);
 }
 
 std::optional<std::string> ShellWebView2::construir(const DefinicoesJanela& definicoes) {
-    if (pagina_embutida_vazia()) return "a página não foi incluída no programa";
-    script_ponte_ = script_ponte_windows();
+    if (recursos_embutidos().empty()) return "a página não foi incluída no programa";
+    script_ponte_ = script_ponte();
     if (!script_ponte_) return "o script da ponte não foi incluído no programa";
     if (carregador().criar == nullptr) {
         return verificar_webview2().value_or("WebView2Loader.dll não tem as suas funções");
@@ -434,11 +423,10 @@ void ShellWebView2::configurar_vista() {
     vista->add_NavigationStarting(
         com::tratador<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
-            [abrir_fora](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            [this, abrir_fora](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
                 com::TextoCom uri;
                 args->get_Uri(uri.receber());
-                const std::string endereco = estreito(uri.texto());
-                if (caminho_sob(endereco, origens_webview2.pagina)) return S_OK;
+                if (servidor_.e_da_pagina(estreito(uri.texto()))) return S_OK;
                 args->put_Cancel(TRUE);
                 BOOL do_utilizador = FALSE;
                 args->get_IsUserInitiated(&do_utilizador);
@@ -535,49 +523,32 @@ void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
     com::TextoCom metodo;
     pedido->get_Uri(uri.receber());
     pedido->get_Method(metodo.receber());
-    const std::string endereco = estreito(uri.texto());
-    const std::string verbo = estreito(metodo.texto());
-
-    if (!caminho_sob(endereco, origens_webview2.ipc)) {
-        responder(args, servir_pagina(verbo, endereco, origens_webview2, ficheiro_da_pagina));
-        return;
+    PedidoWeb web;
+    web.metodo = estreito(metodo.texto());
+    web.endereco = estreito(uri.texto());
+    if (servidor_.e_do_canal(web.endereco)) {
+        web.corpo = ler_corpo(pedido.get());
+        com::TextoCom fonte;
+        web_->vista->get_Source(fonte.receber());
+        web.documento = estreito(fonte.texto());
     }
-    std::string corpo = ler_corpo(pedido.get());
-    // Only our own page may use the channel: not a document the view was navigated to.
-    com::TextoCom fonte;
-    web_->vista->get_Source(fonte.receber());
-    const bool nossa = caminho_sob(estreito(fonte.texto()), origens_webview2.pagina).has_value();
-    auto decisao = avaliar_ipc({verbo, endereco, corpo.size(), nossa}, origens_webview2);
-    if (auto* pronta = std::get_if<RespostaWeb>(&decisao)) {
-        responder(args, *pronta);
-        return;
-    }
-    const std::string nome = std::get<std::string>(std::move(decisao));
-    if (!nome.starts_with("shell/")) {
-        responder(args, resposta_ipc(despachar(estado_, *this, nome, corpo), origens_webview2));
-        return;
-    }
-    const auto operacao = operacoes_.find(nome);
-    if (operacao == operacoes_.end()) {
-        responder(args, resposta_ipc(ErroShell{"operation unavailable on this platform: " + nome},
-                                     origens_webview2));
-        return;
-    }
-    // The operation answers later, maybe from another thread: hold the request open.
-    com::Ptr<ICoreWebView2Deferral> adiamento;
-    args->GetDeferral(adiamento.receber());
-    auto pendente = std::make_shared<com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>>(
-        com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>::copiar(args));
-    auto adiado = std::make_shared<com::Ptr<ICoreWebView2Deferral>>(std::move(adiamento));
-    operacao->second(std::move(corpo), [this, pendente, adiado](Resposta r) {
-        no_ciclo([this, pendente, adiado, r = std::move(r)] {
-            if (!*pendente) return;  // answered already
-            responder(pendente->get(), resposta_ipc(r, origens_webview2));
-            if (*adiado) (*adiado)->Complete();
-            *pendente = {};
-            *adiado = {};
-        });
+    // A command may answer after this handler returns (a read on a worker, an operation): the
+    // request is then held open with a deferral until the answer comes, on this thread.
+    struct Pendente {
+        com::Ptr<ICoreWebView2WebResourceRequestedEventArgs> args;
+        com::Ptr<ICoreWebView2Deferral> adiamento;
+        bool respondido = false;
+    };
+    auto pendente = std::make_shared<Pendente>();
+    pendente->args = com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>::copiar(args);
+    servidor_.atender(std::move(web), [this, pendente](RespostaWeb r) {
+        pendente->respondido = true;
+        responder(pendente->args.get(), r);
+        if (pendente->adiamento) pendente->adiamento->Complete();
+        pendente->args = {};
+        pendente->adiamento = {};
     });
+    if (!pendente->respondido) args->GetDeferral(pendente->adiamento.receber());
 }
 
 void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,

@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +26,8 @@ namespace ravoqt {
 inline constexpr std::wstring_view classe_janela = L"ravoQT.Janela";
 // The registered window message that asks a running ravoQT to quit (sent by the installer).
 inline constexpr std::wstring_view mensagem_sair = L"ravoQT.sair";
+// WebView2 reaches custom origins through plain http on the reserved .localhost domain.
+inline constexpr OrigensWeb origens_webview2{"http://ravoqt.localhost", "http://ipc.localhost/"};
 
 // Whether WebView2 can run here: the loader DLL beside the program and an installed WebView2
 // Runtime. Nothing when it can; otherwise what is missing, for the log.
@@ -53,9 +54,9 @@ class JanelaWin32 final : public Janela {
 
 // The window shell on Win32 and WebView2: the window, the page served from memory at
 // http://ravoqt.localhost/, the command channel http://ipc.localhost/<command> (both through
-// WebResourceRequested; every decision is servidor_web's) and events delivered to the bridge's
-// receiver. Create it on the thread that runs the message loop; it lives until the program ends.
-class ShellWebView2 final : public ShellComOperacoes {
+// WebResourceRequested, answered by ServidorWeb) and events delivered to the bridge's receiver.
+// Create it on the thread that runs the message loop; it lives until the program ends.
+class ShellWebView2 final : public Shell {
   public:
     explicit ShellWebView2(Estado& estado);
     ~ShellWebView2() override;
@@ -64,8 +65,8 @@ class ShellWebView2 final : public ShellComOperacoes {
     ShellWebView2(ShellWebView2&&) = delete;
     ShellWebView2& operator=(ShellWebView2&&) = delete;
 
-    // A window-shell operation open to the page (see pagina_pode_invocar); set before `construir`.
-    void registar_operacao(std::string nome, OperacaoShell operacao) override;
+    // Where the shell operations are opened to the page; set them before `construir`.
+    Operacoes& operacoes() { return servidor_; }
     // Called on the window's thread when the web view cannot be created after all (the runtime
     // refused): the description, for the log and the user.
     // With the description goes the engine's failure code (E_FAIL when it gave none).
@@ -108,8 +109,7 @@ class ShellWebView2 final : public ShellComOperacoes {
                    const RespostaWeb& resposta);
 
     struct Web;  // the web view's COM objects
-    Estado& estado_;
-    std::map<std::string, OperacaoShell, std::less<>> operacoes_;
+    ServidorWeb servidor_;
     std::function<void(const std::string&, HRESULT)> ao_falhar_;
     std::string rotulo_;
     DefinicoesJanela definicoes_{};
