@@ -2,7 +2,7 @@
 
   wayland_sway.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
 
-Cases: texto, anterior_html, sem_instancia, instalar_gnome.
+Cases: texto, anterior_html, dono_mudo, sem_instancia, instalar_gnome.
 Each case starts its own Sway (WLR_BACKENDS=headless, software rendering, no XWayland) with a
 configuration that binds Super+Z to `ravoqt --capturar`, as a user would, and a private D-Bus
 session; then the real app (native Wayland) and a GTK program under Wayland. The key is pressed
@@ -16,6 +16,7 @@ nobody (setpriv), with everything it makes owned by that user.
 import ast
 import os
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,7 +25,7 @@ from pathlib import Path
 
 AQUI = Path(__file__).resolve().parent
 sys.path.insert(0, str(AQUI))
-from captura import PYTHON, Cenario, Falhou, esperar  # noqa: E402
+from captura import OCUPADO, PYTHON, Cenario, Falhou, esperar  # noqa: E402
 
 NADA_PARA_CAPTURAR = "não está a correr"
 
@@ -137,6 +138,33 @@ def caso_anterior_html(c):
     assert entrada["tipo"] == "clipboard" and entrada["html"] == tabela, entrada
     c.esperar_texto("Maçã")
     assert copia.poll() is None  # the owner served the read and still holds the clipboard
+
+
+def caso_dono_mudo(c):
+    # The clipboard's owner stops answering (a copy program frozen after it took the clipboard):
+    # the read gives up within its bound, the page keeps answering meanwhile, and the user is
+    # told the clipboard is busy.
+    mudo = c.lancar("wl-copy", "--foreground", "do mudo")
+    esperar(lambda: c.clipboard_wayland() == "do mudo", 10, "o dono no clipboard")
+    mudo.send_signal(signal.SIGSTOP)
+    try:
+        c.arrancar_app("--fundo")
+        c.programa_wayland("vazio")
+        antes = len(c.entradas())
+        c.premir_atalho()
+        time.sleep(1.5)
+        assert c.pagina("return 1 + 1;") == 2
+        assert len(c.entradas()) == antes, "the capture did not wait for the owner"
+        entrada = c.nova_entrada(antes, limite=10)
+        assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
+        # A program that copies takes the clipboard from the frozen owner: the next capture
+        # reads it.
+        c.programa_wayland("texto", "depois\tdo mudo")
+        antes = len(c.entradas())
+        c.premir_atalho()
+        assert c.nova_entrada(antes).get("texto") == "depois\tdo mudo"
+    finally:
+        mudo.send_signal(signal.SIGCONT)
 
 
 def caso_sem_instancia(c):
