@@ -61,12 +61,12 @@ class CenarioSway(Cenario):
 
         self.ambiente["WAYLAND_DISPLAY"] = esperar(tomada, 20, "a tomada do Sway")
 
-    def programa_wayland(self, modo, conteudo=""):
+    def programa_wayland(self, modo, conteudo="", stdin=subprocess.DEVNULL):
         """The GTK test program under Wayland, in front with the focus."""
         self.ambiente["GDK_BACKEND"] = "wayland"
         try:
             processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
-                                   stdout=subprocess.PIPE)
+                                   stdin=stdin, stdout=subprocess.PIPE)
         finally:
             del self.ambiente["GDK_BACKEND"]
         linha = processo.stdout.readline().strip()
@@ -74,6 +74,12 @@ class CenarioSway(Cenario):
             raise Falhou(f"o programa de teste não ficou com o foco ({linha!r})")
         time.sleep(0.2)
         return processo
+
+    def focar_programa(self):
+        """The test program back in front, through Sway's own command."""
+        tomadas = list((self.casa / "run").glob("sway-ipc.*.sock"))
+        subprocess.run(["swaymsg", "-s", str(tomadas[0]), '[title="^programa de teste$"] focus'],
+                       env=self.ambiente, check=True, capture_output=True, timeout=10)
 
     def premir_atalho(self):
         """Super+Z through a virtual keyboard: Sway's binding runs `ravoqt --capturar`."""
@@ -232,13 +238,14 @@ def caso_instalar_gnome(c):
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
 
 
-def como_utilizador_comum():
-    """Runs this case again as nobody, in a D-Bus session of its own."""
+def como_utilizador_comum(programa):
+    """Runs `programa` (this case, or a benchmark) again as nobody, in a D-Bus session of its
+    own."""
     pasta = Path(tempfile.mkdtemp(prefix="ravoqt-sway-"))
     os.chown(pasta, 65534, 65534)
     ambiente = dict(os.environ, TMPDIR=str(pasta), HOME=str(pasta), NO_AT_BRIDGE="1")
     comando = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-               "dbus-run-session", "--", PYTHON, str(Path(__file__).resolve())] + sys.argv[1:]
+               "dbus-run-session", "--", PYTHON, str(Path(programa).resolve())] + sys.argv[1:]
     try:
         return subprocess.run(comando, env=ambiente).returncode
     finally:
@@ -247,7 +254,7 @@ def como_utilizador_comum():
 
 def main():
     if os.getuid() == 0:
-        sys.exit(como_utilizador_comum())
+        sys.exit(como_utilizador_comum(__file__))
     caso = CASOS[sys.argv[1]]
     cenario = CenarioSway()
     try:

@@ -1,0 +1,82 @@
+"""Shortcut press → grid drawn in a Wayland session, under a real headless Sway (atalho.sh runs
+it after the X11 measurement, in the same run).
+
+As atalho.py, but the press is Super+Z typed through a virtual keyboard, so that Sway's own
+binding runs `ravoqt --capturar`; the capture sends Ctrl+C through the app's virtual keyboard and
+reads the clipboard through data control. Each round puts a new marked text in the GTK test
+program (under Wayland), brings it to the front with swaymsg, presses, and takes the time from
+just before the press to the frame after the page's table first shows the mark. With the X11
+median in RAVOQT_BENCH_X11_MS it also checks the goal: at most 1.5 times the X11 figure.
+Exit status 0 either way, 1 when the run broke off or measured nothing.
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host/tests/linux"))
+import captura  # noqa: E402
+import wayland_sway  # noqa: E402
+from atalho import ARRANQUE_S, ESPERAR_GRELHA, VOLTAS  # noqa: E402
+
+FATOR = 1.5
+
+
+def main():
+    if os.getuid() == 0:
+        return wayland_sway.como_utilizador_comum(__file__)
+    c = wayland_sway.CenarioSway()
+    tempos = []
+    interrompido = False
+    try:
+        c.arrancar_app("--fundo")
+        time.sleep(ARRANQUE_S)
+        programa = c.programa_wayland("texto", "a\tb", stdin=subprocess.PIPE)
+        # Round 0 is the first grid after start (the hidden window's first show): not counted.
+        for volta in range(0, VOLTAS + 1):
+            marca = f"marca-{volta}"
+            programa.stdin.write(f"col\\tvalor\\n{marca}\\t{volta}\n")
+            programa.stdin.flush()
+            assert programa.stdout.readline().strip() == "trocado"
+            if volta > 0:
+                c.focar_programa()
+            time.sleep(0.2)
+            antes = len(c.linhas("resultado"))
+            Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
+            c.app.send_signal(captura.signal.SIGUSR1)
+            time.sleep(0.3)
+            inicio = time.time() * 1000
+            c.premir_atalho()
+            linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
+            desenhada = json.loads(linha[2])
+            if desenhada is None:
+                print(f"round {volta}: the grid did not show {marca}")
+            elif volta > 0:
+                tempos.append(desenhada - inicio)
+    except (captura.Falhou, AssertionError) as erro:
+        interrompido = True
+        print(f"atalho (Wayland): broke off ({erro})")
+        for linha in c.registos()[-6:]:
+            print("  probe:", "\t".join(linha)[:200])
+    finally:
+        c.fechar()
+    if not tempos:
+        print("Wayland (headless Sway): shortcut → grid: no measurements")
+        return 1
+    mediana = statistics.median(tempos)
+    linha = (f"Wayland (headless Sway): shortcut → grid drawn, {len(tempos)} rounds: median "
+             f"{mediana:.0f} ms (min {min(tempos):.0f}, max {max(tempos):.0f})")
+    x11 = os.environ.get("RAVOQT_BENCH_X11_MS")
+    if x11:
+        meta = FATOR * float(x11)
+        linha += f"; goal ≤ {FATOR} × X11 ({meta:.0f} ms): {'met' if mediana <= meta else 'MISSED'}"
+    print(linha)
+    return 1 if interrompido else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
