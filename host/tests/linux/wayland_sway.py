@@ -16,6 +16,7 @@ nobody (setpriv), with everything it makes owned by that user.
 import ast
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -238,14 +239,35 @@ def caso_instalar_gnome(c):
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
 
 
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def alcancaveis(*caminhos):
+    """Whether the user nobody can read (and run) these files where they are."""
+    verificar = 'for f; do [ -r "$f" ] || exit 1; done'
+    return subprocess.run(NOBODY + ["sh", "-c", verificar, "sh", *caminhos]).returncode == 0
+
+
 def como_utilizador_comum(programa):
     """Runs `programa` (this case, or a benchmark) again as nobody, in a D-Bus session of its
-    own."""
+    own. Where nobody cannot reach the build (a clone inside root's home), the two executables
+    and these scripts are copied into the case's folder first."""
     pasta = Path(tempfile.mkdtemp(prefix="ravoqt-sway-"))
     os.chown(pasta, 65534, 65534)
     ambiente = dict(os.environ, TMPDIR=str(pasta), HOME=str(pasta), NO_AT_BRIDGE="1")
-    comando = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-               "dbus-run-session", "--", PYTHON, str(Path(programa).resolve())] + sys.argv[1:]
+    programa = Path(programa).resolve()
+    executavel = Path(os.environ["RAVOQT_EXECUTAVEL"])
+    if not alcancaveis(executavel, programa, AQUI / "programa_teste.py"):
+        copias = pasta / "copia"
+        shutil.copytree(AQUI, copias / "testes", ignore=shutil.ignore_patterns("__pycache__"))
+        (copias / "bin").mkdir()
+        for nome in ("ravoqt", "ravoqt-janela"):
+            shutil.copy2(executavel.parent / nome, copias / "bin" / nome)
+        ambiente["RAVOQT_EXECUTAVEL"] = str(copias / "bin/ravoqt")
+        if programa.parent == AQUI:
+            programa = copias / "testes" / programa.name
+        subprocess.run(["chown", "-R", "65534:65534", str(copias)], check=True)
+    comando = NOBODY + ["dbus-run-session", "--", PYTHON, str(programa)] + sys.argv[1:]
     try:
         return subprocess.run(comando, env=ambiente).returncode
     finally:
