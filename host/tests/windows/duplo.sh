@@ -86,6 +86,7 @@ comando ler_ficheiro {"caminho":"$json_w\\\\dados.csv"}
 comando ler_ficheiro {"caminho":"$json_w\\\\grande.bin"}
 comando ler_ficheiro {"caminho":"$json_w\\\\nao-ha.csv"}
 comando nao_existe {}
+comando pedido-ilegivel {}
 copia Nome\tValor\nAçaí\t1 <table><tr><td>Nome</td><td>Valor</td></tr><tr><td>Açaí</td><td>1</td></tr></table>
 GUIAO
     arrancar --fundo
@@ -106,6 +107,7 @@ GUIAO
     tem '^resposta ler_ficheiro 200 application/octet-stream bytes 300000 '
     tem '^resposta ler_ficheiro 400 text/plain; charset=utf-8 .*nao-ha\.csv: '
     tem '^resposta nao_existe 4[0-9][0-9] '
+    tem '^resposta pedido-ilegivel 400 '
     tem '^resposta shell/area_transferencia/escrever 200 application/json null$'
     # Both flavours on the real clipboard.
     area=$(wine "$RAVOQT_DIALOGO" area - | tr -d '\r')

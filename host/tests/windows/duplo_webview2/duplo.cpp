@@ -19,7 +19,9 @@
 // binary body). Everything it sees goes, one line each, to the file RAVOQT_DUPLO_REGISTO; the
 // script is the file RAVOQT_DUPLO_GUIAO, one step a line:
 //   atraso_registo MS      how long script registrations take (read at start)
-//   comando NAME JSON      POST http://ipc.localhost/NAME with JSON as the body
+//   comando NAME JSON      POST http://ipc.localhost/NAME with JSON as the body (the name
+//                          pedido-ilegivel makes get_Request fail, as for a request the
+//                          engine cannot hand over)
 //   copia TEXT HTML        the copy's binary body (\t and \n stand for tab and line feed)
 //   esperar MS             wait
 //   falha KIND             raise ProcessFailed with that COREWEBVIEW2_PROCESS_FAILED_KIND
@@ -243,6 +245,8 @@ class PedidoWeb final
         return S_OK;
     }
 
+    [[nodiscard]] const std::string& uri() const { return uri_; }
+
   private:
     std::string metodo_, uri_, corpo_;
 };
@@ -274,6 +278,11 @@ class ArgsPedido final : public Objeto<Esqueleto_ICoreWebView2WebResourceRequest
           pedido_(std::move(pedido)),
           acabar_(std::move(acabar)) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** p) override {
+        // A request the engine cannot hand over (the command name asks for it).
+        if (pedido_->uri().find("/pedido-ilegivel") != std::string::npos) {
+            *p = nullptr;
+            return E_FAIL;
+        }
         pedido_->AddRef();
         *p = pedido_.p;
         return S_OK;

@@ -518,7 +518,13 @@ void ShellWebView2::configurar_vista() {
 
 void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
     com::Ptr<ICoreWebView2WebResourceRequest> pedido;
-    if (FAILED(args->get_Request(pedido.receber())) || !pedido) return;
+    if (FAILED(args->get_Request(pedido.receber())) || !pedido) {
+        // Every request that reaches us is answered: one left alone goes to the network.
+        responder(args, RespostaWeb{.estado = 400,
+                                    .cabecalhos = {{"Content-Type", "text/plain; charset=utf-8"}},
+                                    .corpo = "the request could not be read"});
+        return;
+    }
     com::TextoCom uri;
     com::TextoCom metodo;
     pedido->get_Uri(uri.receber());
@@ -563,9 +569,12 @@ void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,
                           static_cast<UINT>(resposta.corpo.size())));
     com::Ptr<ICoreWebView2WebResourceResponse> r;
     const std::wstring razao = largo(razao_estado(resposta.estado));
-    if (SUCCEEDED(web_->ambiente->CreateWebResourceResponse(
-            fluxo.get(), resposta.estado, razao.c_str(), largo(cabecalhos).c_str(), r.receber()))) {
+    const HRESULT feito = web_->ambiente->CreateWebResourceResponse(
+        fluxo.get(), resposta.estado, razao.c_str(), largo(cabecalhos).c_str(), r.receber());
+    if (SUCCEEDED(feito)) {
         args->put_Response(r.get());
+    } else {
+        escrever_log("WebView2: a resposta não foi criada (" + hresult(feito) + ")");
     }
 }
 
