@@ -186,7 +186,7 @@ if(RAVOQT_SANITIZADORES)
   set(RAVOQT_E2E_PREFIXO ${RAVOQT_E2E}/sanitizadores.sh)
 endif()
 foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
-        politica ficheiros_hostis copia_nativa sair aquecimento exportar)
+        politica ficheiros_hostis copia_nativa sair aquecimento exportar copia_ao_sair)
   add_test(NAME linux_janela_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
                    python3 ${RAVOQT_E2E}/janela.py ${caso})

@@ -559,6 +559,23 @@ def colar_no_gnumeric(html):
     return (pasta / "colado.csv").read_text(encoding="utf-8")
 
 
+# The copy command's binary body (tag, lengths, UTF-8 text and HTML), as the page builds it; the
+# script takes [text, html or null].
+ESCREVER_COPIA = """
+const [texto, html] = %s;
+const utf8 = new TextEncoder();
+const t = utf8.encode(texto);
+const h = html === null ? new Uint8Array(0) : utf8.encode(html);
+const corpo = new Uint8Array(12 + t.length + h.length);
+corpo.set([0x52, 0x51, 0x43, 0x31]);
+const v = new DataView(corpo.buffer);
+v.setUint32(4, t.length, true);
+v.setUint32(8, html === null ? 0xffffffff : h.length, true);
+corpo.set(t, 12);
+corpo.set(h, 12 + t.length);
+return await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", corpo);"""
+
+
 def caso_copia_nativa():
     """shell/area_transferencia/escrever puts the page's text and HTML on the X CLIPBOARD byte for
     byte (no engine re-serialising the table; the HTML after a UTF-8 charset declaration, which
@@ -571,20 +588,7 @@ def caso_copia_nativa():
         html = ("<table><tr><th>nome</th><th>cidade</th><th>idade</th></tr>"
                 "<tr><td>Ana</td><td>Évora</td><td>30</td></tr>"
                 "<tr><td>Pão de ló</td><td></td><td></td></tr></table>")
-        # The command's binary body (tag, lengths, UTF-8 text and HTML), as the page builds it.
-        escrever = """
-            const [texto, html] = %s;
-            const utf8 = new TextEncoder();
-            const t = utf8.encode(texto);
-            const h = html === null ? new Uint8Array(0) : utf8.encode(html);
-            const corpo = new Uint8Array(12 + t.length + h.length);
-            corpo.set([0x52, 0x51, 0x43, 0x31]);
-            const v = new DataView(corpo.buffer);
-            v.setUint32(4, t.length, true);
-            v.setUint32(8, html === null ? 0xffffffff : h.length, true);
-            corpo.set(t, 12);
-            corpo.set(h, 12 + t.length);
-            return await window.__RAVOQT__.invocar("shell/area_transferencia/escrever", corpo);"""
+        escrever = ESCREVER_COPIA
         verificar(app.correr_script(escrever % json.dumps([texto, html])) is None,
                   "a escrita não respondeu null")
         alvos = (ler_clipboard("TARGETS") or b"").decode().split()
@@ -669,6 +673,35 @@ def caso_exportar():
                       f"{caminho.name}: {linhas}")
     finally:
         app.parar()
+
+
+def gestor_de_clipboard():
+    """A clipboard manager (gestor_clipboard.py) once it holds the manager's selection."""
+    gestor = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "gestor_clipboard.py")],
+                              stdout=subprocess.PIPE, text=True)
+    verificar(gestor.stdout.readline().strip() == "pronto", "o gestor de clipboard não arrancou")
+    return gestor
+
+
+def caso_copia_ao_sair():
+    """A copy outlives the program: at exit, a running clipboard manager takes every flavour."""
+    gestor = gestor_de_clipboard()
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        texto, html = "preço\tcidade\n1 €\tÉvora", "<table><tr><td>1 €</td><td>Évora</td></tr></table>"
+        verificar(app.correr_script(ESCREVER_COPIA % json.dumps([texto, html])) is None,
+                  "a escrita não respondeu null")
+        codigo, _, erros = app.segundo_arranque("--sair")
+        verificar(codigo == 0, f"--sair saiu com {codigo}: {erros}")
+        verificar(app.processo.wait(20) == 0, "o programa não terminou com 0")
+        esperar(lambda: ler_clipboard("text/html") == MARCA_UTF8 + html.encode(),
+                limite=10, descricao=f"o html no gestor: {ler_clipboard('TARGETS')!r}")
+        verificar(ler_clipboard("UTF8_STRING") == texto.encode(), f"texto: {ler_clipboard('UTF8_STRING')!r}")
+    finally:
+        app.parar()
+        gestor.terminate()
+        gestor.wait(10)
 
 
 class Contador(http.server.BaseHTTPRequestHandler):

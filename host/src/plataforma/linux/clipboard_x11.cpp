@@ -422,8 +422,17 @@ bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido) {
                                                     dar_copia, largar_copia, dono.get()) != 0;
     gtk_target_table_free(alvos, quantos);
     // From here GTK owns the copy and hands it back to largar_copia when another owner comes.
-    if (aceite) dono.release();  // NOLINT(bugprone-unused-return-value)
+    if (aceite) {
+        dono.release();  // NOLINT(bugprone-unused-return-value)
+        // Every target may go to a clipboard manager when the program ends.
+        gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+    }
     return aceite;
+}
+
+void guardar_copia_ao_sair(GdkDisplay* ecra) {
+    // Does nothing unless a manager runs and the clipboard is still our copy; GTK bounds the wait.
+    gtk_clipboard_store(gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD));
 }
 
 }  // namespace ravoqt

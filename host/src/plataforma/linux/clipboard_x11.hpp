@@ -35,6 +35,11 @@ std::string html_com_codificacao(std::string html);
 // another program copies. On the main loop; false when the X server refused the ownership.
 bool escrever_copia(GdkDisplay* ecra, PedidoCopia pedido);
 
+// On X11 a copy lives in the program that made it. At exit, while the clipboard still holds our
+// copy, hand it (every flavour) to the clipboard manager when one runs, so that it outlives the
+// program. On the main loop, before the display closes.
+void guardar_copia_ao_sair(GdkDisplay* ecra);
+
 // The X CLIPBOARD for the capture. The owner-change signal (XFixes) bumps the sequence number;
 // the read runs on the GTK main loop with GtkClipboard's asynchronous requests (TARGETS first,
 // then only what is offered), while the calling thread waits with a bound. An owner that never

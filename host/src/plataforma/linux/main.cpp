@@ -227,7 +227,11 @@ int main(int argc, char** argv) {
         }
         return preparar(*app, sem_programa);
     };
-    passos.correr = [&] { return shell->correr(); };
+    passos.correr = [&] {
+        const int saida = shell->correr();
+        guardar_copia_ao_sair(gdk_display_get_default());
+        return saida;
+    };
 
     const int codigo = arrancar(passos, std::cerr);
     if (instancia->erro()) {
