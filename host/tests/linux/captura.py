@@ -414,7 +414,10 @@ def caso_instalar(c):
     assert terceiro.wait(10) == 0
     assert app.wait(10) == 0
     assert not autostart.exists()
-    assert not [f for f in entradas if f.exists()], "entradas que ficaram"
+    # Thunar's file of custom actions is the user's too: it stays, without ours.
+    assert not [f for f in entradas if f.exists() and "Abrir no ravoQT" in f.read_text(
+        encoding="utf-8", errors="replace")], "entradas que ficaram"
+    assert (c.casa / ".config/Thunar/uca.xml").exists()
 
 
 def caso_dono_mudo(c):

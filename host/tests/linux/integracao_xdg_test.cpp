@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/linux/acoes_thunar.hpp"
+
 namespace ravoqt {
 namespace {
 
@@ -170,6 +172,45 @@ TEST_F(IntegracaoXdgEmCasa, InstallWritesEveryEntryAndRemoveTakesThemAway) {
     for (const auto& f : xdg.ficheiros()) EXPECT_FALSE(fs::exists(f)) << f;
     EXPECT_TRUE(fs::exists(dados / "nemo/actions/outra.nemo_action"));
     xdg.remover_integracao();  // nothing left to remove: quiet
+}
+
+// Thunar's uca.xml holds the user's own actions too: ours goes in beside them and out again, and
+// every other byte stays as it was; a file that is no action list is left alone.
+TEST_F(IntegracaoXdgEmCasa, ThunarActionLivesBesideTheUsersOwn) {
+    const fs::path exe = raiz_ / "bin it's" / "ravoqt";
+    auto xdg = integracao(exe);
+    const fs::path uca = casa_ / ".config/Thunar/uca.xml";
+    const std::string deles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
+        "\t<icon>utilities-terminal</icon>\n\t<name>Terminal &amp; mais</name>\n"
+        "\t<unique-id>1-1</unique-id>\n\t<command>exo-open %f</command>\n"
+        "\t<directories/>\n</action>\n</actions>\n";
+    const std::string nosso_comando = "<command>&apos;" + (raiz_ / "bin it").string() +
+                                      "&apos;\\&apos;&apos;s/ravoqt&apos; %F</command>";
+    for (const bool havia : {false, true}) {
+        fs::remove(uca);
+        if (havia) gravar(uca, deles);
+        ASSERT_TRUE(xdg.instalar_integracao().ok());
+        ASSERT_TRUE(xdg.instalar_integracao().ok());  // twice: still one of ours
+        const std::string texto = ler(uca);
+        EXPECT_EQ(texto.find("<actions>"), texto.rfind("<actions>"));
+        const auto nosso = texto.find(std::string("<unique-id>") + std::string(id_acao_thunar));
+        ASSERT_NE(nosso, std::string::npos) << texto;
+        EXPECT_EQ(texto.find(std::string(id_acao_thunar), nosso + 12), std::string::npos) << texto;
+        EXPECT_NE(texto.find("<name>Abrir no ravoQT</name>"), std::string::npos) << texto;
+        EXPECT_NE(texto.find(nosso_comando), std::string::npos) << texto;
+        for (const char* tipo : {"<directories/>", "<other-files/>", "<text-files/>"}) {
+            EXPECT_NE(texto.find(tipo, nosso), std::string::npos) << tipo;
+        }
+        if (havia) EXPECT_TRUE(texto.starts_with(deles.substr(0, deles.rfind("</actions>"))));
+        xdg.remover_integracao();
+        EXPECT_EQ(ler(uca), havia ? deles
+                                  : std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                "<actions>\n</actions>\n"));
+    }
+    gravar(uca, "não é xml");
+    ASSERT_TRUE(xdg.instalar_integracao().ok());
+    EXPECT_EQ(ler(uca), "não é xml");
 }
 
 TEST_F(IntegracaoXdgEmCasa, NautilusScriptHandsOverFullPaths) {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "definicoes.hpp"
+#include "plataforma/linux/acoes_thunar.hpp"
 #include "plataforma/linux/instalacao.hpp"
 
 namespace ravoqt {
@@ -244,7 +246,15 @@ std::vector<Ficheiro> conteudos(const fs::path& exe, const PastasXdg& pastas,
     return r;
 }
 
+std::optional<std::string> ler_texto(const fs::path& caminho) {
+    std::ifstream entrada(caminho, std::ios::binary);
+    if (!entrada) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
+
+fs::path IntegracaoXdg::acoes_thunar() const { return pastas_.configuracao / "Thunar" / "uca.xml"; }
 
 fs::path IntegracaoXdg::script_nautilus() const {
     return pastas_.dados / "nautilus" / "scripts" / std::string(texto_menu);
@@ -273,6 +283,19 @@ Resultado<> IntegracaoXdg::instalar_integracao() {
     for (const auto& f : conteudos(executavel_, pastas_, *this)) {
         if (auto feito = escrever(f); !feito) return feito;
     }
+    // Thunar: one action among the user's own in its one file. A file this cannot edit safely is
+    // left as it is (without our entry) rather than replaced.
+    std::error_code erro;
+    const bool ha_ficheiro = fs::exists(acoes_thunar(), erro);
+    const auto existente = ha_ficheiro ? ler_texto(acoes_thunar()) : std::nullopt;
+    if (!ha_ficheiro || existente) {
+        if (auto texto = com_acao_thunar(existente, texto_menu,
+                                         argumento_shell(executavel_.string()) + " %F")) {
+            if (auto feito = escrever({acoes_thunar(), std::move(*texto), false}); !feito) {
+                return feito;
+            }
+        }
+    }
     return tirar_win_z();
 }
 
@@ -280,6 +303,11 @@ void IntegracaoXdg::remover_integracao() {
     for (const auto& caminho : ficheiros()) {
         std::error_code erro;
         fs::remove(caminho, erro);
+    }
+    if (const auto existente = ler_texto(acoes_thunar())) {
+        if (auto texto = sem_acao_thunar(*existente); texto != *existente) {
+            (void)escrever({acoes_thunar(), std::move(texto), false});
+        }
     }
 }
 

@@ -22,8 +22,9 @@ struct PastasXdg {
 
 // The file-manager integration of the Linux desktop, in files under the user's own folders:
 // "Abrir no ravoQT" on folders, folder backgrounds and files for Nautilus (a script), Dolphin
-// (a service menu), Nemo (two actions: selection and background) and file managers that read
-// file-manager/actions (Caja and others); and the start at sign-in with "--fundo". Win+Z belongs
+// (a service menu), Nemo (two actions: selection and background), Thunar (a custom action in its
+// uca.xml, beside the user's own) and file managers that read file-manager/actions (Caja and
+// others); and the start at sign-in with "--fundo". Win+Z belongs
 // to no file manager here: taking it and restarting the file manager do nothing and succeed.
 class IntegracaoXdg final : public Integracao {
   public:
@@ -40,6 +41,8 @@ class IntegracaoXdg final : public Integracao {
     // Every file the installation writes, in the order it writes them.
     std::vector<std::filesystem::path> ficheiros() const;
     std::filesystem::path script_nautilus() const;
+    // Thunar's custom actions, shared with the user's own: edited, never among ficheiros().
+    std::filesystem::path acoes_thunar() const;
     std::filesystem::path arranque() const;
 
   private:
