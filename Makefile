@@ -6,9 +6,9 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 # Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
-# running needs the `run` set; the suites, linters, formatters, benchmarks, fuzzing and the Windows build
-# need the `test` set too. Override with `make ... PACKAGES=test`.
-ifneq ($(filter test bench fuzz lint format windows release,$(MAKECMDGOALS)),)
+# running needs the `run` set; the suites, linters, formatters, benchmarks, fuzzing, the Windows
+# build and the Debian package need the `test` set too. Override with `make ... PACKAGES=test`.
+ifneq ($(filter test bench fuzz lint format windows release deb,$(MAKECMDGOALS)),)
 PACKAGES ?= test
 else
 PACKAGES ?= run
@@ -22,7 +22,7 @@ PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2
 HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
 
 .PHONY: all preparar page page-missing host program windows build run test bench fuzz lint format \
-  install release clean
+  install deb release clean
 
 all: build
 
@@ -81,6 +81,10 @@ format: preparar
 
 install: program
 	@cmake --install $(BUILD)/host --prefix $(PREFIX)
+
+# The Debian package build/ravoqt_<version>_amd64.deb (ferramentas/deb.sh).
+deb: page
+	@JOBS=$(JOBS) ferramentas/deb.sh
 
 # A signed release: the Windows installer, the Linux archive, their signatures and latest.json
 # (ferramentas/publicar.sh; RAVOQT_CHAVE_ASSINATURA and RAVOQT_BASE_RELEASE must be set).

@@ -131,6 +131,11 @@ install(CODE "
                  \"\${raiz}/share/applications/pt.tinlex.ravoqt.desktop\" @ONLY)
   message(STATUS \"Installing: \${raiz}/share/applications/pt.tinlex.ravoqt.desktop\")
 ")
+# The AppStream description software centres read (the release date honours SOURCE_DATE_EPOCH).
+string(TIMESTAMP RAVOQT_DATA_VERSAO "%Y-%m-%d" UTC)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/pt.tinlex.ravoqt.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/pt.tinlex.ravoqt.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pt.tinlex.ravoqt.metainfo.xml DESTINATION share/metainfo)
 
 # Linux desktop tests: unit tests of the platform layer (GoogleTest) and end-to-end tests of the
 # real window under a virtual X server (host/tests/linux/ambiente.sh describes the harness).
@@ -162,6 +167,18 @@ set_tests_properties(ravoqt_ajuda_pt_PT.UTF-8 PROPERTIES
 # The English help names the tray's entry as the English tray shows it.
 set_tests_properties(ravoqt_ajuda_en_US.UTF-8 PROPERTIES
   PASS_REGULAR_EXPRESSION "^Usage: ravoqt \\[OPTION\\] \\[PATH\\.\\.\\.\\]\n.*  --sair  [^\n]*\"Quit\".*  --help  ")
+
+# The Debian package (`make deb`), installed with dpkg, run, and removed again. It builds the
+# release tree build/deb/host once; later runs build only what changed. Needs root (else skipped).
+if(NOT RAVOQT_SANITIZADORES AND NOT RAVOQT_FUZZ)
+  add_test(NAME linux_pacote_deb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/pacote_deb.sh ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  set_tests_properties(linux_pacote_deb PROPERTIES
+    SKIP_RETURN_CODE 77
+    RESOURCE_LOCK pacote_deb
+    TIMEOUT 1200
+    LABELS pacote)
+endif()
 
 # The sanitizer build's desktop tests fail on any report, even from a process whose exit status
 # no one checks (host/tests/linux/sanitizadores.sh): shown with a program that goes wrong on purpose.
