@@ -56,10 +56,10 @@ inline constexpr std::string_view politica_conteudo =
 // the window-shell operations it uses. Everything else is refused by the shell.
 inline constexpr std::array<std::string_view, 5> comandos_aplicacao{
     "entrada_inicial", "listar", "ler_ficheiro", "esconder", "atalho_ativo"};
-inline constexpr std::array<std::string_view, 5> operacoes_shell_pagina{
-    "shell/atualizador/verificar", "shell/atualizador/descarregar_e_instalar",
-    "shell/processo/reiniciar", "shell/area_transferencia/escrever",
-    "shell/transferencias/guardar"};
+inline constexpr std::array<std::string_view, 6> operacoes_shell_pagina{
+    "shell/atualizador/verificar",  "shell/atualizador/descarregar_e_instalar",
+    "shell/processo/reiniciar",     "shell/area_transferencia/escrever",
+    "shell/transferencias/guardar", "shell/area_transferencia/ficheiros"};
 bool pagina_pode_invocar(std::string_view nome);
 
 // Updates: one document, whatever the installed version or platform. The host and the key are

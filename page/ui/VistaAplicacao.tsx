@@ -21,12 +21,15 @@ import {
   esconderJanela,
   ouvirAquecimento,
   ouvirEntradas,
+  ouvirLargados,
   pedirFicheiro,
+  pedirFicheirosCopiados,
   pedirListagem,
   plataforma,
   type Entrada,
 } from "./ponte";
 import { escolherTextos } from "./textos";
+import { pareceFicheiros } from "./uris";
 import { VistaGrelha } from "./VistaGrelha";
 
 /** The browser's language tag, read once when the page loads. */
@@ -114,6 +117,22 @@ export function VistaAplicacao() {
         },
       );
     };
+    // Inside the host window the web view hands over a file manager's files as their addresses
+    // only (no File): the host reads them.
+    const abrirCaminho = (caminho: string) => {
+      const nome = caminho.slice(caminho.lastIndexOf("/") + 1);
+      pedirFicheiro(caminho)
+        .then((bytes) => abrirFicheiro(nome, bytes))
+        .then(
+          (b) => {
+            if (ativo) setEstado({ k: "bruta", b });
+          },
+          (falha) => {
+            if (ativo && eErroLimite(falha))
+              setEstado({ k: "espera", aviso: avisoDaFalha(falha, textos) });
+          },
+        );
+    };
     const colar = (e: ClipboardEvent) => {
       const dados = e.clipboardData;
       if (!dados) return;
@@ -125,10 +144,26 @@ export function VistaAplicacao() {
       }
       const html = dados.getData("text/html");
       const texto = dados.getData("text/plain");
-      if (html === "" && texto === "") return;
-      e.preventDefault();
       const entrada: Entrada =
         html !== "" ? { tipo: "clipboard", html, texto } : { tipo: "clipboard", texto };
+      // A file manager's copy reaches the page as its paths in text at most: inside the host
+      // window the host reads the files off the clipboard, and the first data file opens.
+      if (dentroDaJanela && pareceFicheiros(html, texto)) {
+        if (html !== "" || texto !== "") e.preventDefault();
+        pedirFicheirosCopiados().then(
+          (caminhos) => {
+            const caminho = caminhos.find((c) => ficheiroAceite(c));
+            if (caminho !== undefined) abrirCaminho(caminho);
+            else if ((html !== "" || texto !== "") && ativo) aplicarEntrada(entrada);
+          },
+          () => {
+            if ((html !== "" || texto !== "") && ativo) aplicarEntrada(entrada);
+          },
+        );
+        return;
+      }
+      if (html === "" && texto === "") return;
+      e.preventDefault();
       aplicarEntrada(entrada);
     };
     const sobre = (e: DragEvent) => e.preventDefault();
@@ -137,11 +172,16 @@ export function VistaAplicacao() {
       const ficheiro = e.dataTransfer?.files?.[0];
       if (ficheiro) abrir(ficheiro);
     };
+    // The first file a file manager dropped, as the shell read it off the drop.
+    const largarHost = ouvirLargados(([caminho]) => {
+      if (caminho !== undefined) abrirCaminho(caminho);
+    });
     document.addEventListener("paste", colar);
     document.addEventListener("dragover", sobre);
     document.addEventListener("drop", largar);
     return () => {
       ativo = false;
+      largarHost();
       document.removeEventListener("paste", colar);
       document.removeEventListener("dragover", sobre);
       document.removeEventListener("drop", largar);

@@ -148,6 +148,7 @@ export const comandosHost = [
   "shell/processo/reiniciar",
   "shell/area_transferencia/escrever",
   "shell/transferencias/guardar",
+  "shell/area_transferencia/ficheiros",
 ] as const;
 
 export type ComandoHost = (typeof comandosHost)[number];
@@ -274,6 +275,39 @@ export function ouvirAquecimento(receptor: () => void): () => void {
     ativo = false;
     largar?.();
   };
+}
+
+/**
+ * "ravoqt:largados": the paths of local files dropped on the window, which the web view hands the
+ * page without their content (the shell reads them off the drop).
+ */
+export function ouvirLargados(receptor: (caminhos: string[]) => void): () => void {
+  const p = ponte();
+  if (!p) return () => {};
+  let ativo = true;
+  let largar: (() => void) | undefined;
+  void (async () => {
+    try {
+      const desfazer = await p.ouvir("ravoqt:largados", (payload) => {
+        if (ativo && Array.isArray(payload))
+          receptor(payload.filter((c): c is string => typeof c === "string"));
+      });
+      if (ativo) largar = desfazer;
+      else desfazer();
+    } catch {
+      // Without it a drop from a file manager does nothing, as it did.
+    }
+  })();
+  return () => {
+    ativo = false;
+    largar?.();
+  };
+}
+
+/** The paths of the files a file manager put on the clipboard; none when it holds no files. */
+export async function pedirFicheirosCopiados(): Promise<string[]> {
+  const r = await invocar<unknown>("shell/area_transferencia/ficheiros");
+  return Array.isArray(r) ? r.filter((c): c is string => typeof c === "string") : [];
 }
 
 /** The whole content of a file, as bytes. */

@@ -3,10 +3,10 @@
 Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
 RAVOQT_EXECUTAVEL:  captura.py CASO
 
-Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata, toques_rapidos.
-Each starts the real app with a temporary HOME and the test probe on, plays a user with xdotool,
-and reads the results from the probe, the X clipboard (xclip), the session bus and the files the
-app writes.
+Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata, toques_rapidos,
+largar_e_colar. Each starts the real app with a temporary HOME and the test probe on, plays a user
+with xdotool, and reads the results from the probe, the X clipboard (xclip), the session bus and
+the files the app writes.
 """
 
 import json
@@ -505,6 +505,45 @@ def caso_toques_rapidos(c):
         assert all(e["tipo"] == "clipboard" for e in novas), novas
         c.esperar_texto("dois")
         assert NADA not in c.texto_pagina()
+
+
+def caso_largar_e_colar(c):
+    """Files from a file manager: one dragged onto the window (a real drag between two X clients,
+    offering text/uri-list) and one copied (x-special/gnome-copied-files) and pasted with Ctrl+V
+    open as tables, though the web view hands the page neither file."""
+    largado, colado = c.pasta / "largado.csv", c.pasta / "colado.tsv"
+    largado.write_text("fruta;preço\nmaçã;1,20\n", encoding="utf-8")
+    colado.write_text("cidade\tpaís\nÉvora\tPortugal\n", encoding="utf-8")
+    c.arrancar_app()
+    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 20, "a janela")
+    fonte = c.lancar(PYTHON, str(AQUI / "fonte_arrasto.py"), str(largado), stdout=subprocess.PIPE)
+    assert fonte.stdout.readline().strip() == "pronto"
+    origem = esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^fonte de arrasto$"), 20,
+                     "a fonte do arrasto").split()[0]
+    destino = xdotool("search", "--onlyvisible", "--name", "^ravoQT$").split()[0]
+    time.sleep(0.5)
+    xdotool("mousemove", "--window", origem, "100", "100")
+    time.sleep(0.3)
+    xdotool("mousedown", "1")
+    time.sleep(0.3)
+    for x in range(110, 400, 30):  # past GTK's drag threshold, then over the window
+        xdotool("mousemove", "--window", origem, str(x), "120")
+        time.sleep(0.05)
+    for passo in range(5):
+        xdotool("mousemove", "--window", destino, str(500 + 10 * passo), "300")
+        time.sleep(0.15)
+    xdotool("mouseup", "1")
+    c.esperar_texto("maçã")
+    assert "1,20" in c.texto_pagina()
+
+    c.lancar("xclip", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-i",
+             stdin=subprocess.PIPE).communicate(f"copy\n{colado.as_uri()}", timeout=10)
+    esperar(lambda: clipboard_bytes("x-special/gnome-copied-files"), 10, "a cópia do ficheiro")
+    xdotool("windowactivate", "--sync", destino)
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    xdotool("key", "ctrl+v")
+    c.esperar_texto("Portugal")
+    assert "maçã" not in c.texto_pagina()
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "plataforma/linux/ajuda.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
+#include "plataforma/linux/ficheiros_largados.hpp"
 #include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instalacao.hpp"
 #include "plataforma/linux/instalador_linux.hpp"
@@ -210,11 +212,33 @@ int main(int argc, char** argv) {
             });
         shell->operacoes().registar_operacao(std::string(operacao_guardar_transferencia),
                                              guardar_transferencia_em_fundo);
+        // The files a file manager copied, for a paste in the page (the web view hands the page
+        // their addresses as text only): read off the clipboard on a thread of its own.
+        shell->operacoes().registar_operacao(
+            "shell/area_transferencia/ficheiros",
+            [&app](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
+                std::thread([&app, responder = std::move(responder)] {
+                    std::vector<std::string> caminhos;
+                    if (auto lido = app != nullptr ? app->clipboard.ler(std::chrono::seconds(2))
+                                                   : std::nullopt) {
+                        caminhos = std::move(lido->ficheiros);
+                    }
+                    responder(RespostaJson{nlohmann::json(caminhos).dump(
+                        -1, ' ', false, nlohmann::json::error_handler_t::replace)});
+                }).detach();
+            });
         if (auto erro = shell->construir(janela_principal)) return erro;
         auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));
         instancia->ao_id_arranque([janela](std::string id) {
             if (janela != nullptr && !id.empty()) janela->usar_id_arranque(std::move(id));
         });
+        // Files a file manager drops on the window, for the page to read.
+        ouvir_ficheiros_largados(
+            GTK_WIDGET(shell->vista()), [&](const std::vector<std::string>& caminhos) {
+                shell->emitir("ravoqt:largados",
+                              nlohmann::json(caminhos).dump(
+                                  -1, ' ', false, nlohmann::json::error_handler_t::replace));
+            });
         // Shortcut, capture, tray and file-manager integration.
         if (sessao_wayland(gdk_display_get_default())) {
             servicos_wayland.emplace(estado, *shell, janela->gtk(), *integracao,
