@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "entrega.hpp"
+#include "listagem.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {
@@ -103,10 +104,20 @@ Entrada entrada_do_clipboard(
     const std::function<std::optional<ItemFicheiro>(const std::string&)>& item_de_caminho) {
     if (!lido) return EntradaNada{std::string(motivo_clipboard_ocupado)};
     if (!lido->ficheiros.empty()) {
+        // As many copied files as a listing shows; a longer list is a listing cut there, with
+        // the listing's notice.
+        const std::size_t quantos = std::min(lido->ficheiros.size(), limite_da_listagem);
+        const bool cortado = lido->ficheiros_cortados || quantos < lido->ficheiros.size();
         std::vector<ItemFicheiro> itens;
-        for (const auto& caminho : lido->ficheiros) {
+        for (std::size_t i = 0; i < quantos; ++i) {
             // Copied files that vanished since are left out.
-            if (auto item = item_de_caminho(caminho)) itens.push_back(std::move(*item));
+            if (auto item = item_de_caminho(lido->ficheiros[i])) itens.push_back(std::move(*item));
+        }
+        if (cortado) {
+            EntradaFicheiros listagem;
+            listagem.itens = std::move(itens);
+            listagem.cortado = true;
+            return listagem;
         }
         return EntradaClipboard{std::nullopt, std::nullopt, std::move(itens)};
     }
@@ -123,6 +134,11 @@ Entrada entrada_do_clipboard(
 std::string resumo_captura(const Entrada& entrada) {
     if (const auto* clip = std::get_if<EntradaClipboard>(&entrada)) {
         if (clip->ficheiros) return std::to_string(clip->ficheiros->size()) + " ficheiros";
+    }
+    if (const auto* listagem = std::get_if<EntradaFicheiros>(&entrada)) {
+        return std::to_string(listagem->itens.size()) + " ficheiros";
+    }
+    if (const auto* clip = std::get_if<EntradaClipboard>(&entrada)) {
         return std::string("html=") + (clip->html ? "true" : "false") +
                " texto=" + std::to_string(clip->texto ? clip->texto->size() : 0);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "duplos/aplicacao.hpp"
+#include "listagem.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {
@@ -151,6 +152,36 @@ TEST(EntradaDoClipboard, PriorityAndShapes) {
         EXPECT_EQ(resumo_captura(entrada), caso.resumo) << caso.nome;
     }
     EXPECT_EQ(entrada_do_clipboard(std::nullopt, item_de), Entrada{EntradaNada{ocupado}});
+}
+
+// A clipboard file list longer than a listing: only as many items as a listing shows are made,
+// and the entry is a listing marked cut, so that the page says so.
+TEST(EntradaDoClipboard, AFileListLongerThanAListingIsCutWithTheListingsNotice) {
+    std::size_t pedidos = 0;
+    const auto item_de = [&pedidos](const std::string& c) -> std::optional<ItemFicheiro> {
+        ++pedidos;
+        return item(c);
+    };
+    for (const bool cortado_ao_ler : {false, true}) {
+        ConteudoClipboard lido;
+        for (std::size_t i = 0; i < limite_da_listagem + (cortado_ao_ler ? 0 : 5); ++i) {
+            lido.ficheiros.push_back("/tmp/f" + std::to_string(i));
+        }
+        lido.ficheiros_cortados = cortado_ao_ler;
+        pedidos = 0;
+        const Entrada entrada = entrada_do_clipboard(lido, item_de);
+        const auto* listagem = std::get_if<EntradaFicheiros>(&entrada);
+        ASSERT_NE(listagem, nullptr) << cortado_ao_ler;
+        EXPECT_TRUE(listagem->cortado);
+        EXPECT_EQ(listagem->itens.size(), limite_da_listagem);
+        EXPECT_EQ(pedidos, limite_da_listagem);
+        EXPECT_TRUE(listagem->pastas.empty());
+        EXPECT_EQ(resumo_captura(entrada), "20000 ficheiros");
+    }
+    // Exactly as many: the clipboard's own shape.
+    ConteudoClipboard cheio;
+    cheio.ficheiros.assign(limite_da_listagem, "/tmp/f");
+    EXPECT_TRUE(std::holds_alternative<EntradaClipboard>(entrada_do_clipboard(cheio, item_de)));
 }
 
 TEST(Unicode, FileNamesAndLossyDecoding) {

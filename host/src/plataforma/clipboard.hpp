@@ -20,6 +20,8 @@ struct ConteudoClipboard {
     std::optional<std::string> html;
     // The plain text as UTF-8, not yet cut at a NUL (the caller does that).
     std::optional<std::string> texto;
+    // True when the file list held more paths than a listing shows, and only those were read.
+    bool ficheiros_cortados = false;
 };
 
 // Clipboard reading for the capture, plus the two facts it compares around the copy.

@@ -3,10 +3,10 @@
 Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
 RAVOQT_EXECUTAVEL:  captura.py CASO
 
-Cases: texto, html, nada, reserva, bandeja, instalar, dono_mudo, copia_exata, toques_rapidos,
-largar_e_colar. Each starts the real app with a temporary HOME and the test probe on, plays a user
-with xdotool, and reads the results from the probe, the X clipboard (xclip), the session bus and
-the files the app writes.
+Cases: texto, html, nada, texto_invalido, reserva, bandeja, instalar, dono_mudo, copia_exata,
+toques_rapidos, largar_e_colar. Each starts the real app with a temporary HOME and the test probe
+on, plays a user with xdotool, and reads the results from the probe, the X clipboard (xclip), the
+session bus and the files the app writes.
 """
 
 import json
@@ -418,6 +418,26 @@ def caso_instalar(c):
     assert not [f for f in entradas if f.exists() and "Abrir no ravoQT" in f.read_text(
         encoding="utf-8", errors="replace")], "entradas que ficaram"
     assert (c.casa / ".config/Thunar/uca.xml").exists()
+
+
+def caso_texto_invalido(c):
+    # Another program's text that is not valid UTF-8: shown with U+FFFD in place of the stray
+    # bytes, not taken for an empty clipboard.
+    c.arrancar_app("--fundo")
+    c.programa("vazio")
+    bytes_invalidos = c.pasta / "invalido.txt"
+    bytes_invalidos.write_bytes(b"caf\xe9\tpre\xc3o\n1\t2")
+    c.lancar("xclip", "-i", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet",
+             str(bytes_invalidos))
+    esperar(lambda: clipboard_bytes("UTF8_STRING") == b"caf\xe9\tpre\xc3o\n1\t2", 5,
+            "o texto inválido no clipboard")
+    c.ativar_programa()
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard", entrada
+    assert entrada["texto"] == "caf\ufffd\tpre\ufffdo\n1\t2", entrada
+    c.esperar_texto("pre\ufffdo")
 
 
 def caso_dono_mudo(c):

@@ -31,6 +31,18 @@ TEST(CaminhosDeUris, ReadsListsOfCopiedFiles) {
     }
 }
 
+TEST(CaminhosDeUris, AListLongerThanTheBoundIsReadOnlyThatFar) {
+    std::string lista = "copy\n";
+    for (int i = 0; i < 1000; ++i) lista += "file:///tmp/f" + std::to_string(i) + "\r\n";
+    for (const std::size_t maximo : {std::size_t{10}, std::size_t{1000}}) {
+        bool cortado = !(maximo < 1000);
+        const auto caminhos = caminhos_de_uris(lista, maximo, &cortado);
+        ASSERT_EQ(caminhos.size(), maximo);
+        EXPECT_EQ(caminhos.back(), "/tmp/f" + std::to_string(maximo - 1));
+        EXPECT_EQ(cortado, maximo < 1000);
+    }
+}
+
 TEST(HtmlEmUtf8, AcceptsTheBrowsersUtf16) {
     const std::string html = "<td>é</td>";
     const std::string le("\xFF\xFE<\0t\0d\0>\0\xE9\0<\0/\0t\0d\0>\0", 22);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "listagem.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "unicode.hpp"
 
@@ -20,23 +21,6 @@ namespace {
 constexpr std::string_view alvo_uris = "text/uri-list";
 constexpr std::string_view alvo_gnome = "x-special/gnome-copied-files";
 constexpr std::string_view alvo_html = "text/html";
-
-std::vector<std::string_view> linhas(std::string_view texto) {
-    std::vector<std::string_view> resultado;
-    while (!texto.empty()) {
-        const auto fim = texto.find('\n');
-        std::string_view linha = texto.substr(0, fim);
-        if (!linha.empty() && linha.back() == '\r') {
-            linha.remove_suffix(1);
-        }
-        resultado.push_back(linha);
-        if (fim == std::string_view::npos) {
-            break;
-        }
-        texto.remove_prefix(fim + 1);
-    }
-    return resultado;
-}
 
 // UTF-16 as UTF-8, whatever arrives: an unpaired surrogate becomes U+FFFD, a last byte without
 // its pair too (a NUL there ends the data). Converting through iconv would refuse such data whole,
@@ -131,15 +115,24 @@ Window janela_do_foco(Display* x, Window raiz) {
 
 }  // namespace
 
-std::vector<std::string> caminhos_de_uris(std::string_view dados) {
+std::vector<std::string> caminhos_de_uris(std::string_view dados, std::size_t maximo,
+                                          bool* cortado) {
     std::vector<std::string> caminhos;
-    auto lista = linhas(dados);
-    if (!lista.empty() && (lista.front() == "copy" || lista.front() == "cut")) {
-        lista.erase(lista.begin());
-    }
-    for (const std::string_view linha : lista) {
+    if (cortado != nullptr) *cortado = false;
+    bool primeira = true;
+    // Line by line, so that a list of a million paths costs nothing past the ones read.
+    for (std::string_view resto = dados; !resto.empty();) {
+        const auto fim = resto.find('\n');
+        std::string_view linha = resto.substr(0, fim);
+        resto.remove_prefix(fim == std::string_view::npos ? resto.size() : fim + 1);
+        if (linha.ends_with('\r')) linha.remove_suffix(1);
+        if (std::exchange(primeira, false) && (linha == "copy" || linha == "cut")) continue;
         if (linha.empty() || linha.front() == '#') {
             continue;
+        }
+        if (caminhos.size() >= maximo) {
+            if (cortado != nullptr) *cortado = true;
+            break;
         }
         const std::string uri(linha);
         gchar* caminho = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
@@ -195,6 +188,27 @@ void concluir(const Ref& leitura) {
 }
 
 void ler_texto(GtkClipboard* clipboard, Ref leitura) {
+    // UTF-8 text is read as bytes and repaired, as the readers do: GTK's own text request gives
+    // nothing at all for bytes that are not valid UTF-8, and the capture would then say that
+    // nothing was selected.
+    for (const char* utf8 : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        if (!oferecido(*leitura, utf8)) continue;
+        gtk_clipboard_request_contents(
+            clipboard, gdk_atom_intern(utf8, FALSE),
+            [](GtkClipboard* /*clipboard*/, GtkSelectionData* dados_selecao, gpointer dados) {
+                const std::unique_ptr<Ref> leitura(static_cast<Ref*>(dados));
+                const gint tamanho = gtk_selection_data_get_length(dados_selecao);
+                if (tamanho >= 0) {
+                    const auto* bytes =
+                        reinterpret_cast<const char*>(gtk_selection_data_get_data(dados_selecao));
+                    (*leitura)->conteudo.texto =
+                        utf8_reparado(std::string_view(bytes, static_cast<std::size_t>(tamanho)));
+                }
+                concluir(*leitura);
+            },
+            new Ref(std::move(leitura)));  // NOLINT(cppcoreguidelines-owning-memory): GTK data
+        return;
+    }
     const bool ha_texto = std::ranges::any_of(leitura->alvos, [](const std::string& alvo) {
         GdkAtom atomo = gdk_atom_intern(alvo.c_str(), FALSE);
         return gtk_targets_include_text(&atomo, 1) != 0;
@@ -253,7 +267,8 @@ void ler_ficheiros(GtkClipboard* clipboard, Ref leitura) {
                 const auto* bytes =
                     reinterpret_cast<const char*>(gtk_selection_data_get_data(dados_selecao));
                 (*leitura)->conteudo.ficheiros =
-                    caminhos_de_uris(std::string_view(bytes, static_cast<std::size_t>(tamanho)));
+                    caminhos_de_uris(std::string_view(bytes, static_cast<std::size_t>(tamanho)),
+                                     limite_da_listagem, &(*leitura)->conteudo.ficheiros_cortados);
             }
             if (!(*leitura)->conteudo.ficheiros.empty()) {
                 concluir(*leitura);

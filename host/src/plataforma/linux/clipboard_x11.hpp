@@ -15,8 +15,11 @@
 namespace ravoqt {
 
 // Paths named by a "text/uri-list" or "x-special/gnome-copied-files" target (the latter starts
-// with a "copy" or "cut" line). Empty when any entry is not a local file.
-std::vector<std::string> caminhos_de_uris(std::string_view dados);
+// with a "copy" or "cut" line). Empty when any entry is not a local file. At most `maximo` paths
+// are read; `cortado`, when given, tells whether more followed.
+std::vector<std::string> caminhos_de_uris(std::string_view dados,
+                                          std::size_t maximo = static_cast<std::size_t>(-1),
+                                          bool* cortado = nullptr);
 
 // A "text/html" target as UTF-8: browsers may send it as UTF-16 (with or without a byte order
 // mark); UTF-8 data is left as it is.

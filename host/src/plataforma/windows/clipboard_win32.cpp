@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "listagem.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 #include "plataforma/windows/win32.hpp"
 
@@ -47,13 +48,16 @@ class Bloco {
     void* ponteiro_;
 };
 
-std::vector<std::string> ler_ficheiros() {
+std::vector<std::string> ler_ficheiros(bool& cortados) {
     if (IsClipboardFormatAvailable(CF_HDROP) == 0) return {};
     HANDLE dados = GetClipboardData(CF_HDROP);
     const Bloco bloco(dados);
     if (bloco.ponteiro() == nullptr) return {};
     auto* lista = static_cast<HDROP>(dados);
-    const UINT quantos = DragQueryFileW(lista, 0xFFFFFFFF, nullptr, 0);
+    UINT quantos = DragQueryFileW(lista, 0xFFFFFFFF, nullptr, 0);
+    // As many as a listing shows: a list of a million names is not read whole.
+    cortados = quantos > limite_da_listagem;
+    if (cortados) quantos = static_cast<UINT>(limite_da_listagem);
     std::vector<std::string> caminhos;
     for (UINT i = 0; i < quantos; ++i) {
         const UINT tamanho = DragQueryFileW(lista, i, nullptr, 0);
@@ -102,7 +106,7 @@ std::optional<ConteudoClipboard> ClipboardWin32::ler(std::chrono::milliseconds /
     if (OpenClipboard(nullptr) == 0) return std::nullopt;
     const ClipboardAberto aberto;
     ConteudoClipboard conteudo;
-    conteudo.ficheiros = ler_ficheiros();
+    conteudo.ficheiros = ler_ficheiros(conteudo.ficheiros_cortados);
     if (!conteudo.ficheiros.empty()) return conteudo;
     conteudo.html = ler_html();
     conteudo.texto = ler_texto();
