@@ -1,6 +1,6 @@
 #include "listagem.hpp"
 
-#include <memory>
+#include <set>
 #include <utility>
 
 #include "caminhos.hpp"
@@ -42,23 +42,6 @@ ItemFicheiro item_de_metadados(std::string caminho, std::string nome, std::strin
     return item;
 }
 
-// A folder on the walk's stack, with the folders it was reached through. A link back to one of
-// those (a/ligacao -> a) would otherwise be walked again inside itself, over and over, until the
-// path grew too long to resolve.
-struct NoDaPasta {
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> identidade;
-    std::shared_ptr<const NoDaPasta> pai;
-
-    [[nodiscard]] bool dentro_de_si(
-        const std::optional<std::pair<std::uint64_t, std::uint64_t>>& outra) const {
-        if (!outra) return false;
-        for (const NoDaPasta* no = this; no != nullptr; no = no->pai.get()) {
-            if (no->identidade == outra) return true;
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
 std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
@@ -68,9 +51,24 @@ std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho) {
 }
 
 EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas) {
+    return listar(caminhos, subpastas, LimitesListagem{});
+}
+
+EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas,
+                        const LimitesListagem& limites) {
     EntradaFicheiros resultado;
     resultado.subpastas = subpastas;
     auto& itens = resultado.itens;
+    // Every real folder is walked once, however many links lead to it: a link back into the
+    // walk (a/ligacao -> a) would otherwise walk it inside itself until the path grew too long,
+    // and a thousand links to one folder walk it a thousand times.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> percorridas;
+    auto primeira_vez = [&percorridas](const Metadados& meta) {
+        return !meta.identidade || percorridas.insert(*meta.identidade).second;
+    };
+    // Every entry met counts toward its own bound, items or not: entries that cannot be read
+    // (links to nowhere) cost the walk as much time as any other.
+    std::size_t vistas = 0;
 
     for (const auto& dado : caminhos) {
         const auto meta = ler_metadados(dado);
@@ -80,33 +78,29 @@ EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas
             continue;
         }
         resultado.pastas.push_back(dado);
+        if (!primeira_vez(*meta)) continue;
 
         // Last in, first out: all entries of a folder come before the content of its
         // subfolders, and the subfolder found last is expanded first.
-        std::vector<std::pair<std::string, std::shared_ptr<const NoDaPasta>>> pilha;
-        pilha.emplace_back(dado,
-                           std::make_shared<const NoDaPasta>(NoDaPasta{meta->identidade, nullptr}));
+        std::vector<std::string> pilha{dado};
         while (!pilha.empty()) {
-            const std::string pasta = std::move(pilha.back().first);
-            const std::shared_ptr<const NoDaPasta> no = std::move(pilha.back().second);
+            const std::string pasta = std::move(pilha.back());
             pilha.pop_back();
             // Every entry of one folder has the same parent folder: reckoned once.
             std::optional<std::string> pasta_das_entradas;
             enumerar_pasta_com_metadados(
                 pasta, [&](std::string_view nome, const std::optional<Metadados>& meta_entrada) {
-                    if (itens.size() >= limite_da_listagem) {
+                    if (itens.size() >= limites.itens || vistas >= limites.entradas) {
                         resultado.cortado = true;
                         return false;
                     }
+                    ++vistas;
                     if (!meta_entrada) return true;
                     std::string caminho = juntar(pasta, nome);
                     if (!pasta_das_entradas) pasta_das_entradas = pasta_de(caminho);
-                    // A link to a folder is walked like the folder, unless it leads back into
-                    // itself: then it is listed but not entered.
-                    if (meta_entrada->e_pasta && subpastas &&
-                        !no->dentro_de_si(meta_entrada->identidade)) {
-                        pilha.emplace_back(caminho, std::make_shared<const NoDaPasta>(
-                                                        NoDaPasta{meta_entrada->identidade, no}));
+                    // A folder, or a link to one, is listed; it is entered the first time only.
+                    if (meta_entrada->e_pasta && subpastas && primeira_vez(*meta_entrada)) {
+                        pilha.push_back(caminho);
                     }
                     itens.push_back(item_de_metadados(std::move(caminho), std::string(nome),
                                                       *pasta_das_entradas, *meta_entrada));

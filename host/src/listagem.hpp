@@ -25,6 +25,17 @@ std::optional<ItemFicheiro> item_de_caminho(const std::string& caminho);
 // up to `limite_da_listagem` items. Never fails.
 EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas);
 
+// The bounds of one walk: the items it lists, and the entries it meets inside folders, whether
+// they can be read or not (a folder of a million links to nowhere lists nothing, yet takes as
+// long as a million files). The second is the first's five times over: a folder of real files
+// reaches the item bound long before it.
+struct LimitesListagem {
+    std::size_t itens = limite_da_listagem;
+    std::size_t entradas = 5 * limite_da_listagem;
+};
+EntradaFicheiros listar(const std::vector<std::string>& caminhos, bool subpastas,
+                        const LimitesListagem& limites);
+
 // The largest file ler_ficheiro reads: the page turns it into a grid in memory, so a file far
 // beyond anything a grid can show is refused before it is read. 64 MiB holds a 100 000 × 10
 // workbook or CSV with room to spare, and matches the largest command the channel accepts.

@@ -347,10 +347,11 @@ TEST(LerFicheiro, PathsThatAreNotPathsAreNotOpenedNorEchoedWhole) {
                     .starts_with("/" + std::string(158, 'a') + "…"));
 }
 
-// A link that leads back into the folder it sits in is listed but not walked: the listing ends
-// with each real entry once, instead of repeating the folder inside itself until the path is
-// too long to resolve.
-TEST(Listar, ALinkBackIntoItselfIsNotWalked) {
+// Each real folder is walked once, however many ways lead to it: a link back into the folder
+// it sits in, or a second way into a folder, is listed but not entered again. The listing ends
+// with each real entry once, instead of repeating a folder inside itself until the path is too
+// long to resolve, or once per link.
+TEST(Listar, EachRealFolderIsWalkedOnce) {
     PastaTemporaria t;
     const auto raiz = t.pasta("raiz");
     t.ficheiro("raiz/a.txt", "a");
@@ -358,16 +359,43 @@ TEST(Listar, ALinkBackIntoItselfIsNotWalked) {
     t.ficheiro("raiz/sub/b.txt", "b");
     t.ligacao("..", "raiz/sub/volta");   // back to raiz
     t.ligacao("../raiz", "raiz/mesma");  // raiz itself
-    t.ligacao("sub", "raiz/atalho");     // a second way into sub: walked again, as the folder is
+    t.ligacao("sub", "raiz/atalho");     // a second way into sub
 
+    const auto r = listar({raiz, raiz + "/sub"}, true);
+    EXPECT_FALSE(r.cortado);
+    EXPECT_EQ(r.pastas, (std::vector<std::string>{raiz, raiz + "/sub"}));
+    std::vector<std::string> nomes;
+    for (const auto& n : caminhos_de(r)) nomes.push_back(n.substr(raiz.size()));
+    std::sort(nomes.begin(), nomes.end());
+    // sub's content once, under whichever of its two names the walk met first.
+    const bool pelo_atalho = std::ranges::count(nomes, "/atalho/b.txt") == 1;
+    const std::string via = pelo_atalho ? "/atalho" : "/sub";
+    std::vector<std::string> esperados{"/a.txt",       "/atalho", via + "/b.txt",
+                                       via + "/volta", "/mesma",  "/sub"};
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(nomes, esperados);
+}
+
+// Many links to one folder full of links to nowhere: the folder is walked once, and entries
+// that cannot be read count toward the walk's bound, so that it ends.
+TEST(Listar, UnreadableEntriesCountTowardTheBound) {
+    PastaTemporaria t;
+    const auto raiz = t.pasta("raiz");
+    t.pasta("alvo");
+    for (int i = 0; i < 40; ++i) {
+        t.ligacao(t.caminho("nada"), "alvo/partida" + std::to_string(i));
+        t.ligacao(t.caminho("alvo"), "raiz/ligacao" + std::to_string(i));
+    }
     const auto r = listar({raiz}, true);
     EXPECT_FALSE(r.cortado);
-    auto nomes = caminhos_de(r);
-    for (auto& n : nomes) n = n.substr(raiz.size());
-    std::sort(nomes.begin(), nomes.end());
-    EXPECT_EQ(nomes,
-              (std::vector<std::string>{"/a.txt", "/atalho", "/atalho/b.txt", "/atalho/volta",
-                                        "/mesma", "/sub", "/sub/b.txt", "/sub/volta"}));
+    EXPECT_EQ(r.itens.size(), 40U);  // the links; none of the dangling ones
+
+    // Bounded at 60 entries met: 40 links and 20 dangling ones, and the walk stops there.
+    const auto cortado = listar({raiz}, true, LimitesListagem{.itens = 1000, .entradas = 60});
+    EXPECT_TRUE(cortado.cortado);
+    EXPECT_EQ(cortado.itens.size(), 40U);
+    const auto ate_ao_fim = listar({raiz}, true, LimitesListagem{.itens = 1000, .entradas = 80});
+    EXPECT_FALSE(ate_ao_fim.cortado);
 }
 
 }  // namespace
