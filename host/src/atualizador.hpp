@@ -29,8 +29,13 @@ struct DefinicoesAtualizacao {
     std::string plataforma;    // this platform's key in the document (plataforma_linux, ...)
     LimitesTransferencia limites_documento{
         .bytes = limite_documento, .segundos_total = 30, .segundos_parado = 15};
-    LimitesTransferencia limites_descarga{
-        .bytes = std::uint64_t{512} << 20U, .segundos_total = 1800, .segundos_parado = 30};
+    // A release is a few megabytes: at the minimum rate (32 KiB a second on average, once a
+    // minute has gone by) 10 MB take five minutes; a server that drips fails after that minute.
+    LimitesTransferencia limites_descarga{.bytes = std::uint64_t{512} << 20U,
+                                          .segundos_total = 1800,
+                                          .segundos_parado = 30,
+                                          .segundos_ate_ritmo = 60,
+                                          .ritmo_minimo = 32 * 1024};
 };
 
 // The build's settings (address, key, version) for this platform.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,31 @@ struct LimitesTransferencia {
     std::uint64_t bytes = 0;            // most bytes accepted from the body
     std::uint32_t segundos_total = 0;   // the whole transfer, redirects included
     std::uint32_t segundos_parado = 0;  // longest time without a byte arriving
+    // Once the transfer has gone on for `segundos_ate_ritmo`, its average since the start must be
+    // at least `ritmo_minimo` bytes a second: a server that drips bytes, or is throttled to a
+    // crawl, fails in minutes rather than at the whole transfer's limit. 0: no such rule.
+    std::uint32_t segundos_ate_ritmo = 0;
+    std::uint32_t ritmo_minimo = 0;
 };
+
+// Why a transfer that has run for `decorridos` and received `recebidos` bytes breaks the rule of
+// the minimum average rate; nothing while it keeps to it.
+inline std::optional<std::string> ritmo_insuficiente(const LimitesTransferencia& limites,
+                                                     std::chrono::steady_clock::duration decorridos,
+                                                     std::uint64_t recebidos) {
+    if (limites.ritmo_minimo == 0 ||
+        decorridos < std::chrono::seconds(limites.segundos_ate_ritmo)) {
+        return std::nullopt;
+    }
+    const double segundos = std::chrono::duration<double>(decorridos).count();
+    if (segundos <= 0 || static_cast<double>(recebidos) / segundos >= limites.ritmo_minimo) {
+        return std::nullopt;
+    }
+    return "the transfer averaged " +
+           std::to_string(static_cast<std::uint64_t>(static_cast<double>(recebidos) / segundos)) +
+           " bytes a second over " + std::to_string(static_cast<std::uint64_t>(segundos)) +
+           " s, below the minimum of " + std::to_string(limites.ritmo_minimo);
+}
 
 // Progress of one download, reported on the worker thread as the body arrives.
 struct ObservadorDescarga {

@@ -13,6 +13,7 @@ Paths:
   /sem-tamanho/N       N bytes, no Content-Length (the end of the body is the closed connection)
   /parado/N            Content-Length N, half of it, then nothing more (the connection stays open)
   /fechado/N           Content-Length N, half of it, then the connection is closed
+  /gotejar/N           Content-Length N, then one byte every quarter of a second
   /estado/C            status C, a short body
   /redirigir?para=URL  302 to URL
   /ficheiros/F         the file F of --raiz, whole
@@ -91,12 +92,17 @@ class Pedido(http.server.BaseHTTPRequestHandler):
         else:
             self.send_header("Connection", "close")
         self.end_headers()
-        enviar = dados if cortar is None else dados[: len(dados) // 2]
+        enviar = dados if cortar is None else b"" if cortar == "gotejar" else dados[: len(dados) // 2]
         for i in range(0, len(enviar), 16384):
             self.wfile.write(enviar[i:i + 16384])
             self.wfile.flush()
         if cortar == "parado":
             time.sleep(600)
+        if cortar == "gotejar":
+            for i in range(len(dados)):
+                self.wfile.write(dados[i:i + 1])
+                self.wfile.flush()
+                time.sleep(0.25)
         if cortar is not None or not com_tamanho:
             self.close_connection = True
             try:
@@ -108,8 +114,8 @@ class Pedido(http.server.BaseHTTPRequestHandler):
         endereco = urllib.parse.urlsplit(self.path)
         partes = endereco.path.strip("/").split("/", 1)
         tipo, resto = partes[0], partes[1] if len(partes) > 1 else ""
-        if tipo in ("dados", "sem-tamanho", "parado", "fechado") and resto.isdigit():
-            cortar = tipo if tipo in ("parado", "fechado") else None
+        if tipo in ("dados", "sem-tamanho", "parado", "fechado", "gotejar") and resto.isdigit():
+            cortar = tipo if tipo in ("parado", "fechado", "gotejar") else None
             self.corpo(padrao(int(resto)), com_tamanho=tipo != "sem-tamanho", cortar=cortar)
         elif tipo == "estado" and resto.isdigit():
             texto = b"status"

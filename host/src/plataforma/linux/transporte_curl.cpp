@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -84,6 +86,23 @@ std::optional<std::string> ler_ficheiro(const fs::path& caminho) {
     return std::move(conteudo).str();
 }
 
+// The rule of the minimum average rate, checked by libcurl's progress callback, which is called
+// about once a second even while nothing arrives.
+struct Ritmo {
+    const LimitesTransferencia* limites = nullptr;
+    std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+    std::optional<std::string> erro;
+};
+
+int ao_progresso(void* dados, curl_off_t /*total*/, curl_off_t recebidos, curl_off_t /*enviar*/,
+                 curl_off_t /*enviados*/) {
+    auto* ritmo = static_cast<Ritmo*>(dados);
+    ritmo->erro =
+        ritmo_insuficiente(*ritmo->limites, std::chrono::steady_clock::now() - ritmo->inicio,
+                           static_cast<std::uint64_t>(std::max<curl_off_t>(recebidos, 0)));
+    return ritmo->erro ? 1 : 0;
+}
+
 struct LibertarCurl {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -130,6 +149,12 @@ std::optional<std::string> transferir(const std::string& endereco,
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limites.segundos_parado));
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limites.segundos_parado));
     }
+    Ritmo ritmo{&limites};
+    if (limites.ritmo_minimo != 0) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ao_progresso);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ritmo);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (ca_extra) {
         // The system's store and the extra authority, side by side in one bundle.
         char* sistema = nullptr;
@@ -146,6 +171,7 @@ std::optional<std::string> transferir(const std::string& endereco,
 
     const CURLcode resultado = curl_easy_perform(c);
     if (receptor.erro) return receptor.erro;
+    if (ritmo.erro) return ritmo.erro;
     if (resultado == CURLE_FILESIZE_EXCEEDED) {
         return "the body exceeds the limit of " + std::to_string(limites.bytes) + " bytes";
     }

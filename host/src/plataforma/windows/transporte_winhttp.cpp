@@ -317,6 +317,9 @@ class Transferencia {
             }
             if (auto feito = receber_(bloco.data(), lidos); !feito) return feito;
             if (passou_prazo()) return falha_prazo();
+            if (auto lento = ritmo_insuficiente(limites_, Relogio::now() - inicio_, recebidos)) {
+                return Falha{*lento};
+            }
         }
         if (total && recebidos != *total) {
             return Falha{"the connection ended after " + std::to_string(recebidos) + " of " +
