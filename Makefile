@@ -22,7 +22,7 @@ PAGE_SOURCES := $(wildcard $(shell git ls-files -co --exclude-standard -- page 2
 HOST_CONFIGURED := $(BUILD)/host/cmake_install.cmake
 
 .PHONY: all preparar page page-missing host program windows build run test bench fuzz lint format \
-  install deb release clean
+  instalavel install deb release clean
 
 all: build
 
@@ -79,8 +79,17 @@ format: preparar
 	@git ls-files -co --exclude-standard 'host/*.cpp' 'host/*.hpp' | xargs clang-format -i
 	@cd page && npx prettier --write . >/dev/null
 
-install: program
-	@cmake --install $(BUILD)/host --prefix $(PREFIX)
+# What `make install` installs is the program alone, built in a tree of its own without the
+# desktop tests' hooks (RAVOQT_GANCHOS_TESTE): an installed program carries no test hook (`make deb`
+# builds its package the same way). `make instalavel` builds that tree, $(INSTALL_BUILD).
+INSTALL_BUILD := $(BUILD)/instalar
+instalavel: page | preparar
+	@cmake -S host -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRAVOQT_GANCHOS_TESTE=OFF >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target ravoqt
+
+install: instalavel
+	@cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 # The Debian package build/ravoqt_<version>_amd64.deb (ferramentas/deb.sh).
 deb: page

@@ -180,6 +180,15 @@ if(NOT RAVOQT_SANITIZADORES AND NOT RAVOQT_FUZZ)
     LABELS pacote)
 endif()
 
+# The programs as shipped (Release, RelWithDebInfo) are hardened.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$" AND NOT RAVOQT_SANITIZADORES
+   AND NOT RAVOQT_FUZZ)
+  add_test(NAME linux_endurecimento
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux/endurecimento.py
+                   $<TARGET_FILE:ravoqt> $<TARGET_FILE:ravoqt_janela>)
+  set_tests_properties(linux_endurecimento PROPERTIES LABELS linux)
+endif()
+
 # The sanitizer build's desktop tests fail on any report, even from a process whose exit status
 # no one checks (host/tests/linux/sanitizadores.sh): shown with a program that goes wrong on purpose.
 if(RAVOQT_SANITIZADORES)

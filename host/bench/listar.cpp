@@ -53,7 +53,9 @@ int main() {
     if (std::system(comando.c_str()) != 0) std::puts("find failed");
     ravoqt::EntradaFicheiros entrada = ravoqt::listar({pasta.string()}, false);
 
-    const double ms_find = mediana_ms(vezes, [&] { (void)std::system(comando.c_str()); });
+    const double ms_find = mediana_ms(vezes, [&] {
+        if (std::system(comando.c_str()) != 0) std::puts("find failed");
+    });
     const double ms_listar =
         mediana_ms(vezes, [&] { entrada = ravoqt::listar({pasta.string()}, false); });
     std::size_t tamanho_json = 0;

@@ -21,6 +21,9 @@ def verificar(condicao, texto):
 verificar(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
           "not a windows-subsystem program")
 verificar(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "not x64")
+# Address-space randomisation (64-bit) and a data segment that cannot run.
+for marca in ("DYNAMIC_BASE", "NX_COMPAT", "HIGH_ENTROPY_VA"):
+    verificar(getattr(pe.OPTIONAL_HEADER, "IMAGE_DLLCHARACTERISTICS_" + marca), f"no {marca}")
 
 # Version resource: the strings and the numeric fields.
 textos = {}
