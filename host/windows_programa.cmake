@@ -134,14 +134,15 @@ if(TARGET testes_windows)
 endif()
 add_executable(dialogo_teste ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/dialogo/main.cpp)
 target_link_options(dialogo_teste PRIVATE -municode)
-foreach(caso versao linha_de_comando sem_runtime instalar_remover segunda instalador atualizar)
+foreach(caso versao linha_de_comando sem_runtime instalar_remover segunda mutex_ocupado instalador
+        atualizar)
   add_test(NAME windows/programa_${caso}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/programa.sh ${caso})
   set_tests_properties(windows/programa_${caso} PROPERTIES
     LABELS windows
     TIMEOUT 240
     RUN_SERIAL TRUE
-    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR};RAVOQT_AJUDANTE_ATUALIZACAO=$<TARGET_FILE:ajudante_atualizacao>;RAVOQT_PASTA_HTTPS=${RAVOQT_HTTPS}")
+    ENVIRONMENT "RAVOQT_VERSAO=${PROJECT_VERSION};RAVOQT_EXE=$<TARGET_FILE:ravoqt>;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>;RAVOQT_INSTALADOR=${RAVOQT_INSTALADOR};RAVOQT_AJUDANTE_ATUALIZACAO=$<TARGET_FILE:ajudante_atualizacao>;RAVOQT_AJUDANTE=$<TARGET_FILE:ajudante_windows>;RAVOQT_PASTA_HTTPS=${RAVOQT_HTTPS}")
 endforeach()
 # The update from end to end fetches its release from the local HTTPS server.
 set_tests_properties(windows/programa_atualizar PROPERTIES FIXTURES_REQUIRED https)

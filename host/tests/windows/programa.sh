@@ -95,6 +95,36 @@ case "$caso" in
     true
     ;;
 
+  mutex_ocupado)
+    # Another program holds the single-instance mutex and no instance answers: the start gives up
+    # and says why, in the log and in a message box (a program started from a menu has no console).
+    mkdir -p "$(dirname "$log")" && rm -f "$log"
+    pronto=$(mktemp -u /tmp/ravoqt-mutex-XXXXXX)
+    wine "$RAVOQT_AJUDANTE" mutex "$(winepath -w "$pronto" 2>/dev/null | tr -d '\r')" 90 \
+      >/dev/null 2>&1 &
+    dono=$!
+    for ((i = 0; i < 300; i++)); do
+      [ -e "$pronto" ] && break
+      sleep 0.1
+    done
+    [ -e "$pronto" ] || falhar "the helper did not take the mutex"
+    wine "$RAVOQT_EXE" >/dev/null 2>&1 &
+    pid=$!
+    texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 60 | tr -d '\r') || {
+      kill "$pid" "$dono" 2>/dev/null
+      falhar "no message box appeared"
+    }
+    grep -qE "não arrancou|did not start" <<<"$texto" ||
+      falhar "the message does not say it did not start: $texto"
+    wine "$RAVOQT_DIALOGO" fechar ravoQT >/dev/null
+    esperar_fim 30 "$pid"
+    codigo=$?
+    kill "$dono" 2>/dev/null
+    rm -f "$pronto"
+    [ "$codigo" -ne 0 ] && [ "$codigo" -ne 124 ] || falhar "exit status $codigo (expected non-zero)"
+    grep -qE '^[0-9]+ ravoQT não arrancou: ' "$log" || falhar "no log line: $(cat "$log" 2>/dev/null)"
+    ;;
+
   segunda)
     # A first start that cannot run (no runtime) gives the instance up before its message: later
     # starts made while the user reads it do their own work instead of handing it to a program

@@ -7,6 +7,8 @@
 //   clipboard MODE READY END      puts MODE's content on the clipboard (ficheiros, html, texto) or
 //                                 holds it open (segurar), sets the event READY and waits for END
 //   atalho READY END              holds Win+Z as a hotkey until END
+//   mutex READY SECONDS           holds ravoQT's single-instance mutex (as another program that
+//                                 took its name would) for SECONDS, once it has created READY
 //   instancia NAME OUT DELAY ARG… becomes (or hands over to) the single instance NAME; the
 //                                 instance writes each later start to OUT, waits DELAY ms before
 //                                 its message loop, and ends at a start that carries --sair
@@ -128,6 +130,15 @@ int clipboard(const std::wstring& modo, const std::wstring& pronto, const std::w
     return 0;
 }
 
+int mutex(const std::wstring& pronto, const std::wstring& segundos) {
+    const Pega segurado(
+        CreateMutexW(nullptr, TRUE, (L"Local\\ravoQT.Instancia." + sid_do_utilizador()).c_str()));
+    if (!segurado.valida()) return 10;
+    acrescentar(pronto, "pronto");
+    Sleep(static_cast<DWORD>(std::wcstoul(segundos.c_str(), nullptr, 10) * 1000));
+    return 0;
+}
+
 int atalho(const std::wstring& pronto, const std::wstring& fim) {
     const Pega evento_pronto(OpenEventW(EVENT_MODIFY_STATE, FALSE, pronto.c_str()));
     const Pega evento_fim(OpenEventW(SYNCHRONIZE, FALSE, fim.c_str()));
@@ -200,6 +211,7 @@ int main() {
     }
     if (modo == L"clipboard" && a.size() == 5) return clipboard(a[2], a[3], a[4]);
     if (modo == L"atalho" && a.size() == 4) return atalho(a[2], a[3]);
+    if (modo == L"mutex" && a.size() == 4) return mutex(a[2], a[3]);
     if (modo == L"instancia" && a.size() >= 5) return instancia(a);
     return 2;
 }

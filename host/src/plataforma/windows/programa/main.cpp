@@ -116,6 +116,22 @@ void avisar_elevado() {
     MessageBoxW(nullptr, texto, L"ravoQT", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
+// The single instance could not be taken nor handed the start (another program holds its mutex,
+// or the running ravoQT does not answer): a program started from a menu has no console, so the
+// user is told in a message box.
+void avisar_sem_instancia(const std::string& motivo) {
+    const std::wstring detalhe = win32::largo(motivo);
+    const std::wstring texto =
+        !em_ingles()
+            ? L"O ravoQT não arrancou: " + detalhe +
+                  L".\n\nSe o ravoQT já está aberto, saia dele (\"Sair\" no ícone da área de "
+                  L"notificação) e volte a abri-lo; se não, reinicie a sessão."
+            : L"ravoQT did not start (" + detalhe +
+                  L").\n\nIf ravoQT is already open, quit it (\"Sair\" in its notification-area "
+                  L"icon's menu) and start it again; otherwise sign out and back in.";
+    MessageBoxW(nullptr, texto.c_str(), L"ravoQT", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 void tornar_ciente_de_dpi() {
     // Per monitor, v2, by API call: the manifest asks for nothing but the common controls.
     using Funcao = BOOL(WINAPI*)(HANDLE);
@@ -266,7 +282,12 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     std::ostringstream erros;
     int codigo = arrancar(passos, erros);
     if (const auto& erro = instancia->erro()) {
+        escrever_log(mensagem_fatal(*erro));
         escrever_saida(mensagem_fatal(*erro) + "\n", STD_ERROR_HANDLE);
+        // The installer's own calls stay silent: a dialog would hold the installation up.
+        if (!tem(sem_programa, chave_instalar) && !tem(sem_programa, chave_remover)) {
+            avisar_sem_instancia(*erro);
+        }
         return 1;
     }
     if (!erros.str().empty()) {
