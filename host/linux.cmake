@@ -227,8 +227,8 @@ set_tests_properties(linux_janela_ficheiros_hostis PROPERTIES
   ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos;AMBIENTE_LIMITE=220")
 # The global shortcut, the capture, the tray and the integration, end to end (Debian's python3:
 # the tests use its GTK and D-Bus bindings).
-foreach(caso texto html nada texto_invalido reserva bandeja instalar dono_mudo copia_exata
-        toques_rapidos largar_e_colar)
+foreach(caso texto html nada texto_invalido reserva bandeja instalar dono_mudo dono_incr
+        copia_exata toques_rapidos largar_e_colar)
   add_test(NAME linux_captura_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
                    /usr/bin/python3 ${RAVOQT_E2E}/captura.py ${caso})

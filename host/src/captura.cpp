@@ -103,6 +103,10 @@ Entrada entrada_do_clipboard(
     const std::optional<ConteudoClipboard>& lido,
     const std::function<std::optional<ItemFicheiro>(const std::string&)>& item_de_caminho) {
     if (!lido) return EntradaNada{std::string(motivo_clipboard_ocupado)};
+    if (lido->grande_demais || (lido->html && lido->html->size() > maximo_clipboard) ||
+        (lido->texto && lido->texto->size() > maximo_clipboard)) {
+        return EntradaNada{std::string(motivo_clipboard_grande)};
+    }
     if (!lido->ficheiros.empty()) {
         // As many copied files as a listing shows; a longer list is a listing cut there, with
         // the listing's notice.

@@ -22,6 +22,13 @@ inline constexpr std::string_view motivo_nada_selecionado =
     "Não havia nada selecionado (ou o programa não deixou copiar). Selecione e carregue outra vez "
     "— ou faça Ctrl+C e depois o atalho.";
 
+// What a capture reads from the clipboard is bounded as a file the page reads is (64 MiB): a
+// program that keeps sending would otherwise grow the app without end.
+inline constexpr std::uint64_t maximo_clipboard = std::uint64_t{64} << 20U;
+inline constexpr std::string_view motivo_clipboard_grande =
+    "O que foi copiado é grande demais para abrir (mais de 64 MB). Copie menos e carregue outra "
+    "vez.";
+
 // The keys sent to the program in front: an unassigned key first (so that releasing Win does not
 // open the Start menu), every modifier released, then Ctrl+C.
 inline constexpr std::array<EventoTecla, 11> teclas_copiar{{

@@ -22,6 +22,9 @@ struct ConteudoClipboard {
     std::optional<std::string> texto;
     // True when the file list held more paths than a listing shows, and only those were read.
     bool ficheiros_cortados = false;
+    // True when the owner offered more than a capture reads (maximo_clipboard): the reading was
+    // given up, and the other fields are empty.
+    bool grande_demais = false;
 };
 
 // Clipboard reading for the capture, plus the two facts it compares around the copy.

@@ -3,10 +3,10 @@
 Run inside the desktop harness (ambiente.sh: Xvfb, openbox, a D-Bus session) with the app named by
 RAVOQT_EXECUTAVEL:  captura.py CASO
 
-Cases: texto, html, nada, texto_invalido, reserva, bandeja, instalar, dono_mudo, copia_exata,
-toques_rapidos, largar_e_colar. Each starts the real app with a temporary HOME and the test probe
-on, plays a user with xdotool, and reads the results from the probe, the X clipboard (xclip), the
-session bus and the files the app writes.
+Cases: texto, html, nada, texto_invalido, reserva, bandeja, instalar, dono_mudo, dono_incr,
+copia_exata, toques_rapidos, largar_e_colar. Each starts the real app with a temporary HOME and the
+test probe on, plays a user with xdotool, and reads the results from the probe, the X clipboard
+(xclip), the session bus and the files the app writes.
 """
 
 import json
@@ -30,6 +30,8 @@ PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi and python3-dbus
 RESERVA = "O Super+Z fica ativo na próxima sessão"
 NADA = "Não havia nada selecionado (ou o programa não deixou copiar)."
 OCUPADO = "O clipboard está ocupado por outro programa. Tente outra vez."
+GRANDE = ("O que foi copiado é grande demais para abrir (mais de 64 MB). Copie menos e carregue "
+          "outra vez.")
 
 
 # The 3 × 3 capture and the clipboard flavours the page's formatter makes of it (checked against
@@ -438,6 +440,36 @@ def caso_texto_invalido(c):
     assert entrada["tipo"] == "clipboard", entrada
     assert entrada["texto"] == "caf\ufffd\tpre\ufffdo\n1\t2", entrada
     c.esperar_texto("pre\ufffdo")
+
+
+def memoria_kib(pid):
+    for linha in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if linha.startswith("VmRSS:"):
+            return int(linha.split()[1])
+    return 0
+
+
+def caso_dono_incr(c):
+    # An owner whose incremental transfer never ends: the capture reads up to its bound, says so,
+    # and stops the transfer there; the app does not grow past it and keeps answering.
+    c.arrancar_app("--fundo")
+    c.programa("vazio")
+    dono = c.lancar(PYTHON, str(AQUI / "x_ajudas.py"), "dono-incr", stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE)
+    assert dono.stdout.readline().strip() == "dono"
+    c.ativar_programa()
+    antes = len(c.entradas())
+    xdotool("key", "super+z")
+    entrada = c.nova_entrada(antes, limite=20)
+    assert entrada["tipo"] == "nada" and entrada["motivo"] == GRANDE, entrada
+    assert c.pagina("return 1 + 1;") == 2
+    time.sleep(3)
+    memoria = memoria_kib(c.app.pid)  # the launcher became the window program through exec
+    dono.stdin.close()
+    enviados = int(dono.stdout.readline().strip())
+    # Up to the bound (64 MiB) and a chunk or two in flight, not what a never-ending owner sends.
+    assert enviados <= (64 << 20) + (1 << 20), enviados
+    assert memoria < 600 * 1024, f"{memoria} KiB after the capture"
 
 
 def caso_dono_mudo(c):

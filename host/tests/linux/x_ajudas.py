@@ -5,6 +5,10 @@
   dono-mudo    takes the CLIPBOARD and never answers a request for it, prints "dono", prints
                "pedido" when the first request for it arrives, and stays until its standard
                input closes.
+  dono-incr    takes the CLIPBOARD, offers UTF8_STRING and answers every request for it with an
+               incremental (INCR) transfer that never ends: a 256 KiB chunk each time the
+               requestor takes the last one. Prints "dono", then, when its standard input closes,
+               the bytes it sent in all.
 """
 
 import ctypes
@@ -98,11 +102,91 @@ def dono_mudo(ligacao):
                 print("pedido", flush=True)
 
 
+class PedidoSelecao(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("owner", ctypes.c_ulong),
+                ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class AvisoSelecao(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
+                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
+                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class EventoPropriedade(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                              ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+PROPERTY_NOTIFY = 28
+PROPERTY_DELETE = 1
+PROPERTY_CHANGE_MASK = 1 << 22
+XA_ATOM = 4
+PEDACO = 256 * 1024
+
+
+def dono_incr(ligacao):
+    raiz = x.XDefaultRootWindow(ligacao)
+    janela = x.XCreateSimpleWindow(ligacao, raiz, 0, 0, 1, 1, 0, 0, 0)
+    atomo = lambda nome: x.XInternAtom(ligacao, nome, 0)
+    clipboard, alvos, utf8, incr = (atomo(b"CLIPBOARD"), atomo(b"TARGETS"), atomo(b"UTF8_STRING"),
+                                    atomo(b"INCR"))
+    x.XSetSelectionOwner(ligacao, clipboard, janela, 0)
+    x.XSync(ligacao, 0)
+    print("dono" if x.XGetSelectionOwner(ligacao, clipboard) == janela else "falhou", flush=True)
+    pedaco = (ctypes.c_char * PEDACO)(*([b"a"] * PEDACO))
+    em_curso = {}  # requestor window -> its property, for the transfers under way
+    enviados = 0
+    fd = x.XConnectionNumber(ligacao)
+    evento = (ctypes.c_long * 24)()
+    while True:
+        prontos, _, _ = select.select([sys.stdin, fd], [], [], 1.0)
+        if sys.stdin in prontos and not sys.stdin.readline():
+            print(enviados, flush=True)
+            return
+        while x.XPending(ligacao) > 0:
+            x.XNextEvent(ligacao, evento)
+            tipo = ctypes.c_int.from_buffer(evento).value
+            if tipo == SELECTION_REQUEST:
+                p = PedidoSelecao.from_buffer(evento)
+                resposta = AvisoSelecao(type=31, send_event=1, display=ligacao,
+                                        requestor=p.requestor, selection=p.selection,
+                                        target=p.target, property=p.property, time=p.time)
+                if p.target == alvos:
+                    lista = (ctypes.c_ulong * 2)(alvos, utf8)
+                    x.XChangeProperty(ligacao, p.requestor, p.property, XA_ATOM, 32, 0, lista, 2)
+                elif p.target == utf8:
+                    x.XSelectInput(ligacao, p.requestor, PROPERTY_CHANGE_MASK)
+                    tamanho = (ctypes.c_ulong * 1)(1 << 30)
+                    x.XChangeProperty(ligacao, p.requestor, p.property, incr, 32, 0, tamanho, 1)
+                    em_curso[p.requestor] = p.property
+                else:
+                    resposta.property = 0
+                x.XSendEvent(ligacao, p.requestor, 0, 0, ctypes.byref(resposta))
+                x.XFlush(ligacao)
+            elif tipo == PROPERTY_NOTIFY:
+                e = EventoPropriedade.from_buffer(evento)
+                if e.state == PROPERTY_DELETE and em_curso.get(e.window) == e.atom:
+                    x.XChangeProperty(ligacao, e.window, e.atom, utf8, 8, 0, pedaco, PEDACO)
+                    enviados += PEDACO
+                    x.XFlush(ligacao)
+
+
 def main():
     ligacao = x.XOpenDisplay(None)
     if not ligacao:
         sys.exit("sem ecrã")
-    {"agarrar": agarrar, "dono-mudo": dono_mudo}[sys.argv[1]](ligacao)
+    {"agarrar": agarrar, "dono-mudo": dono_mudo, "dono-incr": dono_incr}[sys.argv[1]](ligacao)
     x.XCloseDisplay(ligacao)
 
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "captura.hpp"
 #include "listagem.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "unicode.hpp"
@@ -159,6 +160,8 @@ std::string html_em_utf8(std::string_view dados) {
 
 struct ClipboardX11::Leitura {
     std::uint32_t sequencia = 0;
+    // Set on the main loop when the owner sent more than a capture reads.
+    std::atomic<bool> grande_demais{false};
     std::mutex trinco;
     std::condition_variable sinal;
     bool pronta = false;
@@ -311,9 +314,82 @@ ClipboardX11::ClipboardX11(GdkDisplay* ecra)
             static_cast<std::atomic<std::uint32_t>*>(dados)->fetch_add(1);
         }),
         &sequencia_);
+    gdk_window_add_filter(nullptr, &ClipboardX11::filtrar, this);
 }
 
-ClipboardX11::~ClipboardX11() { g_signal_handler_disconnect(clipboard_, ligacao_sinal_); }
+ClipboardX11::~ClipboardX11() {
+    gdk_window_remove_filter(nullptr, &ClipboardX11::filtrar, this);
+    g_signal_handler_disconnect(clipboard_, ligacao_sinal_);
+}
+
+// GTK reads a selection whole, an incremental (INCR) one chunk after chunk for as long as the
+// owner sends, with no bound. Every X event passes here first: a transfer to our selection
+// property that has brought more than a capture reads is stopped by holding back its further
+// chunks (GTK never deletes the property, so the owner, waiting on that, sends nothing more, and
+// GTK gives the transfer up on its own after its idle time); the read waiting on it ends with the
+// limit's message at once.
+GdkFilterReturn ClipboardX11::filtrar(GdkXEvent* evento_x, GdkEvent* /*evento*/, gpointer dados) {
+    auto* eu = static_cast<ClipboardX11*>(dados);
+    auto* x = static_cast<XEvent*>(evento_x);
+    if (x->type != SelectionNotify && x->type != PropertyNotify) return GDK_FILTER_CONTINUE;
+    Display* ligacao = x->xany.display;
+    const Atom propriedade = XInternAtom(ligacao, "GDK_SELECTION", False);
+    const Window janela =
+        x->type == SelectionNotify ? x->xselection.requestor : x->xproperty.window;
+    if (x->type == SelectionNotify && x->xselection.property != propriedade) {
+        return GDK_FILTER_CONTINUE;
+    }
+    if (x->type == PropertyNotify &&
+        (x->xproperty.atom != propriedade || x->xproperty.state != PropertyNewValue)) {
+        return GDK_FILTER_CONTINUE;
+    }
+    // The size waiting in the property, without reading it.
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long quantos = 0;  // NOLINT(google-runtime-int): Xlib's type
+    unsigned long resto = 0;    // NOLINT(google-runtime-int)
+    unsigned char* valor = nullptr;
+    const bool lida = XGetWindowProperty(ligacao, janela, propriedade, 0, 0, False, AnyPropertyType,
+                                         &tipo, &formato, &quantos, &resto, &valor) == Success;
+    if (valor != nullptr) XFree(valor);
+    if (!lida) return GDK_FILTER_CONTINUE;
+
+    auto excedida = [eu] {
+        const std::lock_guard trava(eu->trinco_);
+        if (eu->em_curso_) {
+            eu->em_curso_->grande_demais = true;
+            eu->em_curso_->sinal.notify_all();
+        }
+    };
+    if (x->type == SelectionNotify) {
+        Transferencia& t = eu->transferencias_[janela];
+        t = Transferencia{};
+        t.incremental = tipo == XInternAtom(ligacao, "INCR", False);
+        if (!t.incremental && resto > maximo_clipboard) {
+            // Too large in one piece: GTK would read it all. It finds the property gone.
+            XDeleteProperty(ligacao, janela, propriedade);
+            excedida();
+        }
+        return GDK_FILTER_CONTINUE;
+    }
+    const auto achada = eu->transferencias_.find(janela);
+    if (achada == eu->transferencias_.end() || !achada->second.incremental) {
+        return GDK_FILTER_CONTINUE;
+    }
+    Transferencia& t = achada->second;
+    if (t.parada) return GDK_FILTER_REMOVE;
+    if (resto == 0) {  // the last, empty chunk: the transfer is whole
+        eu->transferencias_.erase(achada);
+        return GDK_FILTER_CONTINUE;
+    }
+    t.bytes += resto;
+    if (t.bytes > maximo_clipboard) {
+        t.parada = true;
+        excedida();
+        return GDK_FILTER_REMOVE;
+    }
+    return GDK_FILTER_CONTINUE;
+}
 
 std::uint32_t ClipboardX11::numero_sequencia() { return sequencia_.load(); }
 
@@ -368,8 +444,12 @@ std::optional<ConteudoClipboard> ClipboardX11::ler(std::chrono::milliseconds lim
         const auto ate = no_ciclo ? agora : std::min(prazo, agora + pausa_dono_novo);
         {
             std::unique_lock trava(leitura->trinco);
-            if (leitura->sinal.wait_until(trava, ate, [&] { return leitura->pronta; })) {
-                return leitura->conteudo;
+            if (leitura->sinal.wait_until(
+                    trava, ate, [&] { return leitura->pronta || leitura->grande_demais; })) {
+                if (!leitura->grande_demais) return leitura->conteudo;
+                ConteudoClipboard grande;
+                grande.grande_demais = true;
+                return grande;
             }
         }
         if (std::chrono::steady_clock::now() >= prazo) {

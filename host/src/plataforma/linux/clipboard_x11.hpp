@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pedido_copia.hpp"
@@ -67,8 +68,18 @@ class ClipboardX11 final : public Clipboard {
     // The outstanding read of the content at `sequencia`, or a new one started on the main loop.
     std::shared_ptr<Leitura> leitura_de(std::uint32_t sequencia);
 
+    static GdkFilterReturn filtrar(GdkXEvent* evento_x, GdkEvent* evento, gpointer dados);
+
     GtkClipboard* clipboard_;
     gulong ligacao_sinal_ = 0;
+    // Transfers to our selection windows, watched on the main loop: the bytes each has brought
+    // so far, and whether it was stopped at the bound.
+    struct Transferencia {
+        std::uint64_t bytes = 0;
+        bool incremental = false;
+        bool parada = false;
+    };
+    std::unordered_map<unsigned long, Transferencia> transferencias_;  // NOLINT(google-runtime-int)
     std::string nome_ecra_;
     std::atomic<std::uint32_t> sequencia_{0};
     std::mutex trinco_;
