@@ -248,7 +248,8 @@ LigacaoWayland::~LigacaoWayland() {
     if (fio_.joinable()) {
         parar_.store(true);
         const std::uint64_t um = 1;
-        (void)::write(acordar_, &um, sizeof um);
+        // An eventfd takes the write whole; there is nothing to do if it did not.
+        [[maybe_unused]] const ssize_t escrito = ::write(acordar_, &um, sizeof um);
         fio_.join();
     }
     if (acordar_ >= 0) ::close(acordar_);
