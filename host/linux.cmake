@@ -248,7 +248,7 @@ set_tests_properties(linux_acessibilidade_leitor PROPERTIES
   ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 
 # The capture in a Wayland session, under a real headless Sway (its own harness: see the script).
-foreach(caso texto anterior_html dono_mudo sem_instancia instalar_gnome)
+foreach(caso texto anterior_html dono_mudo sem_protocolos sem_instancia instalar_gnome)
   add_test(NAME linux_wayland_sway_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} /usr/bin/python3 ${RAVOQT_E2E}/wayland_sway.py ${caso})
   set_tests_properties(linux_wayland_sway_${caso} PROPERTIES

@@ -2,7 +2,7 @@
 
   wayland_sway.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
 
-Cases: texto, anterior_html, dono_mudo, sem_instancia, instalar_gnome.
+Cases: texto, anterior_html, dono_mudo, sem_protocolos, sem_instancia, instalar_gnome.
 Each case starts its own Sway (WLR_BACKENDS=headless, software rendering, no XWayland) with a
 configuration that binds Super+Z to `ravoqt --capturar`, as a user would, and a private D-Bus
 session; then the real app (native Wayland) and a GTK program under Wayland. The key is pressed
@@ -15,6 +15,7 @@ nobody (setpriv), with everything it makes owned by that user.
 
 import ast
 import os
+import select
 import shlex
 import shutil
 import signal
@@ -61,6 +62,9 @@ class CenarioSway(Cenario):
             return nomes[0] if nomes else None
 
         self.ambiente["WAYLAND_DISPLAY"] = esperar(tomada, 20, "a tomada do Sway")
+        # The user's keyboard: a headless Sway has none, and without a keyboard on the seat no
+        # window gets the keyboard focus. A virtual one that stays (wtype, waiting) plays it.
+        self.lancar("wtype", "-s", "3600000", "")
 
     def programa_wayland(self, modo, conteudo="", stdin=subprocess.DEVNULL):
         """The GTK test program under Wayland, in front with the focus."""
@@ -70,9 +74,13 @@ class CenarioSway(Cenario):
                                    stdin=stdin, stdout=subprocess.PIPE)
         finally:
             del self.ambiente["GDK_BACKEND"]
-        linha = processo.stdout.readline().strip()
-        if linha != "pronto":
-            raise Falhou(f"o programa de teste não ficou com o foco ({linha!r})")
+        def com_foco():
+            if processo.poll() is not None:
+                raise Falhou("o programa de teste terminou")
+            prontos, _, _ = select.select([processo.stdout], [], [], 0)
+            return bool(prontos) and processo.stdout.readline().strip() == "pronto"
+
+        esperar(com_foco, 30, "o programa de teste com o foco")
         time.sleep(0.2)
         return processo
 
@@ -172,6 +180,24 @@ def caso_dono_mudo(c):
         assert c.nova_entrada(antes).get("texto") == "depois\tdo mudo"
     finally:
         mudo.send_signal(signal.SIGCONT)
+
+
+def caso_sem_protocolos(c):
+    # A compositor with neither data control nor a virtual keyboard (GNOME's, played by Sway with
+    # the app told not to use them): no keys are sent, our window takes the focus and the
+    # clipboard is read through GTK, with what an earlier copy left there.
+    copia = c.lancar("wl-copy", "--foreground", "de antes\tcopiado")
+    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 10, "a cópia no clipboard")
+    c.arrancar_app("--fundo", extra={"RAVOQT_TESTE_SEM_PROTOCOLOS": "1"})
+    avisos = [l for l in c.log() if l.startswith("wayland: ")]
+    assert len(avisos) == 2 and "teclado virtual" in avisos[0] and "foco" in avisos[1], avisos
+    c.programa_wayland("vazio")
+    antes = len(c.entradas())
+    c.premir_atalho()
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard" and entrada["texto"] == "de antes\tcopiado", entrada
+    c.esperar_texto("copiado")
+    assert copia.poll() is None
 
 
 def caso_sem_instancia(c):

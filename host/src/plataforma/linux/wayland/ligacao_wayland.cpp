@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "plataforma/linux/clipboard_x11.hpp"
+#include "ravoqt_ganchos.hpp"
 #include "unicode.hpp"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -98,11 +99,24 @@ std::uint32_t agora_ms() {
 
 }  // namespace
 
+// A test build (RAVOQT_GANCHOS_TESTE) lets a test play a compositor without data control and
+// virtual keyboard, as GNOME's is, with RAVOQT_TESTE_SEM_PROTOCOLOS=1 (off unless set).
+bool sem_protocolos_de_teste() {
+#if RAVOQT_GANCHOS_TESTE
+    const char* valor =
+        std::getenv("RAVOQT_TESTE_SEM_PROTOCOLOS");  // NOLINT(concurrency-mt-unsafe)
+    return valor != nullptr && std::string_view(valor) == "1";
+#else
+    return false;  // compiled out of a build without the test hooks
+#endif
+}
+
 struct LigacaoWayland::Ouvintes {
     static void global(void* dados, wl_registry* registo, std::uint32_t nome, const char* interface,
                        std::uint32_t versao) {
         auto* l = static_cast<LigacaoWayland*>(dados);
         const std::string_view i = interface;
+        if (sem_protocolos_de_teste() && i != wl_seat_interface.name) return;
         if (i == wl_seat_interface.name && l->assento_ == nullptr) {
             l->assento_ = static_cast<wl_seat*>(
                 wl_registry_bind(registo, nome, &wl_seat_interface, std::min(versao, 1U)));
