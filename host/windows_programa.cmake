@@ -14,7 +14,9 @@ execute_process(
   OUTPUT_VARIABLE RAVOQT_WEBVIEW2 OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE resultado)
 if(NOT resultado EQUAL 0)
-  message(FATAL_ERROR "The WebView2 SDK (NuGet package Microsoft.Web.WebView2) could not be restored")
+  message(FATAL_ERROR "The WebView2 SDK (NuGet package Microsoft.Web.WebView2) could not be restored: "
+                      "it needs the dotnet client (Microsoft's .NET SDK, not a Debian package) and "
+                      "access to nuget.org")
 endif()
 # WebView2.h includes "EventToken.h"; mingw-w64 ships that header in lower case.
 file(WRITE ${CMAKE_BINARY_DIR}/compat/EventToken.h "#include <eventtoken.h>\n")

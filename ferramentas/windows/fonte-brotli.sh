@@ -4,8 +4,9 @@
 #
 #   fonte-brotli.sh <cache folder>      -> <cache folder>/brotli (the unpacked source tree)
 #
-# `apt-get source` needs a deb-src entry for the suite the machine uses; one is added when
-# missing (same mirrors and suites as the binary entries).
+# `apt-get source` needs a deb-src entry for the suite the machine uses; when there is none, one
+# is added (same mirrors and suites as the binary entries, in
+# /etc/apt/sources.list.d/ravoqt-fontes.*) and `apt-get update` runs, both said on the terminal.
 set -euo pipefail
 cache=${1:?usage: fonte-brotli.sh <cache folder>}
 destino="$cache/brotli"
@@ -18,7 +19,8 @@ tem_deb_src() {
   grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
 }
 if ! tem_deb_src; then
-  echo "fonte-brotli: adding a deb-src entry for Debian's source packages"
+  echo "fonte-brotli: adding a deb-src entry for Debian's source packages (ravoqt-fontes in" \
+    "/etc/apt/sources.list.d/) and running apt-get update"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
       $sudo tee /etc/apt/sources.list.d/ravoqt-fontes.sources >/dev/null

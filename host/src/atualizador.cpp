@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "assinatura_minisign.hpp"
@@ -218,42 +217,34 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
 }
 
 void registar_atualizador(Operacoes& operacoes, Shell& shell, Transporte& transporte,
-                          Instalador& instalador, DefinicoesAtualizacao definicoes,
-                          RegistarLog log) {
+                          Instalador& instalador, DefinicoesAtualizacao definicoes, RegistarLog log,
+                          const LancarFio& lancar_fio) {
     auto nucleo = std::make_shared<Atualizador>(transporte, instalador, std::move(definicoes),
                                                 std::move(log));
     Shell* s = &shell;
-    operacoes.registar_operacao(
-        std::string(operacao_verificar),
-        [nucleo, s](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
-            std::thread([nucleo, s, responder = std::move(responder)]() mutable {
-                auto r = nucleo->verificar();
-                Resposta resposta = r ? Resposta{RespostaJson{oferta_json(r.valor())}}
-                                      : Resposta{Rejeicao{r.falha().texto}};
-                s->no_ciclo(
-                    [responder = std::move(responder), resposta = std::move(resposta)]() mutable {
-                        responder(std::move(resposta));
-                    });
-            }).detach();
-        });
+    operacoes.registar_operacao(std::string(operacao_verificar),
+                                [nucleo, lancar_fio](const std::string& /*argumentos*/,
+                                                     std::function<void(Resposta)> responder) {
+                                    lancar_fio([nucleo, responder = std::move(responder)] {
+                                        auto r = nucleo->verificar();
+                                        responder(r ? Resposta{RespostaJson{oferta_json(r.valor())}}
+                                                    : Resposta{Rejeicao{r.falha().texto}});
+                                    });
+                                });
     operacoes.registar_operacao(
         std::string(operacao_descarregar_e_instalar),
-        [nucleo, s](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
-            std::thread([nucleo, s, responder = std::move(responder)]() mutable {
-                // Events go through the loop too, so that they reach the page in order and
-                // before the answer.
+        [nucleo, s, lancar_fio](const std::string& /*argumentos*/,
+                                std::function<void(Resposta)> responder) {
+            lancar_fio([nucleo, s, responder = std::move(responder)] {
+                // Events go through the loop, so that they reach the page in order and before
+                // the answer, which follows them there.
                 auto r = nucleo->descarregar_e_instalar([s](std::string payload) {
                     s->no_ciclo([s, payload = std::move(payload)]() mutable {
                         s->emitir(evento_atualizacao, std::move(payload));
                     });
                 });
-                Resposta resposta =
-                    r ? Resposta{RespostaJson{"null"}} : Resposta{Rejeicao{r.falha().texto}};
-                s->no_ciclo(
-                    [responder = std::move(responder), resposta = std::move(resposta)]() mutable {
-                        responder(std::move(resposta));
-                    });
-            }).detach();
+                responder(r ? Resposta{RespostaJson{"null"}} : Resposta{Rejeicao{r.falha().texto}});
+            });
         });
 }
 

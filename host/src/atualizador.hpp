@@ -13,6 +13,7 @@
 #include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
 #include "plataforma/atualizacao.hpp"
+#include "plataforma/relogio.hpp"
 #include "plataforma/resultado.hpp"
 
 // The updater: checks the update document, downloads the offered release, verifies its
@@ -106,12 +107,13 @@ class Atualizador {
 };
 
 // Registers "shell/atualizador/verificar" and "shell/atualizador/descarregar_e_instalar" among
-// the page's operations. Both run on a worker thread of their own; their events
-// ("ravoqt:atualizacao") and answers go back through Shell::no_ciclo. The transport and installer
-// must outlive the shell.
+// the page's operations. Both run on a worker started with `lancar_fio`; their events
+// ("ravoqt:atualizacao") go through Shell::no_ciclo, and their answers, given on the worker,
+// reach the page after them (the web server hands every answer to the loop). The transport and
+// installer must outlive the shell.
 void registar_atualizador(Operacoes& operacoes, Shell& shell, Transporte& transporte,
-                          Instalador& instalador, DefinicoesAtualizacao definicoes,
-                          RegistarLog log);
+                          Instalador& instalador, DefinicoesAtualizacao definicoes, RegistarLog log,
+                          const LancarFio& lancar_fio);
 
 // The event's name and the operations' names.
 inline constexpr std::string_view evento_atualizacao = "ravoqt:atualizacao";

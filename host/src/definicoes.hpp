@@ -67,7 +67,6 @@ bool pagina_pode_invocar(std::string_view nome);
 std::string_view anfitriao_atualizacoes();
 std::string endereco_atualizacoes();    // "https://" host "/ravoqt/latest.json"
 std::string_view chave_atualizacoes();  // Base64 of the minisign public-key file
-inline constexpr std::string_view modo_instalacao_windows = "passive";
 
 // A minisign public key, taken out of its Base64 text.
 struct ChavePublica {

@@ -74,8 +74,9 @@ class AtualizadorTest : public teste::ComChavesMinisign {
 TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {
     servir("0.3.0", arquivo, chaves().assinar(arquivo, comentario("0.3.0", nome_linux)));
     duplos::ShellOperacoesMemoria shell;
-    registar_atualizador(shell, shell, transporte, instalador, definicoes(),
-                         [this](std::string_view l) { log.emplace_back(l); });
+    registar_atualizador(
+        shell, shell, transporte, instalador, definicoes(),
+        [this](std::string_view l) { log.emplace_back(l); }, lancar_fio_solto());
 
     EXPECT_THAT(
         shell.invocar("shell/atualizador/verificar"),
@@ -227,8 +228,9 @@ TEST_F(AtualizadorTest, ABrokenDownloadEndsWithoutFinishedAndTheRejectionComesLa
     servir("0.3.0", arquivo, chaves().assinar(arquivo, comentario("0.3.0", nome_linux)));
     transporte.corpos[endereco_linux].falhar_depois = 150000;
     duplos::ShellOperacoesMemoria shell;
-    registar_atualizador(shell, shell, transporte, instalador, definicoes(),
-                         [](std::string_view) {});
+    registar_atualizador(
+        shell, shell, transporte, instalador, definicoes(), [](std::string_view) {},
+        lancar_fio_solto());
     shell.invocar("shell/atualizador/verificar");
     const auto eventos = shell.invocar("shell/atualizador/descarregar_e_instalar");
     ASSERT_GE(eventos.size(), 2U);

@@ -49,7 +49,6 @@ TEST(Definicoes, UpdateSourceAndKeyComeFromTheBuild) {
     EXPECT_FALSE(anfitriao_atualizacoes().empty());
     EXPECT_EQ(chave_atualizacoes().size(), 152U);
     EXPECT_TRUE(ler_chave_publica(chave_atualizacoes()).has_value());
-    EXPECT_EQ(modo_instalacao_windows, "passive");
 }
 
 TEST(Definicoes, PublicKeyIsTakenApart) {

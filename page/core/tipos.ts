@@ -13,9 +13,6 @@ export interface Grelha {
   linhas: string[][];
 }
 
-/** The grid record under the name the rest of the program speaks of it by. */
-export type grelha = Grelha;
-
 /** A rectangular cell range, zero-based, inclusive, always normalised. */
 export interface Intervalo {
   r0: number;

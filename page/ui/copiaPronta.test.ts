@@ -1,6 +1,13 @@
 // The copy made ahead: reused only for the very copy asked for, made afresh for any other.
 import { describe, expect, it } from "vitest";
-import { formatarCopia, extrairBloco, opcoesPadrao, type Grelha, type Opcoes } from "../core";
+import {
+  formatarCopia,
+  extrairBloco,
+  opcoesPadrao,
+  type Grelha,
+  type Intervalo,
+  type Opcoes,
+} from "../core";
 import { CopiaPronta } from "./copiaPronta";
 
 const grelha = (): Grelha => ({
@@ -29,12 +36,28 @@ describe("CopiaPronta", () => {
     expect(feita!.corpo).toBeInstanceOf(Uint8Array);
   });
 
-  it.each([
+  // One other value for every option field: a field left out of the cache's key shows here.
+  const outroValor: { [K in keyof Opcoes]: Opcoes[K] } = {
+    caixa: "maiusculas",
+    forma: "transposta",
+    separador: "tab",
+    titulos: false,
+  };
+
+  it("has another value for every option field", () => {
+    expect(Object.keys(outroValor).sort()).toEqual(Object.keys(opcoesPadrao).sort());
+  });
+
+  it.each<[string, Grelha, Intervalo[], Opcoes]>([
     ["another grid with the same cells", grelha(), tudo, tabela],
     ["other ranges", g, [{ r0: 0, r1: 0, c0: 0, c1: 1 }], tabela],
     ["more ranges", g, [...tudo, { r0: 1, r1: 1, c0: 0, c1: 0 }], tabela],
-    ["other options", g, tudo, { ...tabela, forma: "transposta" } as Opcoes],
-    ["another case", g, tudo, { ...tabela, caixa: "maiusculas" } as Opcoes],
+    ...Object.entries(outroValor).map(([campo, valor]): [string, Grelha, Intervalo[], Opcoes] => [
+      `another ${campo}`,
+      g,
+      tudo,
+      { ...tabela, [campo]: valor },
+    ]),
   ])("makes the copy afresh for %s", (_, outra, lista, opcoes) => {
     const c = new CopiaPronta(false);
     c.preparar(g, tudo, tabela);

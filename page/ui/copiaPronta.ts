@@ -21,13 +21,14 @@ interface Pronta extends CopiaFeita {
   opcoes: Opcoes;
 }
 
+// Every field takes part, those added later included: a copy kept under other options would be
+// handed out as the wrong text.
 function mesmasOpcoes(a: Opcoes, b: Opcoes): boolean {
-  return (
-    a.caixa === b.caixa &&
-    a.forma === b.forma &&
-    a.separador === b.separador &&
-    a.titulos === b.titulos
-  );
+  const chaves = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const chave of chaves) {
+    if (a[chave as keyof Opcoes] !== b[chave as keyof Opcoes]) return false;
+  }
+  return true;
 }
 
 function mesmaLista(a: readonly Intervalo[], b: readonly Intervalo[]): boolean {

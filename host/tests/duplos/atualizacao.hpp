@@ -129,19 +129,22 @@ class ShellOperacoesMemoria final : public Shell, public Operacoes {
     bool tem(const std::string& nome) const { return operacoes_.contains(nome); }
 
     // Calls the operation and turns the loop until it has answered; yields the answer and the
-    // events emitted meanwhile, in loop order (the answer last, as "resposta …").
+    // events emitted meanwhile, in loop order (the answer last, as "resposta …"). The answer,
+    // given from any thread, is handed to the loop, as the web server does.
     std::vector<std::string> invocar(const std::string& nome, std::string argumentos = "{}") {
         bool respondeu = false;
         operacoes_.at(nome)(std::move(argumentos), [&](Resposta r) {
-            std::lock_guard trinco(mutex_);
-            respondeu = true;
-            if (auto* j = std::get_if<RespostaJson>(&r)) {
-                eventos_.push_back("resposta " + j->texto);
-            } else if (auto* f = std::get_if<Rejeicao>(&r)) {
-                eventos_.push_back("rejeicao " + f->texto);
-            } else {
-                eventos_.push_back("outra");
-            }
+            no_ciclo([&, r = std::move(r)] {
+                std::lock_guard trinco(mutex_);
+                respondeu = true;
+                if (const auto* j = std::get_if<RespostaJson>(&r)) {
+                    eventos_.push_back("resposta " + j->texto);
+                } else if (const auto* f = std::get_if<Rejeicao>(&r)) {
+                    eventos_.push_back("rejeicao " + f->texto);
+                } else {
+                    eventos_.push_back("outra");
+                }
+            });
         });
         std::unique_lock trinco(mutex_);
         while (!respondeu) {

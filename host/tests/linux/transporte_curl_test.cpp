@@ -162,6 +162,11 @@ TEST_F(TransporteCurlTeste, DocumentFetchedWholeWithinItsLimits) {
     auto documento = transporte().obter(servidor_->endereco("/dados/5000"), folgados);
     ASSERT_TRUE(documento.ok()) << documento.falha().texto;
     EXPECT_EQ(documento.valor(), padrao(5000));
+    // The scheme in any case, as the update document's addresses are read.
+    const std::string maiusculo = "HTTPS" + servidor_->endereco("/dados/10").substr(5);
+    auto pequeno = transporte().obter(maiusculo, folgados);
+    ASSERT_TRUE(pequeno.ok()) << pequeno.falha().texto;
+    EXPECT_EQ(pequeno.valor(), padrao(10));
     for (const std::string& caminho : {"/sem-tamanho/5000", "/dados/5000"}) {
         auto grande = transporte().obter(servidor_->endereco(caminho), {4999, 60, 20});
         EXPECT_FALSE(grande.ok()) << caminho;

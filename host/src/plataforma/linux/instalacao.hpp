@@ -32,8 +32,8 @@ std::optional<InstalacaoLinux> instalacao_de(const std::filesystem::path& execut
 // The launcher through the link `atual`: the same path whatever version is in use.
 std::filesystem::path lancador_estavel(const InstalacaoLinux& instalacao);
 
-// Whether `nome` can be a version folder: letters, digits, ".", "-", "+", not starting with "."
-// and not the link's name.
+// Whether `nome` can be a version folder: 1 to 64 ASCII letters, digits, ".", "-", "+" and "_",
+// not starting with "." and not the link's name.
 bool nome_de_versao(std::string_view nome);
 
 }  // namespace ravoqt

@@ -172,9 +172,10 @@ int main(int argc, char** argv) {
     passos.construir = [&]() -> std::optional<std::string> {
         if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";
         shell.emplace(estado);
-        registar_atualizador(shell->operacoes(), *shell, transporte, instalador,
-                             definicoes_atualizacao(plataforma_linux),
-                             [](std::string_view linha) { escrever_log(linha); });
+        registar_atualizador(
+            shell->operacoes(), *shell, transporte, instalador,
+            definicoes_atualizacao(plataforma_linux),
+            [](std::string_view linha) { escrever_log(linha); }, lancar_fio_solto());
         shell->operacoes().registar_operacao(
             "shell/processo/reiniciar", [&](const std::string& /*argumentos*/, auto responder) {
                 reiniciar = true;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "documento_atualizacao.hpp"
 #include "ravoqt_ganchos.hpp"
 
 namespace ravoqt {
@@ -111,8 +112,9 @@ struct LibertarCurl {
 std::optional<std::string> transferir(const std::string& endereco,
                                       const LimitesTransferencia& limites,
                                       const std::optional<fs::path>& ca_extra, Receptor& receptor) {
-    // Refused before anything leaves the machine, with a text that says why.
-    if (!endereco.starts_with("https://")) return "only https addresses are fetched: " + endereco;
+    // Refused before anything leaves the machine, with a text that says why. The same rule as
+    // the update document's addresses: the scheme in any case.
+    if (!endereco_https(endereco)) return "only https addresses are fetched: " + endereco;
     static std::once_flag iniciado;
     std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -263,9 +265,7 @@ Resultado<std::string> TransporteCurl::obter(const std::string& endereco,
 Resultado<> TransporteCurl::descarregar(const std::string& endereco, const fs::path& destino,
                                         const LimitesTransferencia& limites,
                                         const ObservadorDescarga& observador) {
-    if (!endereco.starts_with("https://")) {
-        return Falha{endereco + ": only https addresses are fetched"};
-    }
+    if (!endereco_https(endereco)) return Falha{endereco + ": only https addresses are fetched"};
     FicheiroNovo ficheiro(destino);
     if (!ficheiro.aberto()) return Falha{destino.string() + ": " + ficheiro.erro()};
     Receptor receptor;

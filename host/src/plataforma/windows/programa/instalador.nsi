@@ -48,6 +48,7 @@ ShowUninstDetails nevershow
 VIProductVersion "${VERSAO}.0"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUTO}"
 VIAddVersionKey /LANG=0 "CompanyName" "${FABRICANTE}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "© ${FABRICANTE}"
 VIAddVersionKey /LANG=0 "FileDescription" "${PRODUTO} ${VERSAO}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSAO}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSAO}"

@@ -259,9 +259,10 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
                                              });
         // Checks, downloads and the install run on workers of their own; the installer, once
         // started, has the program quit (by its window), or the page restarts it.
-        registar_atualizador(shell->operacoes(), *shell, transporte, instalador,
-                             definicoes_atualizacao(plataforma_windows),
-                             [](std::string_view linha) { escrever_log(linha); });
+        registar_atualizador(
+            shell->operacoes(), *shell, transporte, instalador,
+            definicoes_atualizacao(plataforma_windows),
+            [](std::string_view linha) { escrever_log(linha); }, lancar_fio_solto());
         shell->operacoes().registar_operacao(std::string(operacao_escrever_clipboard),
                                              [&](std::string args, auto responder) {
                                                  responder(operacao_escrever(shell->hwnd(), args));
