@@ -211,8 +211,23 @@ set(RAVOQT_E2E_PREFIXO "")
 if(RAVOQT_SANITIZADORES)
   set(RAVOQT_E2E_PREFIXO ${RAVOQT_E2E}/sanitizadores.sh)
 endif()
-foreach(caso espera segunda_pasta segunda_csv segunda_fundo segunda_remover fechar ler_ficheiro
-        politica ficheiros_hostis copia_nativa sair aquecimento exportar copia_ao_sair)
+# The cases of a desktop test script, as the script itself lists them: one per caso_<name>
+# function (its CASOS). Read again whenever the script changes.
+function(ravoqt_casos script saida)
+  file(STRINGS ${script} linhas REGEX "^def caso_[a-z0-9_]+\\(")
+  set(casos)
+  foreach(linha IN LISTS linhas)
+    string(REGEX REPLACE "^def caso_([a-z0-9_]+)\\(.*" "\\1" caso "${linha}")
+    list(APPEND casos ${caso})
+  endforeach()
+  if(NOT casos)
+    message(FATAL_ERROR "${script} lists no cases")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  set(${saida} ${casos} PARENT_SCOPE)
+endfunction()
+ravoqt_casos(${RAVOQT_E2E}/janela.py RAVOQT_CASOS_JANELA)
+foreach(caso IN LISTS RAVOQT_CASOS_JANELA)
   add_test(NAME linux_janela_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
                    python3 ${RAVOQT_E2E}/janela.py ${caso})
@@ -227,8 +242,8 @@ set_tests_properties(linux_janela_ficheiros_hostis PROPERTIES
   ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>;RAVOQT_ARTEFACTOS=${CMAKE_BINARY_DIR}/artefactos;AMBIENTE_LIMITE=220")
 # The global shortcut, the capture, the tray and the integration, end to end (Debian's python3:
 # the tests use its GTK and D-Bus bindings).
-foreach(caso texto html nada texto_invalido reserva bandeja instalar dono_mudo dono_incr
-        copia_exata toques_rapidos largar_e_colar)
+ravoqt_casos(${RAVOQT_E2E}/captura.py RAVOQT_CASOS_CAPTURA)
+foreach(caso IN LISTS RAVOQT_CASOS_CAPTURA)
   add_test(NAME linux_captura_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} ${RAVOQT_E2E}/ambiente.sh
                    /usr/bin/python3 ${RAVOQT_E2E}/captura.py ${caso})
@@ -248,7 +263,8 @@ set_tests_properties(linux_acessibilidade_leitor PROPERTIES
   ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 
 # The capture in a Wayland session, under a real headless Sway (its own harness: see the script).
-foreach(caso texto anterior_html dono_mudo sem_protocolos sem_instancia instalar_gnome)
+ravoqt_casos(${RAVOQT_E2E}/wayland_sway.py RAVOQT_CASOS_SWAY)
+foreach(caso IN LISTS RAVOQT_CASOS_SWAY)
   add_test(NAME linux_wayland_sway_${caso}
            COMMAND ${RAVOQT_E2E_PREFIXO} /usr/bin/python3 ${RAVOQT_E2E}/wayland_sway.py ${caso})
   set_tests_properties(linux_wayland_sway_${caso} PROPERTIES
