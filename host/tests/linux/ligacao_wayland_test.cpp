@@ -10,8 +10,6 @@
 namespace ravoqt {
 namespace {
 
-using std::chrono::milliseconds;
-
 TEST(TipoPreferido, FilesBeforeHtmlBeforeTextEachInItsOwnOrder) {
     const std::vector<std::string> browser{"text/html", "text/plain", "UTF8_STRING",
                                            "text/plain;charset=utf-8", "image/png"};
@@ -61,27 +59,37 @@ struct Tubo {
     std::thread escritor;
 };
 
+std::chrono::steady_clock::time_point daqui(int ms) {
+    return std::chrono::steady_clock::now() + std::chrono::microseconds(ms * 1000 + 371);
+}
+
 TEST(LerAteAoFim, WholeWithinTheCapNothingWhenTooBigOrNeverEnded) {
     {
         Tubo t("alfa\tbeta");
-        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], milliseconds(2000), 64), "alfa\tbeta");
+        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], daqui(2000), 64), "alfa\tbeta");
     }
     {
         Tubo t(std::string(200000, 'x'));  // several reads, exactly at the cap
-        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], milliseconds(2000), 200000)->size(), 200000U);
+        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], daqui(2000), 200000)->size(), 200000U);
     }
     {
         Tubo t(std::string(200001, 'x'));
-        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], milliseconds(2000), 200000), std::nullopt);
+        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], daqui(2000), 200000), std::nullopt);
     }
     {
         Tubo t("", true);
-        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], milliseconds(2000), 64), "");
+        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], daqui(2000), 64), "");
     }
     {
         // An owner that writes part and never finishes: the bound ends the wait.
+        // Given up only once the deadline has passed, to the microsecond: the capture tells a
+        // silent owner from one that wrote too much by the clock.
         Tubo t("parte", false);
-        EXPECT_EQ(ler_ate_ao_fim(t.fds[0], milliseconds(100), 64), std::nullopt);
+        for (const auto ms : {100, 7, 1}) {
+            const auto prazo = daqui(ms);
+            EXPECT_EQ(ler_ate_ao_fim(t.fds[0], prazo, 64), std::nullopt);
+            EXPECT_GE(std::chrono::steady_clock::now(), prazo);
+        }
     }
 }
 

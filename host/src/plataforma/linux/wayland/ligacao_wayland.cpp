@@ -59,20 +59,21 @@ std::optional<std::uint32_t> codigo_evdev(std::uint16_t codigo_windows) {
     return std::nullopt;
 }
 
-std::optional<std::string> ler_ate_ao_fim(int fd, std::chrono::milliseconds limite,
+std::optional<std::string> ler_ate_ao_fim(int fd, std::chrono::steady_clock::time_point prazo,
                                           std::size_t maximo) {
     using relogio = std::chrono::steady_clock;
-    const auto prazo = relogio::now() + limite;
     std::string dados;
     std::array<char, 65536> bloco{};
     for (;;) {
-        const auto resta =
-            std::chrono::duration_cast<std::chrono::milliseconds>(prazo - relogio::now()).count();
-        if (resta <= 0) return std::nullopt;
+        const auto agora = relogio::now();
+        if (agora >= prazo) return std::nullopt;
+        // Rounded up: a wait cut short of the deadline would end before it.
+        const auto resta = std::chrono::ceil<std::chrono::milliseconds>(prazo - agora).count();
         pollfd espera{fd, POLLIN, 0};
         const int pronto = ::poll(&espera, 1, static_cast<int>(resta));
         if (pronto < 0 && errno == EINTR) continue;
-        if (pronto <= 0) return std::nullopt;
+        if (pronto < 0) return std::nullopt;
+        if (pronto == 0) continue;  // the deadline is checked above
         const ssize_t lidos = ::read(fd, bloco.data(), bloco.size());
         if (lidos < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (lidos < 0) return std::nullopt;
@@ -318,10 +319,7 @@ std::optional<std::string> LigacaoWayland::ler_tipo(zwlr_data_control_offer_v1* 
         (void)wl_display_flush(ecra_);
     }
     ::close(tubo[1]);
-    const auto resta = std::max(std::chrono::milliseconds(1),
-                                std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    prazo - std::chrono::steady_clock::now()));
-    auto dados = ler_ate_ao_fim(tubo[0], resta, maximo_clipboard_wayland);
+    auto dados = ler_ate_ao_fim(tubo[0], prazo, maximo_clipboard_wayland);
     ::close(tubo[0]);
     return dados;
 }

@@ -50,9 +50,10 @@ std::optional<std::string> tipo_preferido(std::span<const std::string_view> pref
 // a capture sends: Shift, Ctrl, Alt, the two Windows keys, letters. Nothing for the rest.
 std::optional<std::uint32_t> codigo_evdev(std::uint16_t codigo_windows);
 
-// Reads everything from `fd` until its end, within `limite` and `maximo` bytes. Nothing when the
-// writer did not finish in time or wrote more.
-std::optional<std::string> ler_ate_ao_fim(int fd, std::chrono::milliseconds limite,
+// Reads everything from `fd` until its end, before `prazo` and within `maximo` bytes. Nothing when
+// the writer did not finish in time or wrote more; a wait that ran out returns only once `prazo`
+// has passed, so a caller can tell a silent writer from one that wrote too much.
+std::optional<std::string> ler_ate_ao_fim(int fd, std::chrono::steady_clock::time_point prazo,
                                           std::size_t maximo);
 
 // A connection of the program's own to the Wayland compositor, beside GTK's, with a thread that
