@@ -7,6 +7,7 @@ import { chromium } from "playwright-core";
 import { build } from "vite";
 import { argumentosChromium, caminhoChromium } from "../chromium";
 import * as nucleoNode from "../core/index";
+import { textosGrelhaPt as textos } from "../core/amostras/textosGrelha";
 import type { ItemFicheiro, TextosGrelha } from "../core/index";
 
 const ITENS = 20_000;
@@ -41,24 +42,6 @@ function listagem(): ItemFicheiro[] {
   }
   return lista;
 }
-
-const textos: TextosGrelha = {
-  coluna: (n) => `Coluna ${n}`,
-  texto: "Texto",
-  ficheiros: {
-    nome: "Nome",
-    extensao: "Extensão",
-    pasta: "Pasta",
-    caminho: "Caminho",
-    tamanho: "Tamanho",
-    bytes: "Bytes",
-    modificado: "Modificado",
-    criado: "Criado",
-    tipo: "Tipo",
-    ePasta: "Pasta",
-    eFicheiro: "Ficheiro",
-  },
-};
 
 // Self-contained, so that it also runs inside the browser page.
 function medir(nucleo: Nucleo, itens: ItemFicheiro[], t: TextosGrelha, voltas: number): Medida[] {

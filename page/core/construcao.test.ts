@@ -6,45 +6,9 @@ import {
   grelhaDeFicheiros,
   pastaComum,
   type ItemFicheiro,
-  type TextosGrelha,
 } from "./construcao";
+import { textosGrelhaEn, textosGrelhaPt } from "./amostras/textosGrelha";
 
-// The language records the page hands in, reduced to what grid building reads; the core
-// takes its words from whatever record it is given.
-const pt: TextosGrelha = {
-  coluna: (n) => `Coluna ${n}`,
-  texto: "Texto",
-  ficheiros: {
-    nome: "Nome",
-    extensao: "Extensão",
-    pasta: "Pasta",
-    caminho: "Caminho",
-    tamanho: "Tamanho",
-    bytes: "Bytes",
-    modificado: "Modificado",
-    criado: "Criado",
-    tipo: "Tipo",
-    ePasta: "Pasta",
-    eFicheiro: "Ficheiro",
-  },
-};
-const en: TextosGrelha = {
-  coluna: (n) => `Column ${n}`,
-  texto: "Text",
-  ficheiros: {
-    nome: "Name",
-    extensao: "Extension",
-    pasta: "Folder",
-    caminho: "Path",
-    tamanho: "Size",
-    bytes: "Bytes",
-    modificado: "Modified",
-    criado: "Created",
-    tipo: "Type",
-    ePasta: "Folder",
-    eFicheiro: "File",
-  },
-};
 const titulos = (g: { colunas: { titulo: string }[] }) => g.colunas.map((c) => c.titulo);
 
 describe("criarGrelha", () => {
@@ -71,7 +35,7 @@ describe("criarGrelha", () => {
       1,
     ],
   ])("%s", (_, tabela, primeira, esperados, nLinhas) => {
-    const g = criarGrelha(tabela, pt, primeira);
+    const g = criarGrelha(tabela, textosGrelhaPt, primeira);
     expect(titulos(g)).toEqual(esperados);
     expect(g.colunas.map((c) => c.chave)).toEqual(esperados.map((_, n) => String(n)));
     expect(g.linhas).toHaveLength(nLinhas);
@@ -82,7 +46,7 @@ describe("criarGrelha", () => {
   it("widens short rows, keeps the name and leaves the table alone", () => {
     const tabela = { linhas: [["a"], ["b", "c"]], titulos: ["x", "y", "z"], nome: "f.csv" };
     const antes = JSON.stringify(tabela);
-    const g = criarGrelha(tabela, en);
+    const g = criarGrelha(tabela, textosGrelhaEn);
     expect(g).toEqual({
       nome: "f.csv",
       colunas: [
@@ -96,8 +60,10 @@ describe("criarGrelha", () => {
       ],
     });
     expect(JSON.stringify(tabela)).toBe(antes);
-    expect(criarGrelha({ linhas: [["1", "2"]] }, en).colunas[1].titulo).toBe("Column 2");
-    expect(criarGrelha({ linhas: [], nome: "" }, pt).nome).toBe("");
+    expect(criarGrelha({ linhas: [["1", "2"]] }, textosGrelhaEn).colunas[1].titulo).toBe(
+      "Column 2",
+    );
+    expect(criarGrelha({ linhas: [], nome: "" }, textosGrelhaPt).nome).toBe("");
   });
 });
 
@@ -130,7 +96,7 @@ describe("grelhaDeFicheiros", () => {
       item("C:\\d\\a.txt", { bytes: 20 }),
     ];
     const antes = itens.map((i) => i.caminho);
-    const g = grelhaDeFicheiros(itens, pt);
+    const g = grelhaDeFicheiros(itens, textosGrelhaPt);
     expect(itens.map((i) => i.caminho)).toEqual(antes);
     expect(g.nome).toBe("C:\\d");
     expect(g.colunas).toEqual([
@@ -174,7 +140,7 @@ describe("grelhaDeFicheiros", () => {
         item("/x/p", { ePasta: true, bytes: null, modificado: quando, criado: 0 }),
         item("/x/f", { bytes: null, criado: quando }),
       ],
-      en,
+      textosGrelhaEn,
     );
     expect(g.linhas[0].slice(4)).toEqual(["", "", "03/03/2024 09:05", "", "Folder"]);
     expect(g.linhas[1].slice(4)).toEqual(["", "", "", "03/03/2024 09:05", "File"]);
@@ -186,7 +152,7 @@ describe("grelhaDeFicheiros", () => {
     ["different folders: no name", [item("C:\\d\\a"), item("C:\\e\\b")], undefined],
     ["no items: no name", [], undefined],
   ])("%s", (_, itens, nome) => {
-    const g = grelhaDeFicheiros(itens, pt);
+    const g = grelhaDeFicheiros(itens, textosGrelhaPt);
     expect(g.nome).toBe(nome);
     expect("nome" in g).toBe(nome !== undefined);
     expect(g.colunas).toHaveLength(9);

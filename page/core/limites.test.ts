@@ -2,7 +2,8 @@
 // and inputs at the bound must still be read.
 import { constants as zlibConstants, deflateRawSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { criarGrelha, type TextosGrelha } from "./construcao";
+import { textosGrelhaPt as textosGrelha } from "./amostras/textosGrelha";
+import { criarGrelha } from "./construcao";
 import { lerXlsx } from "./importacao";
 import { ErroLimite, eErroLimite, limites, verificarCelulas, type TipoLimite } from "./limites";
 import { acertarLinhas, lerFicheiroTexto, lerTexto } from "./texto";
@@ -10,24 +11,6 @@ import { leitorXmlVarrimento, type LinhaXml } from "./xml";
 import { escreverZip, lerZip } from "./zip";
 
 const utf8 = (texto: string) => new TextEncoder().encode(texto);
-
-const textosGrelha: TextosGrelha = {
-  coluna: (n) => `Coluna ${n}`,
-  texto: "Texto",
-  ficheiros: {
-    nome: "Nome",
-    extensao: "Extensão",
-    pasta: "Pasta",
-    caminho: "Caminho",
-    tamanho: "Tamanho",
-    bytes: "Bytes",
-    modificado: "Modificado",
-    criado: "Criado",
-    tipo: "Tipo",
-    ePasta: "Pasta",
-    eFicheiro: "Ficheiro",
-  },
-};
 
 /** A workbook of one sheet holding the given `sheetData`, and optionally shared strings. */
 export function livroCom(sheetData: string, partilhadas?: string): Uint8Array {
