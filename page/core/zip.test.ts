@@ -4,7 +4,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { executar, pastaTemporaria, python } from "./amostras/externos";
 import { escreverXlsx } from "./exportacao";
 import { lerXlsx } from "./importacao";
-import { calcularCrc32, escreverZip, lerZip, type MembroZip } from "./zip";
+import { calcularCrc32, escreverZip, lerZip, montarZip, pecaZip, type MembroZip } from "./zip";
 
 const utf8 = (texto: string) => new TextEncoder().encode(texto);
 const texto = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
@@ -66,6 +66,38 @@ print(json.dumps({"teste": z.testzip(), "membros": [[i.filename, i.date_time, i.
       membros.map((m) => [m.nome, [1980, 1, 1, 0, 0, 0], 0x0800, 0, texto(m.dados)]),
     );
     expect(executar("unzip", ["-tq", pasta.em("escrito.zip")])).toMatch(/No errors detected/);
+  });
+});
+
+describe("montarZip", () => {
+  it("lays out a deflated piece beside a stored one, as zipfile and the reader read them", async () => {
+    const longo = utf8("célula;".repeat(500));
+    const guardada = pecaZip("b.txt", utf8("guardado"));
+    const peca = pecaZip("a.txt", longo);
+    const deflacionada = {
+      ...peca,
+      dados: new Uint8Array(deflateRawSync(longo)),
+      deflacionado: true,
+    };
+    const zip = montarZip([deflacionada, guardada]);
+    pasta.escrever("montado.zip", zip);
+    const relatorio = JSON.parse(
+      python(
+        `import json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({"teste": z.testzip(), "membros": [[i.filename, i.compress_type, i.file_size,
+  i.compress_size] for i in z.infolist()]}))`,
+        pasta.em("montado.zip"),
+      ),
+    );
+    expect(relatorio).toEqual({
+      teste: null,
+      membros: [
+        ["a.txt", 8, longo.length, deflacionada.dados.length],
+        ["b.txt", 0, 8, 8],
+      ],
+    });
+    expect(await conteudos(zip)).toEqual({ "a.txt": texto(longo), "b.txt": "guardado" });
   });
 });
 

@@ -79,6 +79,8 @@ const ASSINATURA_CENTRAL = 0x02014b50;
 const ASSINATURA_FIM = 0x06054b50;
 const VERSAO = 20;
 const NOME_UTF8 = 0x0800;
+/** The compression method of a deflated member (0: stored). */
+const DEFLATE = 8;
 /** 1 January 1980 in MS-DOS date form; the time field stays 0 (midnight). */
 const DATA_DOS = 33;
 const LOCAL = 30;
@@ -105,16 +107,74 @@ export interface MembroEscrito {
 }
 
 /**
+ * A member ready to be laid out: its name and data as bytes, the data's checksum and its size
+ * once inflated. The writer only stores (`pecaZip`); the fuzz targets also lay out members they
+ * deflated themselves, and archives made from pieces kept from case to case.
+ */
+export interface PecaZip {
+  nome: Uint8Array;
+  dados: Uint8Array;
+  crc: number;
+  /** The size of the data once inflated. */
+  tamanho: number;
+  deflacionado: boolean;
+}
+
+/** A member stored as it is. */
+export function pecaZip(nome: string, dados: BytesEntrada): PecaZip {
+  const bytes = comoUint8Array(dados);
+  return {
+    nome: codificador.encode(nome),
+    dados: bytes,
+    crc: calcularCrc32(bytes),
+    tamanho: bytes.length,
+    deflacionado: false,
+  };
+}
+
+/**
  * The bytes of an archive holding the members, in order, stored uncompressed; `ultimo`, when
  * given, is written last, in place. Members that the records cannot describe (more than
  * 65 535 of them, a name over 65 535 bytes, sizes or offsets from 4 GiB on) are refused with a
  * RangeError rather than written wrapped around.
  */
 export function escreverZip(entrada: readonly MembroZip[], ultimo?: MembroEscrito): Uint8Array {
-  const membros = entrada.map((m) => ({ nome: m.nome, dados: comoUint8Array(m.dados) }));
-  const nomes = membros.map((m) => codificador.encode(m.nome));
+  return montarZip(
+    entrada.map((m) => pecaZip(m.nome, m.dados)),
+    ultimo,
+  );
+}
+
+/** What a local and a central record say of one member. */
+interface Registo {
+  nome: Uint8Array;
+  crc: number;
+  /** Its bytes in the archive. */
+  comprimido: number;
+  tamanho: number;
+  deflacionado: boolean;
+}
+
+/** The fields the local and the central record share, flags to name length, from `o`. */
+function camposComuns(vista: DataView, o: number, r: Registo): void {
+  vista.setUint16(o, NOME_UTF8, true);
+  vista.setUint16(o + 2, r.deflacionado ? DEFLATE : 0, true);
+  vista.setUint16(o + 4, 0, true);
+  vista.setUint16(o + 6, DATA_DOS, true);
+  vista.setUint32(o + 8, r.crc, true);
+  vista.setUint32(o + 12, r.comprimido, true);
+  vista.setUint32(o + 16, r.tamanho, true);
+  vista.setUint16(o + 20, r.nome.length, true);
+}
+
+/**
+ * The archive of the pieces, in order, and of `ultimo` after them, written in place; refused
+ * as `escreverZip` says. Pieces made once can be laid out again and again: only a new piece
+ * costs its checksum.
+ */
+export function montarZip(pecas: readonly PecaZip[], ultimo?: MembroEscrito): Uint8Array {
   const nomeUltimo = ultimo ? codificador.encode(ultimo.nome) : null;
-  const total = membros.length + (ultimo ? 1 : 0);
+  const total = pecas.length + (ultimo ? 1 : 0);
   let tamanhoLocais = 0;
   let tamanhoCentral = 0;
   if (total > MAIOR_16) throw new RangeError("zip: more than 65535 members");
@@ -126,61 +186,51 @@ export function escreverZip(entrada: readonly MembroZip[], ultimo?: MembroEscrit
     tamanhoLocais += LOCAL + nome.length + tamanho;
     tamanhoCentral += CENTRAL + nome.length;
   };
-  membros.forEach((m, i) => contar(nomes[i], m.dados.length));
+  for (const p of pecas) {
+    if (p.tamanho > MAIOR_32) throw new RangeError("zip: archive over 4 GiB");
+    contar(p.nome, p.dados.length);
+  }
   if (ultimo && nomeUltimo) contar(nomeUltimo, ultimo.maximo);
   if (tamanhoLocais > MAIOR_32 || tamanhoCentral > MAIOR_32)
     throw new RangeError("zip: archive over 4 GiB");
   const saida = new Uint8Array(tamanhoLocais + tamanhoCentral + FIM);
   const vista = new DataView(saida.buffer);
-  const registos: { nome: Uint8Array; crc: number; tamanho: number; desvio: number }[] = [];
+  const registos: (Registo & { desvio: number })[] = [];
   let p = 0;
-  const local = (nome: Uint8Array, crc: number, tamanho: number) => {
-    registos.push({ nome, crc, tamanho, desvio: p });
+  const local = (r: Registo) => {
+    registos.push({ ...r, desvio: p });
     vista.setUint32(p, ASSINATURA_LOCAL, true);
     vista.setUint16(p + 4, VERSAO, true);
-    vista.setUint16(p + 6, NOME_UTF8, true);
-    vista.setUint16(p + 8, 0, true);
-    vista.setUint16(p + 10, 0, true);
-    vista.setUint16(p + 12, DATA_DOS, true);
-    vista.setUint32(p + 14, crc, true);
-    vista.setUint32(p + 18, tamanho, true);
-    vista.setUint32(p + 22, tamanho, true);
-    vista.setUint16(p + 26, nome.length, true);
+    camposComuns(vista, p + 6, r);
     vista.setUint16(p + 28, 0, true);
-    saida.set(nome, p + LOCAL);
-    p += LOCAL + nome.length + tamanho;
+    saida.set(r.nome, p + LOCAL);
+    p += LOCAL + r.nome.length + r.comprimido;
   };
-  membros.forEach((m, i) => {
-    saida.set(m.dados, p + LOCAL + nomes[i].length);
-    local(nomes[i], calcularCrc32(m.dados), m.dados.length);
-  });
+  for (const peca of pecas) {
+    saida.set(peca.dados, p + LOCAL + peca.nome.length);
+    local({ ...peca, comprimido: peca.dados.length });
+  }
   if (ultimo && nomeUltimo) {
     const inicio = p + LOCAL + nomeUltimo.length;
     const escritos = ultimo.escrever(saida.subarray(inicio, inicio + ultimo.maximo));
     if (!(escritos >= 0 && escritos <= ultimo.maximo))
       throw new RangeError("zip: a member written past its room");
-    local(nomeUltimo, calcularCrc32(saida.subarray(inicio, inicio + escritos)), escritos);
+    const crc = calcularCrc32(saida.subarray(inicio, inicio + escritos));
+    local({ nome: nomeUltimo, crc, comprimido: escritos, tamanho: escritos, deflacionado: false });
   }
   const inicioCentral = p;
   // The directory takes the room the last member left unused: whatever it holds goes, since
   // the records count on the bytes they do not set being zero.
   if (ultimo) saida.fill(0, p);
-  for (const { nome, crc, tamanho, desvio } of registos) {
+  for (const r of registos) {
     vista.setUint32(p, ASSINATURA_CENTRAL, true);
     vista.setUint16(p + 4, VERSAO, true);
     vista.setUint16(p + 6, VERSAO, true);
-    vista.setUint16(p + 8, NOME_UTF8, true);
-    vista.setUint16(p + 10, 0, true);
-    vista.setUint16(p + 12, 0, true);
-    vista.setUint16(p + 14, DATA_DOS, true);
-    vista.setUint32(p + 16, crc, true);
-    vista.setUint32(p + 20, tamanho, true);
-    vista.setUint32(p + 24, tamanho, true);
-    vista.setUint16(p + 28, nome.length, true);
+    camposComuns(vista, p + 8, r);
     // Extra and comment lengths, disk, attributes: all zero, as the buffer starts.
-    vista.setUint32(p + 42, desvio, true);
-    saida.set(nome, p + CENTRAL);
-    p += CENTRAL + nome.length;
+    vista.setUint32(p + 42, r.desvio, true);
+    saida.set(r.nome, p + CENTRAL);
+    p += CENTRAL + r.nome.length;
   }
   vista.setUint32(p, ASSINATURA_FIM, true);
   vista.setUint16(p + 8, total, true);
@@ -367,7 +417,7 @@ function extracao(
   metodo: number,
   contagem: Contagem,
 ): ExtracaoZip {
-  const pequeno = metodo === 8 && comprimido <= PEQUENO;
+  const pequeno = metodo === DEFLATE && comprimido <= PEQUENO;
   async function* partes(): AsyncGenerator<Uint8Array> {
     const dados = dadosDoMembro(bytes, vista, local, comprimido);
     if (pequeno) {

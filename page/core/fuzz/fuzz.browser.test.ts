@@ -2,7 +2,8 @@
 // the kept reproducers, then runs for a short budget (`make fuzz SECONDS=N` sets it).
 import { describe, expect, it } from "vitest";
 import { commands } from "vitest/browser";
-import { alvoHtml, correr, escolhido, linhaRelatorio } from "./alvos";
+import { alvoHtml } from "./alvos";
+import { correr, escolhido, linhaRelatorio } from "./correr";
 
 const segundos = Number(import.meta.env.VITE_RAVOQT_FUZZ_SEGUNDOS) || 2;
 const escolhidos = import.meta.env.VITE_RAVOQT_FUZZ_ALVOS ?? "";

@@ -8,22 +8,18 @@ import { escreverXlsx } from "../exportacao";
 import { lerXlsx } from "../importacao";
 import { lerFicheiroTexto } from "../texto";
 import type { TabelaBruta } from "../tipos";
-import { escreverZip, lerZip } from "../zip";
+import { escreverZip, lerZip, montarZip, pecaZip } from "../zip";
+import type { Alvo } from "./alvo";
 import {
   alvoGrelha,
   alvoTexto,
   alvoXlsx,
   alvoXml,
   alvoZip,
-  correr,
-  escolhido,
-  montarZip,
   pecaDeflacionada,
-  pecaZip,
-  linhaRelatorio,
-  type Alvo,
   type PartesLivro,
 } from "./alvos";
+import { correr, escolhido, linhaRelatorio } from "./correr";
 
 const aqui = __dirname;
 const reproducers = join(aqui, "reproducers");
