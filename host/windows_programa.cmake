@@ -66,13 +66,12 @@ add_library(ravoqt_pagina_windows STATIC
 target_include_directories(ravoqt_pagina_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(ravoqt_pagina_windows PUBLIC brotlidec_estatica ravoqt_nucleo)
 
-# ---- The window shell and the clipboard write ----
-add_library(ravoqt_janela_windows STATIC
-  ${RAVOQT_WINDOWS_SRC}/shell_webview2.cpp
-  ${RAVOQT_WINDOWS_SRC}/escrita_clipboard.cpp
-  ${RAVOQT_WINDOWS_SRC}/falhas_webview2.cpp)
+# ---- The window shell and the clipboard write: every file of programa/ but main ----
+file(GLOB RAVOQT_JANELA_FONTES CONFIGURE_DEPENDS ${RAVOQT_WINDOWS_SRC}/*.cpp)
+list(FILTER RAVOQT_JANELA_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
+add_library(ravoqt_janela_windows STATIC ${RAVOQT_JANELA_FONTES})
 target_link_libraries(ravoqt_janela_windows PUBLIC ravoqt_windows ravoqt_nucleo ravoqt_pagina_windows webview2_sdk
-                                                   shlwapi ole32 shell32 user32 gdi32)
+                                                   shlwapi ole32 uuid shell32 user32 gdi32)
 
 # ---- Resources: manifest, icon group 32512 (nine sizes made from the SVG), version ----
 find_program(RAVOQT_RSVG rsvg-convert REQUIRED)
@@ -175,7 +174,7 @@ add_library(duplo_webview2 SHARED ${RAVOQT_DUPLO_FONTE}/duplo.cpp ${RAVOQT_DUPLO
 set_target_properties(duplo_webview2 PROPERTIES OUTPUT_NAME WebView2Loader PREFIX ""
                                                 RUNTIME_OUTPUT_DIRECTORY ${RAVOQT_DUPLO})
 target_include_directories(duplo_webview2 PRIVATE ${CMAKE_BINARY_DIR}/duplo_webview2)
-target_link_libraries(duplo_webview2 PRIVATE webview2_sdk shlwapi ole32 user32)
+target_link_libraries(duplo_webview2 PRIVATE webview2_sdk shlwapi ole32 uuid user32)
 target_link_options(duplo_webview2 PRIVATE -static -static-libgcc -static-libstdc++)
 add_custom_command(
   OUTPUT ${RAVOQT_DUPLO}/ravoqt.exe
@@ -183,7 +182,8 @@ add_custom_command(
   DEPENDS ravoqt
   VERBATIM)
 add_custom_target(duplo ALL DEPENDS ${RAVOQT_DUPLO}/ravoqt.exe duplo_webview2)
-foreach(caso duplo_pagina duplo_registo_lento duplo_falhas duplo_pasta_em_uso)
+foreach(caso duplo_pagina duplo_registo_lento duplo_leitura_lenta duplo_falhas
+             duplo_pasta_em_uso)
   add_test(NAME windows/${caso}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/duplo.sh ${caso})
   set_tests_properties(windows/${caso} PROPERTIES

@@ -11,6 +11,7 @@ caso=${1:?usage: duplo.sh CASE}
 
 falhar() {
   echo "FAIL [$caso]: $*" >&2
+  [ -n "${guiao:-}" ] && : >"$guiao.soltar"
   [ -f "${registo:-}" ] && sed 's/^/  | /' "$registo" | cut -c1-300 >&2
   [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
   exit 1
@@ -68,6 +69,8 @@ sair() {
   [ "$codigo" -eq 0 ] || falhar "the program ended with $codigo after --sair"
   pid=""
   tem '^fechar controlador$'
+  # Every response's stream read whole on the engine's own thread.
+  nao_tem '^fluxo '
 }
 
 case "$caso" in
@@ -133,6 +136,45 @@ GUIAO
       "$(grep -nE '^navegar ' "$registo" | head -1 | cut -d: -f1)" ] ||
       falhar "the page was navigated to before the bridge was registered"
     sair
+    ;;
+
+  duplo_leitura_lenta)
+    # A read that takes long (a slow disk, a share) runs off the window's thread: while it
+    # blocks, the channel answers other commands, the tray answers a click and a later start
+    # hands its folder over; the read's answer still comes, once, when it ends.
+    pasta="$trabalho/pasta"
+    mkdir -p "$pasta"
+    printf 'a;b\n1;2\n' >"$pasta/lento.csv"
+    pasta_w=$(windows "$pasta")
+    json_w=${pasta_w//\\/\\\\}
+    cat >"$guiao" <<GUIAO
+lento lento.csv
+enviar ler_ficheiro {"caminho":"$json_w\\\\lento.csv"}
+comando entrada_inicial {}
+GUIAO
+    arrancar --fundo
+    esperar_linha 60 '^leitura lenta a espera' || falhar "the slow read did not start"
+    tem '^leitura lenta a espera noutro fio$'
+    esperar_linha 30 '^guiao acabado$' || falhar "the channel did not answer while the read ran"
+    tem '^resposta entrada_inicial 200 '
+    wine "$RAVOQT_DIALOGO" bandeja ravoQT.Bandeja >/dev/null ||
+      falhar "the tray did not answer a click while the read ran"
+    wine "$RAVOQT_DIALOGO" visivel ravoQT.Janela 30 || falhar "the click on the tray did not open the window"
+    wine "$RAVOQT_DUPLO_EXE" "$pasta_w" >/dev/null 2>&1 &
+    segunda=$!
+    esperar_fim 60 "$segunda"
+    codigo=$?
+    [ "$codigo" -eq 0 ] || falhar "the later start ended with $codigo while the read ran"
+    esperar_linha 20 '^script window\.__RAVOQT__&&window\.__RAVOQT__\.receber\("ravoqt:entrada",\{"tipo":"ficheiros"' ||
+      falhar "the later start's entry did not reach the page while the read ran"
+    nao_tem '^resposta ler_ficheiro '
+    : >"$guiao.soltar"
+    esperar_linha 30 '^resposta ler_ficheiro ' || falhar "the read's answer never came"
+    tem '^resposta ler_ficheiro 200 application/octet-stream bytes 8 a;b\\n1;2\\n$'
+    sair
+    # Once: nothing answered twice (counted after the program ended), nothing left unanswered.
+    [ "$(contar '^resposta ler_ficheiro ')" -eq 1 ] || falhar "the read was answered more than once"
+    nao_tem '^sem resposta'
     ;;
 
   duplo_falhas)

@@ -1,11 +1,20 @@
-// Test helper: finds the message boxes another program shows.
+// Test helper: looks at the windows another program shows (message boxes, its window, its tray
+// icon) and at the clipboard.
 //
 //   dialogo procurar <title> <seconds>   waits for one; prints its text; exit 1 if none came
 //   dialogo fechar <title>               presses OK on every one; prints how many there were
 //   dialogo contar <title>               prints how many are open
 //   dialogo area -                       prints the clipboard's text ("texto: ") and its
 //                                        "HTML Format" block ("html: "), one line each
+//   dialogo bandeja <class>              clicks the tray icon whose window has that class, as
+//                                        the shell does (SendMessageTimeout, SMTO_ABORTIFHUNG,
+//                                        5 s); exit 1 when the window is missing or does not answer
+//   dialogo visivel <class> <seconds>    waits for the top-level window of that class to be
+//                                        shown; exit 1 if it is not
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +114,33 @@ int wmain(int argc, wchar_t** argv) {
         }
         CloseClipboard();
         return 0;
+    }
+    if (acao == L"bandeja") {
+        HWND bandeja = FindWindowW(titulo.c_str(), nullptr);
+        if (bandeja == nullptr) return 1;
+        // The click in both of the shell's ways (version 4, then the older one): the icon's
+        // window takes the one it speaks and ignores the other.
+        constexpr UINT mensagem_icone = WM_APP + 1;
+        constexpr WORD numero_icone = 1;
+        const LPARAM cliques[] = {MAKELPARAM(NIN_SELECT, numero_icone), WM_LBUTTONUP};
+        for (const LPARAM clique : cliques) {
+            DWORD_PTR resposta = 0;
+            if (SendMessageTimeoutW(bandeja, mensagem_icone, numero_icone, clique, SMTO_ABORTIFHUNG,
+                                    5000, &resposta) == 0) {
+                std::printf("no answer (os error %lu)\n", GetLastError());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (acao == L"visivel") {
+        const int segundos = argc > 3 ? _wtoi(argv[3]) : 20;
+        for (int i = 0; i < segundos * 10; ++i) {
+            HWND janela = FindWindowW(titulo.c_str(), nullptr);
+            if (janela != nullptr && IsWindowVisible(janela) != FALSE) return 0;
+            Sleep(100);
+        }
+        return 1;
     }
     if (acao == L"contar") {
         std::printf("%zu\n", dialogos(titulo).size());

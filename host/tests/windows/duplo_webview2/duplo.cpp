@@ -11,7 +11,9 @@
 //  - WebResourceRequested is raised for requests matching a filter; a handler may take a
 //    deferral and answer later; a request without a response goes to the network (here: is
 //    recorded as unanswered);
-//  - ExecuteScript delivers to the page (recorded), ProcessFailed is raised on request.
+//  - ExecuteScript delivers to the page (recorded), ProcessFailed is raised on request;
+//  - a response's content stream is read on another thread (the documentation asks for an
+//    agile stream): one that is not agile, or whose Stat size is not what it reads, is recorded.
 //
 // The page it plays: after the navigation it fetches index.html and every asset the document
 // names, then, if the bridge is in the document, runs the script's commands through
@@ -23,7 +25,14 @@
 //                          pedido-ilegivel makes get_Request fail, as for a request the
 //                          engine cannot hand over)
 //   copia TEXT HTML        the copy's binary body (\t and \n stand for tab and line feed)
+//   enviar NAME JSON       the same POST, without waiting for its answer (recorded when it
+//                          comes): the next step goes at once
 //   esperar MS             wait
+//   lento FILE             (read at start) every ReadFile of the program on a file named FILE
+//                          blocks until the file RAVOQT_DUPLO_GUIAO.soltar exists, as a read of a
+//                          slow disk or share would: the double redirects the program's import of
+//                          ReadFile to itself, and records whether the read waits on the window's
+//                          thread or on another one
 //   falha KIND             raise ProcessFailed with that COREWEBVIEW2_PROCESS_FAILED_KIND
 // RAVOQT_DUPLO_FALHA_AMBIENTE, a hexadecimal HRESULT, makes the environment's creation fail.
 #include <WebView2.h>
@@ -43,6 +52,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "esqueletos.hpp"
@@ -104,16 +114,37 @@ class Fio {
                                 wc.hInstance, nullptr);
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    // Runs `tarefa` on this thread after `ms`.
+    // Runs `tarefa` on this thread after `ms`; called on this thread.
     void depois(UINT ms, std::function<void()> tarefa) {
         const UINT_PTR id = ++ultimo_;
         tarefas_[id] = std::move(tarefa);
         SetTimer(hwnd_, id, ms == 0 ? 1 : ms, nullptr);
     }
+    // Runs `tarefa` on this thread soon; called from any thread.
+    void postar(std::function<void()> tarefa) {
+        {
+            const std::lock_guard trinco(trinco_);
+            postadas_.push_back(std::move(tarefa));
+        }
+        PostMessageW(hwnd_, WM_APP, 0, 0);
+    }
 
   private:
     static LRESULT CALLBACK procedimento(HWND h, UINT m, WPARAM w, LPARAM l) {
         auto* eu = reinterpret_cast<Fio*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+        if (m == WM_APP && eu != nullptr) {
+            for (;;) {
+                std::function<void()> tarefa;
+                {
+                    const std::lock_guard trinco(eu->trinco_);
+                    if (eu->postadas_.empty()) break;
+                    tarefa = std::move(eu->postadas_.front());
+                    eu->postadas_.pop_front();
+                }
+                tarefa();
+            }
+            return 0;
+        }
         if (m == WM_TIMER && eu != nullptr) {
             KillTimer(h, w);
             auto it = eu->tarefas_.find(w);
@@ -129,6 +160,8 @@ class Fio {
     HWND hwnd_ = nullptr;
     UINT_PTR ultimo_ = 0;
     std::map<UINT_PTR, std::function<void()>> tarefas_;
+    std::mutex trinco_;
+    std::deque<std::function<void()>> postadas_;
 };
 
 Fio& fio() {
@@ -190,6 +223,38 @@ struct Resposta {
     std::string corpo;
 };
 
+std::string ler_fluxo(IStream* fluxo) {
+    IUnknown* agil = nullptr;
+    if (FAILED(fluxo->QueryInterface(IID_IAgileObject, reinterpret_cast<void**>(&agil)))) {
+        registar("fluxo nao agil");
+    } else {
+        agil->Release();
+    }
+    IStream* clone = nullptr;
+    if (FAILED(fluxo->Clone(&clone)) || clone == nullptr) {
+        registar("fluxo sem clone");
+        fluxo->AddRef();
+        clone = fluxo;
+    }
+    std::string corpo;
+    STATSTG estado{};
+    const bool com_tamanho = SUCCEEDED(clone->Stat(&estado, STATFLAG_NONAME));
+    if (FAILED(clone->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr))) registar("fluxo sem seek");
+    char bloco[65536];
+    for (;;) {
+        ULONG lidos = 0;
+        const HRESULT h = clone->Read(bloco, sizeof bloco, &lidos);
+        corpo.append(bloco, lidos);
+        if (FAILED(h) || h == S_FALSE || lidos == 0) break;
+    }
+    clone->Release();
+    if (!com_tamanho || estado.cbSize.QuadPart != corpo.size()) {
+        registar("fluxo com tamanho errado " + std::to_string(estado.cbSize.QuadPart) +
+                 " != " + std::to_string(corpo.size()));
+    }
+    return corpo;
+}
+
 class RespostaWeb final
     : public Objeto<Esqueleto_ICoreWebView2WebResourceResponse, ICoreWebView2WebResourceResponse> {
   public:
@@ -202,18 +267,22 @@ class RespostaWeb final
             fluxo_ = Ref<IStream>(fluxo);
         }
     }
-    // The body, read as the engine reads it: to the end of the stream.
-    Resposta ler() {
-        Resposta r{estado_, cabecalhos_, {}};
-        if (!fluxo_) return r;
-        char bloco[65536];
-        for (;;) {
-            ULONG lidos = 0;
-            const HRESULT h = fluxo_->Read(bloco, sizeof bloco, &lidos);
-            r.corpo.append(bloco, lidos);
-            if (FAILED(h) || h == S_FALSE || lidos == 0) break;
-        }
-        return r;
+    // The body, read as the engine reads it: on a thread of its own (of the multithreaded
+    // apartment), straight through the pointer it was given, which only an agile stream allows;
+    // from a clone at the start, to the end, checked against the size Stat tells. `depois` gets
+    // the answer on the creating thread.
+    void ler(std::function<void(Resposta)> depois) {
+        AddRef();
+        std::thread([this, depois = std::move(depois)]() mutable {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            Resposta r{estado_, cabecalhos_, {}};
+            if (fluxo_) r.corpo = ler_fluxo(fluxo_.p);
+            CoUninitialize();
+            fio().postar([this, r = std::move(r), depois = std::move(depois)]() mutable {
+                depois(std::move(r));
+                Release();
+            });
+        }).detach();
     }
 
   private:
@@ -385,6 +454,7 @@ std::string legivel(std::string s) {
 
 struct Guiao {
     UINT atraso_registo = 0;
+    std::string lento;
     std::deque<Passo> passos;
 };
 
@@ -401,11 +471,73 @@ Guiao ler_guiao() {
             s >> g.atraso_registo;
             continue;
         }
+        if (p.verbo == "lento") {
+            s >> g.lento;
+            continue;
+        }
         s >> p.nome;
         std::getline(s >> std::ws, p.resto);
         g.passos.push_back(p);
     }
     return g;
+}
+
+// ---- the slow read: the program's ReadFile, redirected ----
+
+using LerFicheiro = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+LerFicheiro ler_original = nullptr;
+std::wstring sufixo_lento;
+DWORD fio_da_janela = 0;
+
+BOOL WINAPI ler_devagar(HANDLE pega, LPVOID destino, DWORD n, LPDWORD lidos, LPOVERLAPPED o) {
+    wchar_t caminho[4096];
+    const DWORD c = GetFinalPathNameByHandleW(pega, caminho, 4096, FILE_NAME_NORMALIZED);
+    const std::wstring_view visto(caminho, c < 4096 ? c : 0);
+    if (!sufixo_lento.empty() && visto.ends_with(sufixo_lento)) {
+        registar(std::string("leitura lenta a espera ") +
+                 (GetCurrentThreadId() == fio_da_janela ? "no fio da janela" : "noutro fio"));
+        const std::wstring soltar = largo(variavel("RAVOQT_DUPLO_GUIAO") + ".soltar");
+        // Bounded, so that a test that never lets go still ends.
+        for (int i = 0; i < 6000 && GetFileAttributesW(soltar.c_str()) == INVALID_FILE_ATTRIBUTES;
+             ++i) {
+            Sleep(20);
+        }
+        registar("leitura lenta solta");
+    }
+    return ler_original(pega, destino, n, lidos, o);
+}
+
+// Points the program's import of ReadFile (in its import address table) at ler_devagar.
+void desviar_leituras(const std::string& nome) {
+    sufixo_lento = L"\\" + largo(nome);
+    fio_da_janela = GetCurrentThreadId();
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& tabela =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + tabela.VirtualAddress);
+         tabela.VirtualAddress != 0 && dll->Name != 0; ++dll) {
+        const DWORD nomes_rva =
+            dll->OriginalFirstThunk != 0 ? dll->OriginalFirstThunk : dll->FirstThunk;
+        auto* nomes = reinterpret_cast<IMAGE_THUNK_DATA*>(base + nomes_rva);
+        auto* enderecos = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; nomes->u1.AddressOfData != 0; ++nomes, ++enderecos) {
+            if (IMAGE_SNAP_BY_ORDINAL(nomes->u1.Ordinal)) continue;
+            const auto* importado =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + nomes->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(importado->Name), "ReadFile") != 0) {
+                continue;
+            }
+            DWORD antes = 0;
+            VirtualProtect(&enderecos->u1.Function, sizeof enderecos->u1.Function, PAGE_READWRITE,
+                           &antes);
+            ler_original = reinterpret_cast<LerFicheiro>(enderecos->u1.Function);
+            enderecos->u1.Function = reinterpret_cast<ULONG_PTR>(&ler_devagar);
+            VirtualProtect(&enderecos->u1.Function, sizeof enderecos->u1.Function, antes, &antes);
+            registar("leituras desviadas");
+        }
+    }
 }
 
 std::string cabecalho(const std::string& cabecalhos, const std::string& nome) {
@@ -595,7 +727,7 @@ class Vista final : public Objeto<Esqueleto_ICoreWebView2, ICoreWebView2> {
                 args->Release();
             }
             fio().depois(200, seguinte);
-        } else if (p.verbo == "comando" || p.verbo == "copia") {
+        } else if (p.verbo == "comando" || p.verbo == "copia" || p.verbo == "enviar") {
             std::string corpo = p.resto;
             std::string nome = p.nome;
             if (p.verbo == "copia") {
@@ -611,8 +743,9 @@ class Vista final : public Objeto<Esqueleto_ICoreWebView2, ICoreWebView2> {
                 corpo += texto + html;
                 nome = "shell/area_transferencia/escrever";
             }
+            const bool esperar = p.verbo != "enviar";
             pedir("POST", "http://ipc.localhost/" + nome, corpo,
-                  [nome, seguinte](std::optional<Resposta> r) {
+                  [nome, seguinte, esperar](std::optional<Resposta> r) {
                       if (r) {
                           const std::string tipo = cabecalho(r->cabecalhos, "Content-Type");
                           const bool json =
@@ -623,8 +756,9 @@ class Vista final : public Objeto<Esqueleto_ICoreWebView2, ICoreWebView2> {
                                          : "bytes " + std::to_string(r->corpo.size()) + " " +
                                                legivel(r->corpo.substr(0, 64))));
                       }
-                      seguinte();
+                      if (esperar) seguinte();
                   });
+            if (!esperar) fio().depois(0, seguinte);
         } else {
             registar("passo desconhecido " + p.verbo);
             seguinte();
@@ -653,7 +787,7 @@ class Vista final : public Objeto<Esqueleto_ICoreWebView2, ICoreWebView2> {
                 registar("sem resposta " + uri);
                 depois(std::nullopt);
             } else {
-                depois(args->resposta_->ler());
+                args->resposta_->ler([depois](Resposta r) { depois(std::move(r)); });
             }
             args->Release();
         };
@@ -740,6 +874,12 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* h) {
     if (h == nullptr) return E_INVALIDARG;
     registar("ambiente " + std::to_string(++ambientes) + " dados=" + estreito(pasta_dados));
+    static const bool desviado = [] {
+        const std::string lento = ler_guiao().lento;
+        if (!lento.empty()) desviar_leituras(lento);
+        return true;
+    }();
+    (void)desviado;
     h->AddRef();
     Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> tratador(h);
     // RAVOQT_DUPLO_FALHA_AMBIENTE: the failure code the creation completes with, as the engine

@@ -15,6 +15,7 @@
 #include "plataforma/windows/medidas_janela.hpp"
 #include "plataforma/windows/primeiro_plano_win32.hpp"
 #include "plataforma/windows/programa/com.hpp"
+#include "plataforma/windows/programa/fluxo_resposta.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt {
@@ -549,7 +550,7 @@ void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
     pendente->args = com::Ptr<ICoreWebView2WebResourceRequestedEventArgs>::copiar(args);
     servidor_.atender(std::move(web), [this, pendente](RespostaWeb r) {
         pendente->respondido = true;
-        responder(pendente->args.get(), r);
+        responder(pendente->args.get(), std::move(r));
         if (pendente->adiamento) pendente->adiamento->Complete();
         pendente->args = {};
         pendente->adiamento = {};
@@ -558,15 +559,14 @@ void ShellWebView2::atender(ICoreWebView2WebResourceRequestedEventArgs* args) {
 }
 
 void ShellWebView2::responder(ICoreWebView2WebResourceRequestedEventArgs* args,
-                              const RespostaWeb& resposta) {
+                              RespostaWeb resposta) {
     std::string cabecalhos;
     for (const auto& [nome, valor] : resposta.cabecalhos) {
         if (!cabecalhos.empty()) cabecalhos += "\r\n";
         cabecalhos += nome + ": " + valor;
     }
-    com::Ptr<IStream> fluxo = com::Ptr<IStream>::adotar(
-        SHCreateMemStream(reinterpret_cast<const BYTE*>(resposta.corpo.data()),  // NOLINT
-                          static_cast<UINT>(resposta.corpo.size())));
+    // The engine reads the body on threads of its own.
+    com::Ptr<IStream> fluxo = com::fluxo_de_leitura(std::move(resposta.corpo));
     com::Ptr<ICoreWebView2WebResourceResponse> r;
     const std::wstring razao = largo(razao_estado(resposta.estado));
     const HRESULT feito = web_->ambiente->CreateWebResourceResponse(

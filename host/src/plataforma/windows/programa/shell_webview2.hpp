@@ -105,8 +105,7 @@ class ShellWebView2 final : public Shell {
     HRESULT ao_controlador(HRESULT resultado, ICoreWebView2Controller* controlador);
     void configurar_vista();
     void atender(ICoreWebView2WebResourceRequestedEventArgs* argumentos);
-    void responder(ICoreWebView2WebResourceRequestedEventArgs* argumentos,
-                   const RespostaWeb& resposta);
+    void responder(ICoreWebView2WebResourceRequestedEventArgs* argumentos, RespostaWeb resposta);
 
     struct Web;  // the web view's COM objects
     ServidorWeb servidor_;
