@@ -9,8 +9,8 @@
 #     WINEDLLOVERRIDES="mscoree,mshtml=" (no Mono or Gecko installers) are exported;
 #   - a persistent wineserver for that prefix, started before and stopped after (without it every
 #     wine call costs seconds, or hangs on the pipe it inherits);
-#   - Xvfb with openbox (windows, the tray and hotkeys need an X display and focus), on a display
-#     number picked free with -displayfd.
+#   - Xvfb with openbox (ferramentas/ecra_virtual.sh: windows, the tray and hotkeys need an X
+#     display and focus).
 # Whatever way COMMAND ends, the wineserver, Xvfb, openbox and COMMAND's process group are
 # stopped. WINE_LIMITE (seconds, default 1200) bounds COMMAND. Exit status: COMMAND's, 124 on
 # timeout, 2 when Wine or the display could not be set up.
@@ -22,7 +22,7 @@ if [ $# -lt 2 ]; then
 fi
 pasta=$(cd "$1" && pwd) || exit 2
 shift
-for ferramenta in wine wineserver Xvfb openbox setsid; do
+for ferramenta in wine wineserver Xvfb openbox xprop setsid; do
   if ! command -v "$ferramenta" >/dev/null; then
     echo "wine.sh: $ferramenta is missing (ferramentas/preparar.sh installs it)" >&2
     exit 2
@@ -36,19 +36,18 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset WAYLAND_DISPLAY
 temporario=$(mktemp -d "${TMPDIR:-/tmp}/ravoqt-wine.XXXXXX") || exit 2
 
-pid_xvfb=""
-pid_openbox=""
+# shellcheck source=ecra_virtual.sh
+source "$(dirname "${BASH_SOURCE[0]}")/ecra_virtual.sh"
 pid_comando=""
 servidor=0
 limpar() {
   trap - EXIT INT TERM HUP
   if [ -n "$pid_comando" ]; then kill -TERM -- "-$pid_comando" 2>/dev/null; fi
   if [ "$servidor" = 1 ]; then wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; fi
-  if [ -n "$pid_openbox" ]; then kill -TERM "$pid_openbox" 2>/dev/null; fi
-  if [ -n "$pid_xvfb" ]; then kill -TERM "$pid_xvfb" 2>/dev/null; fi
+  ecra_parar
   sleep 0.2
   if [ -n "$pid_comando" ]; then kill -KILL -- "-$pid_comando" 2>/dev/null; fi
-  for p in $pid_openbox $pid_xvfb; do kill -KILL "$p" 2>/dev/null; done
+  ecra_matar
   wait 2>/dev/null
   rm -rf "$temporario"
 }
@@ -56,22 +55,7 @@ trap limpar EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$temporario/ecra" \
-  >"$temporario/xvfb.log" 2>&1 &
-pid_xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$temporario/ecra" ] && break
-  kill -0 "$pid_xvfb" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$temporario/ecra" ]; then
-  echo "wine.sh: Xvfb did not start" >&2
-  cat "$temporario/xvfb.log" >&2
-  exit 2
-fi
-export DISPLAY=":$(tr -d '[:space:]' <"$temporario/ecra")"
-openbox --sm-disable >"$temporario/openbox.log" 2>&1 &
-pid_openbox=$!
+ecra_arrancar "$temporario" wine.sh || exit 2
 
 inicio=$(date +%s)
 mkdir -p "$WINEPREFIX"
