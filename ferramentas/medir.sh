@@ -21,6 +21,8 @@ for b in build/host/bench_*; do
   "$b" || falhas+=("$b")
 done
 for b in ferramentas/bench/*.sh; do
+  # The desktop benchmarks' shared preamble, which they source.
+  [ "$b" = ferramentas/bench/comum.sh ] && continue
   echo "== $b"
   carga
   bash "$b" || falhas+=("$b")
