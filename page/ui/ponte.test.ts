@@ -80,6 +80,43 @@ describe("ouvirEntradas", () => {
   });
 });
 
+describe("events without a question", () => {
+  it("dropped paths reach the receiver as texts only, and nothing after the undo", async () => {
+    const host = hostFalso({}, true);
+    const ponte = await carregar(host);
+    const largados: string[][] = [];
+    const aquecimentos: number[] = [];
+    const largar = ponte.ouvirLargados((c) => largados.push(c));
+    ponte.ouvirAquecimento(() => aquecimentos.push(1));
+    await vi.waitFor(() => expect(host.chamadas).toHaveLength(2));
+    await new Promise((r) => setTimeout(r, 10));
+    host.emitir("ravoqt:largados", ["/a/b.csv", 3, null, "/c"]);
+    host.emitir("ravoqt:largados", "not a list");
+    host.emitir("ravoqt:aquecer", null);
+    expect(largados).toEqual([["/a/b.csv", "/c"]]);
+    expect(aquecimentos).toEqual([1]);
+    largar();
+    host.emitir("ravoqt:largados", ["/d"]);
+    expect(largados).toHaveLength(1);
+    expect(host.chamadas).toEqual([
+      "ouvir ravoqt:largados",
+      "ouvir ravoqt:aquecer",
+      "largar ravoqt:largados",
+    ]);
+  });
+
+  it("an undo before a late subscription completes drops it", async () => {
+    const host = hostFalso({}, true);
+    const ponte = await carregar(host);
+    const largados: string[][] = [];
+    ponte.ouvirLargados((c) => largados.push(c))();
+    await new Promise((r) => setTimeout(r, 20));
+    host.emitir("ravoqt:largados", ["/a"]);
+    expect(host.chamadas).toEqual(["ouvir ravoqt:largados", "largar ravoqt:largados"]);
+    expect(largados).toEqual([]);
+  });
+});
+
 describe("commands", () => {
   it("rejects with the host's text, reads bytes, and refuses a Blob", async () => {
     const host = hostFalso({

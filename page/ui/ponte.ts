@@ -188,14 +188,17 @@ export async function invocar<T = unknown>(nome: ComandoHost, args?: ArgumentosP
   }
 }
 
-// Subscribe first, then ask: an entry or label delivered while the page was loading is kept
-// by the host and answered by the command, so nothing is lost between the two steps. The
-// subscription may complete later than the call (some shells subscribe asynchronously).
-function subscreverEPerguntar(
+/**
+ * Subscribes `receptor` to a host event; answers the way to undo it. The subscription may
+ * complete later than the call (some shells subscribe asynchronously): undone before then, it is
+ * undone as soon as it completes, and nothing reaches the receptor after the undo. `depois` runs
+ * once the subscription is in place and still wanted. A failed subscription (or `depois`) leaves
+ * the page as it was.
+ */
+function subscrever(
   evento: string,
-  comando: ComandoHost,
-  receptor: (valor: unknown) => void,
-  aceitar: (resposta: unknown) => boolean,
+  receptor: (payload: unknown) => void,
+  depois?: (ativo: () => boolean) => Promise<void>,
 ): () => void {
   const p = ponte();
   if (!p) return () => {};
@@ -211,10 +214,9 @@ function subscreverEPerguntar(
         return;
       }
       largar = desfazer;
-      const resposta = await invocar(comando);
-      if (ativo && aceitar(resposta)) receptor(resposta);
+      await depois?.(() => ativo);
     } catch {
-      // A failed subscription or question leaves the page as it was.
+      // Without it the page misses these events, as it would in an older shell.
     }
   })();
   return () => {
@@ -229,6 +231,20 @@ function subscreverEPerguntar(
       }
     }
   };
+}
+
+// Subscribe first, then ask: an entry or label delivered while the page was loading is kept
+// by the host and answered by the command, so nothing is lost between the two steps.
+function subscreverEPerguntar(
+  evento: string,
+  comando: ComandoHost,
+  receptor: (valor: unknown) => void,
+  aceitar: (resposta: unknown) => boolean,
+): () => void {
+  return subscrever(evento, receptor, async (ativo) => {
+    const resposta = await invocar(comando);
+    if (ativo() && aceitar(resposta)) receptor(resposta);
+  });
 }
 
 /** Entries from the host: each "ravoqt:entrada" event, then the pending one, if any. */
@@ -256,25 +272,8 @@ export function ouvirAtalho(receptor: (rotulo: string) => void): () => void {
  * to draw a grid once there, so that the first real grid finds the engine's drawing ready.
  */
 export function ouvirAquecimento(receptor: () => void): () => void {
-  const p = ponte();
-  if (!p) return () => {};
-  let ativo = true;
-  let largar: (() => void) | undefined;
-  void (async () => {
-    try {
-      const desfazer = await p.ouvir("ravoqt:aquecer", () => {
-        if (ativo) receptor();
-      });
-      if (ativo) largar = desfazer;
-      else desfazer();
-    } catch {
-      // Only a head start: without it the first grid pays its drawing itself.
-    }
-  })();
-  return () => {
-    ativo = false;
-    largar?.();
-  };
+  // Only a head start: without it the first grid pays its drawing itself.
+  return subscrever("ravoqt:aquecer", () => receptor());
 }
 
 /**
@@ -282,26 +281,10 @@ export function ouvirAquecimento(receptor: () => void): () => void {
  * page without their content (the shell reads them off the drop).
  */
 export function ouvirLargados(receptor: (caminhos: string[]) => void): () => void {
-  const p = ponte();
-  if (!p) return () => {};
-  let ativo = true;
-  let largar: (() => void) | undefined;
-  void (async () => {
-    try {
-      const desfazer = await p.ouvir("ravoqt:largados", (payload) => {
-        if (ativo && Array.isArray(payload))
-          receptor(payload.filter((c): c is string => typeof c === "string"));
-      });
-      if (ativo) largar = desfazer;
-      else desfazer();
-    } catch {
-      // Without it a drop from a file manager does nothing, as it did.
-    }
-  })();
-  return () => {
-    ativo = false;
-    largar?.();
-  };
+  // Without it a drop from a file manager does nothing, as it did.
+  return subscrever("ravoqt:largados", (payload) => {
+    if (Array.isArray(payload)) receptor(payload.filter((c): c is string => typeof c === "string"));
+  });
 }
 
 /** The paths of the files a file manager put on the clipboard; none when it holds no files. */
