@@ -136,12 +136,13 @@ class Cenario:
             esperar(lambda: self.linhas("aquecimento", "fim"), 45, "o fim do aquecimento")
         return self.app
 
-    def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):
-        """The GTK test program, in front with the focus."""
+    def lancar_programa_teste(self, modo, conteudo, stdin):
+        """The GTK test program (programa_teste.py), once it says it has the focus: its own focus,
+        not merely one of that name in front (an earlier test program may still be there, and a
+        key sent before this one has the focus would go to it)."""
         processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
                                stdin=stdin, stdout=subprocess.PIPE)
-        # This program's own focus, not merely one of that name in front: an earlier test program
-        # may still be there, and a key sent before this one has the focus would go to it.
+
         def com_foco():
             if processo.poll() is not None:
                 raise Falhou("o programa de teste terminou")
@@ -149,6 +150,11 @@ class Cenario:
             return bool(prontos) and processo.stdout.readline().strip() == "pronto"
 
         esperar(com_foco, 30, "o programa de teste com o foco")
+        return processo
+
+    def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):
+        """The GTK test program, in front with the focus."""
+        processo = self.lancar_programa_teste(modo, conteudo, stdin)
         esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 20,
                 "o programa de teste em frente")
         time.sleep(0.2)

@@ -15,7 +15,6 @@ nobody (setpriv), with everything it makes owned by that user.
 
 import ast
 import os
-import select
 import shlex
 import shutil
 import signal
@@ -70,17 +69,9 @@ class CenarioSway(Cenario):
         """The GTK test program under Wayland, in front with the focus."""
         self.ambiente["GDK_BACKEND"] = "wayland"
         try:
-            processo = self.lancar(PYTHON, str(AQUI / "programa_teste.py"), modo, conteudo,
-                                   stdin=stdin, stdout=subprocess.PIPE)
+            processo = self.lancar_programa_teste(modo, conteudo, stdin)
         finally:
             del self.ambiente["GDK_BACKEND"]
-        def com_foco():
-            if processo.poll() is not None:
-                raise Falhou("o programa de teste terminou")
-            prontos, _, _ = select.select([processo.stdout], [], [], 0)
-            return bool(prontos) and processo.stdout.readline().strip() == "pronto"
-
-        esperar(com_foco, 30, "o programa de teste com o foco")
         time.sleep(0.2)
         return processo
 
