@@ -73,10 +73,10 @@ suite_host() {
 # ASan: the host built again with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (ferramentas/asan.sh, build/host-asan): the unit suites (core and Linux platform layer), where
 # any report (memory error, leak, undefined behaviour) fails its test, and the desktop cases that
-# feed the real program outside input (label desktop_asan, chosen in host/cmake/linux/testes_desktop.cmake), run
-# through host/tests/linux/sanitizadores.sh, where a report from the launcher or the window
-# process fails the test (leaks are left to the unit suites there). The other desktop cases stay
-# on the plain build, for CI's time.
+# feed the real program outside input (label desktop_asan, chosen in
+# host/cmake/linux/testes_desktop.cmake), run through host/tests/linux/sanitizadores.sh, where a
+# report from the launcher or the window process fails the test (leaks are left to the unit
+# suites there). The other desktop cases stay on the plain build, for CI's time.
 suite_asan() {
   local estado ok falha
   if ! ferramentas/asan.sh >"$saida/asan.log" 2>&1; then
