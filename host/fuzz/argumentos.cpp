@@ -14,15 +14,12 @@
 #include <string_view>
 #include <variant>
 
+#include "alvo.hpp"
 #include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
 #include "pedido_copia.hpp"
 
 namespace {
-
-void exigir(bool condicao) {
-    if (!condicao) std::abort();
-}
 
 // Whether any string in the JSON value could name something outside the current folder.
 bool sai_da_pasta(const nlohmann::json& valor) {
@@ -63,8 +60,9 @@ struct PastaDeTrabalho {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     using namespace ravoqt;
+    using fuzz::exigir;
     static const PastaDeTrabalho pasta;
-    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
+    const std::string_view bytes = fuzz::como_texto(dados, tamanho);
     const auto fim = bytes.find('\n');
     const std::string_view comando = bytes.substr(0, fim);
     const std::string_view argumentos =

@@ -5,27 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "alvo.hpp"
 #include "arranque.hpp"
 #include "definicoes.hpp"
 #include "listagem.hpp"
 #include "plataforma/texto.hpp"
 #include "unicode.hpp"
 
-namespace {
-
-void exigir(bool condicao) {
-    if (!condicao) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     using namespace ravoqt;
-    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
+    using fuzz::exigir;
+    const std::string_view bytes = fuzz::como_texto(dados, tamanho);
 
     for (const auto estilo : {EstiloCaminho::posix, EstiloCaminho::windows}) {
         const std::string nome = nome_de(bytes, estilo);

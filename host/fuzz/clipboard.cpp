@@ -4,25 +4,18 @@
 // x-special/gnome-copied-files (caminhos_de_uris).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "alvo.hpp"
 #include "captura.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
 #include "unicode.hpp"
 
-namespace {
-
-void exigir(bool condicao) {
-    if (!condicao) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     using namespace ravoqt;
-    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
+    using fuzz::exigir;
+    const std::string_view bytes = fuzz::como_texto(dados, tamanho);
 
     if (const auto html = html_do_clipboard(bytes)) {
         // Whatever was cut, what reaches the page is valid UTF-8, not blank, and no longer than

@@ -2,15 +2,16 @@
 // of the same user: decoded, and when accepted, encoded back to the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "alvo.hpp"
 #include "plataforma/linux/instancia_unica.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);  // NOLINT
-    if (const auto pedido = ravoqt::descodificar_pedido(bytes)) {
-        if (ravoqt::codificar_pedido(*pedido) != bytes) std::abort();
+    using namespace ravoqt;
+    const std::string_view bytes = fuzz::como_texto(dados, tamanho);
+    if (const auto pedido = descodificar_pedido(bytes)) {
+        fuzz::exigir(codificar_pedido(*pedido) == bytes);
     }
     return 0;
 }
