@@ -52,6 +52,22 @@ TEST(SistemaWin32, PathsFollowTheWindowsRules) {
     EXPECT_EQ(pasta_de("C:\\Dados\\Relatório.xlsx"), "C:\\Dados");
 }
 
+TEST(SistemaWin32, EnvironmentVariablesAreReadWideAndWhole) {
+    const wchar_t* nome = L"RAVOQT_TESTE_VARIAVEL";
+    // Longer than MAX_PATH, with letters outside every ANSI code page.
+    std::wstring longo;
+    for (int i = 0; i < 400; ++i) longo += L"Jos\u00e9\u65e5";
+    struct Caso {
+        const wchar_t* valor;  // nullptr: unset
+        std::wstring lido;
+    };
+    for (const Caso& caso : {Caso{longo.c_str(), longo}, Caso{L"C:\\a", L"C:\\a"}, Caso{L"", L""},
+                             Caso{nullptr, L""}}) {
+        ASSERT_NE(SetEnvironmentVariableW(nome, caso.valor), 0);
+        EXPECT_EQ(variavel_de_ambiente(nome), caso.lido) << estreito(caso.lido);
+    }
+}
+
 TEST(SistemaWin32, TheLogGoesToLocalAppDataEvenWithAUserNameOutsideTheCodePage) {
     const testes::PastaTemporaria temporaria;
     // Japanese and Portuguese letters: no single ANSI code page holds both.

@@ -18,15 +18,6 @@ namespace ravoqt::win32 {
 
 namespace {
 
-std::wstring variavel(const wchar_t* nome) {
-    const DWORD n = GetEnvironmentVariableW(nome, nullptr, 0);
-    if (n == 0) return {};
-    std::wstring valor(n, L'\0');
-    const DWORD escritos = GetEnvironmentVariableW(nome, valor.data(), n);
-    valor.resize(escritos < n ? escritos : 0);
-    return valor;
-}
-
 // A path in one spelling: absolute, long names, no trailing separator.
 std::wstring normalizado(const std::filesystem::path& caminho) {
     std::wstring texto = caminho.wstring();
@@ -105,7 +96,7 @@ void esvaziar(const std::filesystem::path& pasta) {
 PastasInstalador pastas_do_sistema() {
     PastasInstalador p;
     p.programa = largo(ProcessosWin32().caminho_executavel());
-    const std::wstring local = variavel(L"LOCALAPPDATA");
+    const std::wstring local = variavel_de_ambiente(L"LOCALAPPDATA");
     if (!local.empty()) {
         p.dados = local;
         p.instalacao = p.dados / L"Programs" / L"ravoQT";

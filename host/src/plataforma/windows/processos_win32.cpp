@@ -68,15 +68,6 @@ std::wstring pasta_do_sistema(UINT(WINAPI* obter)(LPWSTR, UINT)) {
     return pasta;
 }
 
-std::wstring variavel(const wchar_t* nome) {
-    const DWORD n = GetEnvironmentVariableW(nome, nullptr, 0);
-    if (n == 0) return {};
-    std::wstring valor(n, L'\0');
-    const DWORD escritos = GetEnvironmentVariableW(nome, valor.data(), n);
-    valor.resize(escritos < n ? escritos : 0);
-    return valor;
-}
-
 bool absoluta(std::wstring_view pasta) {
     return (pasta.size() >= 3 && pasta[1] == L':' && (pasta[2] == L'\\' || pasta[2] == L'/')) ||
            pasta.starts_with(L"\\\\");
@@ -222,7 +213,7 @@ std::wstring procurar_programa(std::wstring_view programa) {
     if (nome.find(L'.') == std::wstring::npos) nome += L".exe";
     std::vector<std::wstring> pastas{pasta_do_sistema(&GetSystemDirectoryW),
                                      pasta_do_sistema(&GetWindowsDirectoryW)};
-    const std::wstring path = variavel(L"PATH");
+    const std::wstring path = variavel_de_ambiente(L"PATH");
     for (std::size_t inicio = 0; inicio <= path.size();) {
         std::size_t fim = path.find(L';', inicio);
         if (fim == std::wstring::npos) fim = path.size();

@@ -1,22 +1,16 @@
 #include "plataforma/sistema.hpp"
 
-#include <windows.h>
-
 #include <string>
+
+#include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt {
 
 EstiloCaminho estilo_nativo() { return EstiloCaminho::windows; }
 
 std::optional<std::filesystem::path> pasta_de_estado() {
-    // Read wide: the narrow environment is in the ANSI code page, which cannot hold every user
-    // name (and so every profile folder).
-    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (n == 0) return std::nullopt;
-    std::wstring valor(n, L'\0');
-    const DWORD escritos = GetEnvironmentVariableW(L"LOCALAPPDATA", valor.data(), n);
-    if (escritos == 0 || escritos >= n) return std::nullopt;
-    valor.resize(escritos);
+    const std::wstring valor = win32::variavel_de_ambiente(L"LOCALAPPDATA");
+    if (valor.empty()) return std::nullopt;
     return std::filesystem::path(valor);
 }
 

@@ -32,6 +32,16 @@ std::string estreito(std::wstring_view utf16) {
     return r;
 }
 
+std::wstring variavel_de_ambiente(const wchar_t* nome) {
+    const DWORD n = GetEnvironmentVariableW(nome, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring valor(n, L'\0');
+    const DWORD escritos = GetEnvironmentVariableW(nome, valor.data(), n);
+    // Grown between the two calls (another thread set it): read as unset rather than cut.
+    valor.resize(escritos < n ? escritos : 0);
+    return valor;
+}
+
 std::string descricao_do_erro(DWORD codigo) {
     wchar_t* memoria = nullptr;
     const DWORD n = FormatMessageW(

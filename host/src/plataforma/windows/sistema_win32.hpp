@@ -14,6 +14,11 @@ namespace ravoqt::win32 {
 std::wstring largo(std::string_view utf8);
 std::string estreito(std::wstring_view utf16);
 
+// An environment variable of this process, read wide (the narrow environment is in the ANSI code
+// page, which cannot hold every user name, and so every profile folder). Empty when it is unset
+// or empty.
+std::wstring variavel_de_ambiente(const wchar_t* nome);
+
 // The system's own description of an error code.
 std::string descricao_do_erro(DWORD codigo);
 // The description, then " (os error N)".
