@@ -25,6 +25,7 @@ from pathlib import Path
 AQUI = Path(__file__).resolve().parent
 sys.path.insert(0, str(AQUI))
 import vigia_sni  # noqa: E402
+from sonda import ler_sonda  # noqa: E402
 
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-gi and python3-dbus
 RESERVA = "O Super+Z fica ativo na próxima sessão"
@@ -41,19 +42,6 @@ FIXTURE_COPIA = AQUI.parents[2] / "page/core/amostras/copia-tres.json"
 
 class Falhou(Exception):
     pass
-
-
-def desfazer_escapes(texto):
-    """Undoes the escapes the probe writes for backslashes, tabs and line breaks in a detail."""
-    saida, i = [], 0
-    while i < len(texto):
-        if texto[i] == "\\" and i + 1 < len(texto):
-            saida.append({"n": "\n", "t": "\t", "r": "\r"}.get(texto[i + 1], texto[i + 1]))
-            i += 2
-        else:
-            saida.append(texto[i])
-            i += 1
-    return "".join(saida)
 
 
 def esperar(condicao, limite, descricao):
@@ -187,17 +175,7 @@ class Cenario:
 
     # the probe
     def registos(self):
-        if not self.sonda.exists():
-            return []
-        # A line may be read while it is still being written, cut anywhere, even inside a
-        # character: only lines ended by their line break are whole.
-        texto = self.sonda.read_text(encoding="utf-8", errors="replace")
-        linhas = []
-        for linha in texto[: texto.rfind("\n") + 1].splitlines():
-            partes = linha.split("\t")
-            if len(partes) >= 2:
-                linhas.append(partes[:2] + [desfazer_escapes(p) for p in partes[2:]])
-        return linhas
+        return [[tempo, tipo, *campos] for tempo, tipo, campos in ler_sonda(self.sonda)]
 
     def linhas(self, tipo, *inicio):
         return [p for p in self.registos() if p[1] == tipo and p[2:2 + len(inicio)] == list(inicio)]

@@ -18,6 +18,8 @@ import threading
 import time
 from pathlib import Path
 
+from sonda import ler_sonda
+
 EXECUTAVEL = os.path.abspath(os.environ.get("RAVOQT_EXECUTAVEL", "build/host/ravoqt"))
 ARTEFACTOS = Path(os.environ.get("RAVOQT_ARTEFACTOS", "build/artefactos")).absolute()
 RAIZ = Path(os.environ["AMBIENTE_RAIZ"])
@@ -31,19 +33,6 @@ class Falhou(Exception):
 def verificar(condicao, mensagem):
     if not condicao:
         raise Falhou(mensagem)
-
-
-def desescapar(campo):
-    saida, i = [], 0
-    while i < len(campo):
-        c = campo[i]
-        if c == "\\" and i + 1 < len(campo):
-            saida.append({"n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(campo[i + 1], campo[i + 1]))
-            i += 2
-        else:
-            saida.append(c)
-            i += 1
-    return "".join(saida)
 
 
 def esperar(condicao, limite=LIMITE, passo=0.05, descricao="condição"):
@@ -81,18 +70,8 @@ class Aplicacao:
         )
 
     def linhas(self):
-        try:
-            texto = self.sonda.read_text(encoding="utf-8", errors="replace")
-        except FileNotFoundError:
-            return []
-        # A long line (a listing of 20 000 items) may be read while it is still being written,
-        # cut anywhere, even inside a character: only lines ended by their line break are whole.
-        linhas = []
-        for linha in texto[: texto.rfind("\n") + 1].splitlines():
-            campos = linha.split("\t")
-            if len(campos) >= 2:
-                linhas.append((int(campos[0]) / 1000.0, campos[1], [desescapar(c) for c in campos[2:]]))
-        return linhas
+        return [(int(tempo) / 1000.0, tipo, campos)
+                for tempo, tipo, campos in ler_sonda(self.sonda)]
 
     def de_tipo(self, tipo):
         return [l for l in self.linhas() if l[1] == tipo]
