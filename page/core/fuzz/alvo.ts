@@ -24,15 +24,21 @@ export function exigir(condicao: boolean, mensagem: string): asserts condicao {
   if (!condicao) throw new Achado(mensagem);
 }
 
-/** Runs a reading; a refusal by a bound is a fine outcome and answers undefined. */
-export async function tolerarLimites<T>(f: () => T | Promise<T>): Promise<T | undefined> {
+/** Runs a reading; a failure `aceitavel` accepts is a fine outcome and answers undefined. */
+async function tolerar<T>(
+  aceitavel: (e: unknown) => boolean,
+  f: () => T | Promise<T>,
+): Promise<T | undefined> {
   try {
     return await f();
   } catch (e) {
-    if (eErroLimite(e)) return undefined;
+    if (aceitavel(e)) return undefined;
     throw e;
   }
 }
+
+/** Runs a reading; a refusal by a bound is a fine outcome and answers undefined. */
+export const tolerarLimites = <T>(f: () => T | Promise<T>) => tolerar(eErroLimite, f);
 
 /**
  * The failures an archive may fail with: no end record ("zip"), a record past the end of
@@ -48,14 +54,8 @@ function falhaDeArquivo(e: unknown): boolean {
   return e instanceof TypeError || (typeof codigo === "string" && codigo.startsWith("Z_"));
 }
 
-export async function tolerarArquivo<T>(f: () => T | Promise<T>): Promise<T | undefined> {
-  try {
-    return await f();
-  } catch (e) {
-    if (falhaDeArquivo(e)) return undefined;
-    throw e;
-  }
-}
+/** Runs a reading of an archive; the failures an archive may fail with answer undefined. */
+export const tolerarArquivo = <T>(f: () => T | Promise<T>) => tolerar(falhaDeArquivo, f);
 
 /** The invariants of a raw table: rows of one width, no trailing empty row, within bounds. */
 export function verificarTabela(t: TabelaBruta): number {
