@@ -2,13 +2,10 @@
 // columns, 180 000 cells): the block cut out of the grid and the clipboard text (with its HTML
 // table, for the table shapes) made from it, for each shape with titles on. Runs in Node and in
 // Debian's Chromium (the core bundled with Vite, as the page ships it). Best of several rounds.
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { build } from "vite";
-import { argumentosChromium, caminhoChromium } from "../chromium";
 import * as nucleoNode from "../core/index";
 import { textosGrelhaPt as textos } from "../core/amostras/textosGrelha";
 import type { ItemFicheiro, TextosGrelha } from "../core/index";
+import { abrirChromium, empacotar } from "./noChromium";
 
 const ITENS = 20_000;
 const VOLTAS = 7;
@@ -93,34 +90,9 @@ function relatar(onde: string, medidas: Medida[]): void {
   }
 }
 
-async function empacotar(): Promise<string> {
-  const saida = await build({
-    configFile: false,
-    logLevel: "silent",
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("../core/index.ts", import.meta.url)),
-        formats: ["iife"],
-        name: "nucleo",
-      },
-    },
-  });
-  const resultado = Array.isArray(saida) ? saida[0] : saida;
-  if (!("output" in resultado)) throw new Error("unexpected Vite build result");
-  const pedaco = resultado.output.find((o) => o.type === "chunk");
-  if (!pedaco || pedaco.type !== "chunk") throw new Error("no bundle produced");
-  return pedaco.code;
-}
-
 async function emChromium(itens: ItemFicheiro[]): Promise<Medida[]> {
-  const codigo = await empacotar();
-  const navegador = await chromium.launch({
-    executablePath: caminhoChromium,
-    headless: true,
-    args: argumentosChromium,
-  });
+  const codigo = await empacotar("index.ts", "nucleo");
+  const navegador = await abrirChromium();
   try {
     const pagina = await navegador.newPage();
     // Names kept by the TypeScript loader are helper calls the page does not have.

@@ -3,10 +3,7 @@
 // by playwright-core, with the same flags as the browser tests); the core module is bundled
 // for the page with Vite. The engine's parse alone is timed too, to show what the reading
 // adds on top of it.
-import { fileURLToPath } from "node:url";
-import { argumentosChromium, caminhoChromium } from "../chromium";
-import { chromium } from "playwright-core";
-import { build } from "vite";
+import { abrirChromium, empacotar } from "./noChromium";
 
 const LINHAS = 20_000;
 const VEZES = 5;
@@ -36,27 +33,6 @@ function gerarHtml(): string {
   return partes.join("");
 }
 
-async function empacotar(): Promise<string> {
-  const saida = await build({
-    configFile: false,
-    logLevel: "silent",
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("../core/html.ts", import.meta.url)),
-        formats: ["iife"],
-        name: "nucleoHtml",
-      },
-    },
-  });
-  const resultado = Array.isArray(saida) ? saida[0] : saida;
-  if (!("output" in resultado)) throw new Error("unexpected Vite build result");
-  const pedaco = resultado.output.find((o) => o.type === "chunk");
-  if (!pedaco || pedaco.type !== "chunk") throw new Error("no bundle produced");
-  return pedaco.code;
-}
-
 interface Resultado {
   analise: number;
   leitura: number;
@@ -66,13 +42,9 @@ interface Resultado {
 }
 
 async function principal(): Promise<void> {
-  const codigo = await empacotar();
+  const codigo = await empacotar("html.ts", "nucleoHtml");
   const html = gerarHtml();
-  const navegador = await chromium.launch({
-    executablePath: caminhoChromium,
-    headless: true,
-    args: argumentosChromium,
-  });
+  const navegador = await abrirChromium();
   try {
     const pagina = await navegador.newPage();
     await pagina.addScriptTag({ content: codigo });
