@@ -37,6 +37,21 @@ return tem() ? Date.now() : null;
 """
 
 
+def medir_volta(c, marca, premir):
+    """One round, the same on every desktop: the page starts watching for `marca` before the
+    press (its answer comes later); the time in ms from just before `premir()` to the frame
+    after the table first shows the mark, or None when it never did."""
+    antes = len(c.linhas("resultado"))
+    Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
+    c.app.send_signal(captura.signal.SIGUSR1)
+    time.sleep(0.3)
+    inicio = time.time() * 1000
+    premir()
+    linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
+    desenhada = json.loads(linha[2])
+    return None if desenhada is None else desenhada - inicio
+
+
 def main():
     c = captura.Cenario()
     tempos = []
@@ -54,22 +69,14 @@ def main():
             programa.stdin.flush()
             assert programa.stdout.readline().strip() in ("pronto", "trocado")
             c.ativar_programa()
-            # The page starts watching for the mark before the press; its answer comes later.
-            antes = len(c.linhas("resultado"))
-            Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
-            c.app.send_signal(captura.signal.SIGUSR1)
-            time.sleep(0.3)
-            inicio = time.time() * 1000
-            captura.xdotool("key", "super+z")
-            linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
-            desenhada = json.loads(linha[2])
-            if desenhada is None:
+            tempo = medir_volta(c, marca, lambda: captura.xdotool("key", "super+z"))
+            if tempo is None:
                 print(f"round {volta}: the grid did not show {marca}")
                 continue
             if volta == 0:
-                primeira = desenhada - inicio
+                primeira = tempo
             else:
-                tempos.append(desenhada - inicio)
+                tempos.append(tempo)
     except (captura.Falhou, AssertionError) as erro:
         interrompido = True
         print(f"atalho: broke off ({erro})")

@@ -10,7 +10,6 @@ median in RAVOQT_BENCH_X11_MS it also checks the goal: at most 1.5 times the X11
 Exit status 0 either way, 1 when the run broke off or measured nothing.
 """
 
-import json
 import os
 import statistics
 import subprocess
@@ -21,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host/tests/linux"))
 import captura  # noqa: E402
 import wayland_sway  # noqa: E402
-from atalho import ARRANQUE_S, ESPERAR_GRELHA, VOLTAS  # noqa: E402
+from atalho import ARRANQUE_S, VOLTAS, medir_volta  # noqa: E402
 
 FATOR = 1.5
 
@@ -45,18 +44,11 @@ def main():
             if volta > 0:
                 c.focar_programa()
             time.sleep(0.2)
-            antes = len(c.linhas("resultado"))
-            Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
-            c.app.send_signal(captura.signal.SIGUSR1)
-            time.sleep(0.3)
-            inicio = time.time() * 1000
-            c.premir_atalho()
-            linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
-            desenhada = json.loads(linha[2])
-            if desenhada is None:
+            tempo = medir_volta(c, marca, c.premir_atalho)
+            if tempo is None:
                 print(f"round {volta}: the grid did not show {marca}")
             elif volta > 0:
-                tempos.append(desenhada - inicio)
+                tempos.append(tempo)
     except (captura.Falhou, AssertionError) as erro:
         interrompido = True
         print(f"atalho (Wayland): broke off ({erro})")
