@@ -12,56 +12,10 @@
 #include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
+#include "plataforma/linux/janela_gtk.hpp"
 #include "servidor_web.hpp"
 
 namespace ravoqt {
-
-class ShellGtk;
-
-// The window "main": a GtkWindow holding the web view. Calls from worker threads are queued to
-// the GTK main loop.
-class JanelaGtk final : public Janela {
-  public:
-    JanelaGtk(ShellGtk& shell, GtkWidget* janela);
-
-    void mostrar() override;
-    void restaurar() override;
-    void focar() override;
-    void esconder() override;
-    void ao_pedir_fecho(std::function<bool()> tratador) override;
-
-    [[nodiscard]] GtkWindow* gtk() const { return GTK_WINDOW(janela_); }
-    // The startup id of the start that asked for this window (a later start's), used by the next
-    // `focar` to take the foreground and end the launcher's busy cursor.
-    void usar_id_arranque(std::string id);
-
-    // A window built hidden is mapped once where no screen shows it (off every monitor, and
-    // override-redirect, so no window manager places, lists or focuses it) once the page has
-    // loaded, and unmapped again after the page's first frames. The web view's first frame is the
-    // costly one (the compositor's set-up; seconds with software GL): drawn here, at start, it
-    // is not paid by the first grid. Any call that shows or hides the window ends it first.
-    void aquecer_fora_do_ecra();
-    // Ends the warm-up: unmapped, managed again, centred for its first real show. Idempotent.
-    void fim_do_aquecimento();
-    [[nodiscard]] bool aquecendo() const { return aquecendo_; }
-
-    JanelaGtk(const JanelaGtk&) = delete;
-    JanelaGtk& operator=(const JanelaGtk&) = delete;
-    JanelaGtk(JanelaGtk&&) = delete;
-    JanelaGtk& operator=(JanelaGtk&&) = delete;
-    ~JanelaGtk() override;
-
-  private:
-    void no_ciclo(std::function<void()> tarefa);
-    static gboolean ao_fechar(GtkWidget* janela, GdkEvent* evento, gpointer dados);
-
-    ShellGtk& shell_;
-    GtkWidget* janela_;
-    std::function<bool()> tratador_fecho_;
-    std::string id_arranque_;
-    bool aquecendo_ = false;
-    guint prazo_aquecimento_ = 0;  // the bound on the warm-up, should the page never draw
-};
 
 // The window shell on GTK3 and WebKitGTK 4.1: the window, the page served from memory under
 // ravoqt://localhost/, the command channel ipc://localhost/<command> (both answered by
@@ -95,15 +49,7 @@ class ShellGtk final : public Shell {
 
   private:
     static void ao_pedido(WebKitURISchemeRequest* pedido, gpointer dados);
-    void atender(WebKitURISchemeRequest* pedido);
     static void ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dados);
-    static gboolean ao_decidir(WebKitWebView* vista, WebKitPolicyDecision* decisao,
-                               WebKitPolicyDecisionType tipo, gpointer dados);
-    static gboolean ao_menu(WebKitWebView* vista, WebKitContextMenu* menu, GdkEvent* evento,
-                            WebKitHitTestResult* alvo, gpointer dados);
-    static void ao_cair(WebKitWebView* vista, WebKitWebProcessTerminationReason razao,
-                        gpointer dados);
-    static gboolean ao_sinal_sonda(gpointer dados);
 
     ServidorWeb servidor_;
     std::string rotulo_;
