@@ -37,7 +37,8 @@ foreach(xml ${RAVOQT_PROTOCOLOS_WAYLAND})
        ${RAVOQT_WAYLAND_GERADO}/${nome}-client-protocol.h)
 endforeach()
 file(GLOB RAVOQT_WAYLAND_FONTES CONFIGURE_DEPENDS
-     ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/wayland/*.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/wayland/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/wayland/portal/*.cpp)
 target_sources(ravoqt_linux PRIVATE ${RAVOQT_WAYLAND_FONTES} ${RAVOQT_WAYLAND_FONTES_GERADAS})
 target_include_directories(ravoqt_linux PRIVATE ${RAVOQT_WAYLAND_GERADO})
 target_link_libraries(ravoqt_linux PUBLIC PkgConfig::LINUX_WAYLAND)

@@ -70,6 +70,17 @@ foreach(caso IN LISTS RAVOQT_CASOS_SWAY)
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
+# The capture in a KDE Plasma session, under a real headless KWin with KDE's desktop portal.
+ravoqt_casos(${RAVOQT_E2E}/wayland_kwin.py RAVOQT_CASOS_KWIN)
+foreach(caso IN LISTS RAVOQT_CASOS_KWIN)
+  add_test(NAME linux_wayland_kwin_${caso}
+           COMMAND ${RAVOQT_E2E_PREFIXO} /usr/bin/python3 ${RAVOQT_E2E}/wayland_kwin.py ${caso})
+  set_tests_properties(linux_wayland_kwin_${caso} PROPERTIES
+    TIMEOUT 120
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+endforeach()
+
 # The desktop cases the asan suite runs against the sanitizer build: those that feed the host
 # outside input (paths and messages from later starts, files of every kind, the channel's
 # commands, the clipboard's text and HTML, byte-exact copies out). The rest (look, tray, shortcut

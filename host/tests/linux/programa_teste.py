@@ -85,6 +85,11 @@ def main():
     def ao_foco(*_args):
         if not avisado:
             avisado.append(True)
+            # Selected again now that the window has the focus: a compositor may refuse a
+            # selection made before (KWin takes it back, and GTK then clears it).
+            if com_texto:
+                buffer = vista.get_buffer()
+                buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
             print("pronto", flush=True)
         return False
 

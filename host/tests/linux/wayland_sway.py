@@ -36,7 +36,11 @@ class CenarioSway(Cenario):
         super().__init__()
         for nome in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DESKTOP_STARTUP_ID"):
             self.ambiente.pop(nome, None)
+        # No desktop portal back end: a wlroots desktop has none for shortcuts or keys, and the
+        # ones installed here (KDE's, GNOME's) would otherwise stand in as a fallback.
+        (self.pasta / "portais").mkdir()
         self.ambiente.update({
+            "XDG_DESKTOP_PORTAL_DIR": str(self.pasta / "portais"),
             "WLR_BACKENDS": "headless",
             "WLR_RENDERER": "pixman",
             "WLR_LIBINPUT_NO_DEVICES": "1",

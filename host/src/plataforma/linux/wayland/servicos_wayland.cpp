@@ -11,6 +11,7 @@
 #include "log.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/integracao_xdg.hpp"
+#include "plataforma/sistema.hpp"
 
 namespace ravoqt {
 
@@ -33,8 +34,8 @@ std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
     }
     if (!ligacao->tem_teclado_virtual()) {
         escrever_log(
-            "wayland: o compositor não oferece teclado virtual; a captura lê o que já "
-            "estiver no clipboard");
+            "wayland: o compositor não oferece teclado virtual; as teclas vão pelo portal "
+            "RemoteDesktop, se o ambiente o der");
     }
     if (!ligacao->tem_controlo_dados()) {
         escrever_log(
@@ -42,6 +43,22 @@ std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
             "com a janela em foco");
     }
     return ligacao;
+}
+
+std::unique_ptr<TecladoPortal> teclado_do_portal(LigacaoWayland* ligacao,
+                                                 LigacaoPortal* portal) {
+    if (ligacao != nullptr && ligacao->tem_teclado_virtual()) return nullptr;
+    if (portal == nullptr) {
+        escrever_log(
+            "portal: no keys sent to the program in front (no session bus); the capture reads "
+            "what is already on the clipboard");
+        return nullptr;
+    }
+    auto estado = pasta_de_estado();
+    return std::make_unique<TecladoPortal>(
+        *portal,
+        estado ? std::optional(*estado / "ravoQT" / "teclado-portal.token") : std::nullopt,
+        [](std::string_view linha) { escrever_log(linha); });
 }
 
 std::string_view desktop_atual() {
@@ -89,17 +106,20 @@ std::optional<ConteudoClipboard> ClipboardWayland::ler(std::chrono::milliseconds
 }
 
 bool TecladoWayland::enviar(std::span<const EventoTecla> eventos) {
-    return ligacao_ != nullptr && ligacao_->enviar(eventos);
+    if (ligacao_ != nullptr && ligacao_->tem_teclado_virtual()) return ligacao_->enviar(eventos);
+    return portal_ != nullptr && portal_->enviar(eventos);
 }
 
 ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela,
                                  Integracao& integracao, const TextosBandeja& textos)
     : ligacao_(ligar_e_dizer()),
+      portal_(LigacaoPortal::ligar()),
+      teclado_portal_(teclado_do_portal(ligacao_.get(), portal_.get())),
       gnome_(ambiente_gnome(desktop_atual())
                  ? std::make_unique<IntegracaoGnome>(integracao, programa_das_entradas())
                  : nullptr),
       clipboard_(janela, ligacao_.get(), shell),
-      teclado_(ligacao_.get()),
+      teclado_(ligacao_.get(), teclado_portal_.get()),
       app_{.estado = estado,
            .shell = shell,
            .atalhos = atalhos_,
@@ -114,6 +134,9 @@ ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela
            .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); },
            .textos = textos} {
     garantir_icone_da_aplicacao();
+    // The desktop may ask the user first: the session opens on a worker, and a capture before
+    // it is granted reads what is already on the clipboard.
+    if (teclado_portal_) app_.lancar_fio([this] { (void)teclado_portal_->iniciar(); });
 }
 
 }  // namespace ravoqt

@@ -14,6 +14,8 @@
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/wayland/atalho_gnome.hpp"
 #include "plataforma/linux/wayland/ligacao_wayland.hpp"
+#include "plataforma/linux/wayland/portal/ligacao_portal.hpp"
+#include "plataforma/linux/wayland/portal/teclado_portal.hpp"
 
 namespace ravoqt {
 
@@ -72,15 +74,18 @@ class ClipboardWayland final : public Clipboard {
     std::optional<ClipboardX11> gtk_;
 };
 
-// Keys through the virtual keyboard where the compositor offers one; none otherwise (the capture
-// then reads what is already on the clipboard).
+// Keys through the virtual keyboard where the compositor offers one (wlroots), else through the
+// desktop's RemoteDesktop portal (GNOME, KDE) once it granted the keyboard; none otherwise (the
+// capture then reads what is already on the clipboard).
 class TecladoWayland final : public Teclado {
   public:
-    explicit TecladoWayland(LigacaoWayland* ligacao) : ligacao_(ligacao) {}
+    TecladoWayland(LigacaoWayland* ligacao, TecladoPortal* portal)
+        : ligacao_(ligacao), portal_(portal) {}
     bool enviar(std::span<const EventoTecla> eventos) override;
 
   private:
     LigacaoWayland* ligacao_;
+    TecladoPortal* portal_;
 };
 
 // The desktop services of a Wayland session, as ServicosX11 is for X11. Created on the main loop
@@ -96,6 +101,9 @@ class ServicosWayland {
 
   private:
     std::unique_ptr<LigacaoWayland> ligacao_;
+    std::unique_ptr<LigacaoPortal> portal_;
+    // Only where the compositor offers no virtual keyboard.
+    std::unique_ptr<TecladoPortal> teclado_portal_;
     // On GNOME the installation also writes the desktop's own shortcut for the capture.
     std::unique_ptr<IntegracaoGnome> gnome_;
     AtalhosWayland atalhos_;

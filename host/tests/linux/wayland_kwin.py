@@ -1,0 +1,179 @@
+"""End-to-end tests of the capture in a KDE Plasma session, under a real headless KWin.
+
+  wayland_kwin.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
+
+Cases: teclas_portal, sem_portal.
+Each case starts its own KWin (`kwin_wayland --virtual`, no XWayland) in a private D-Bus session,
+with KDE's desktop portal (xdg-desktop-portal with its KDE back end, found through a portal folder
+of the case's own), then the real app (native Wayland) and a GTK program under Wayland. ravoQT's
+keys reach the program in front through the RemoteDesktop portal; the clipboard is read through
+data control, which KWin offers.
+
+KDE 5.27 asks no consent for an unsandboxed program's RemoteDesktop session (it only shows a
+notification), so nothing needs granting ahead.
+
+KWin refuses to run as root like Sway: started as root, the case runs itself again as nobody.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from gi.repository import Gio, GLib
+
+AQUI = Path(__file__).resolve().parent
+sys.path.insert(0, str(AQUI))
+from captura import Cenario, Falhou, esperar  # noqa: E402
+from wayland_sway import CenarioSway, como_utilizador_comum  # noqa: E402
+
+PORTAIS = Path("/usr/share/xdg-desktop-portal/portals")
+TOMADA = "wayland-ravoqt"
+# What the activated services (the portal and its back end) must see of the session.
+PARA_SERVICOS = ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                 "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORM",
+                 "XDG_DESKTOP_PORTAL_DIR", "LANG", "LANGUAGE", "NO_AT_BRIDGE")
+
+
+def kwin_executavel(pasta):
+    """kwin_wayland, or a copy of it where it cannot run: Debian gives it the file capability
+    cap_sys_resource, which a container without that capability refuses to exec (a copy has none
+    and runs as any program)."""
+    try:
+        subprocess.run(["kwin_wayland", "--version"], capture_output=True, timeout=20)
+        return "kwin_wayland"
+    except PermissionError:
+        copia = pasta / "kwin_wayland"
+        shutil.copyfile(shutil.which("kwin_wayland"), copia)
+        copia.chmod(0o755)
+        return str(copia)
+
+
+def pid_no_barramento(nome):
+    """The process that holds `nome` on this case's session bus, if any."""
+    barramento = Gio.bus_get_sync(Gio.BusType.SESSION)
+    try:
+        return barramento.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetConnectionUnixProcessID", GLib.Variant("(s)", (nome,)), None,
+            Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    except GLib.Error:
+        return None
+
+
+class CenarioKwin(Cenario):
+    programa_wayland = CenarioSway.programa_wayland
+    clipboard_wayland = CenarioSway.clipboard_wayland
+    capturas_no_log = CenarioSway.capturas_no_log
+
+    def __init__(self, portais=("kde.portal",)):
+        super().__init__()
+        for nome in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DESKTOP_STARTUP_ID"):
+            self.ambiente.pop(nome, None)
+        # Only the portal back ends the case names: others installed here (GNOME's) stay out.
+        pasta_portais = self.pasta / "portais"
+        pasta_portais.mkdir()
+        for nome in portais:
+            shutil.copyfile(PORTAIS / nome, pasta_portais / nome)
+        self.ambiente.update({
+            "XDG_CURRENT_DESKTOP": "KDE",
+            "XDG_DESKTOP_PORTAL_DIR": str(pasta_portais),
+            "QT_QPA_PLATFORM": "wayland",
+            "WAYLAND_DISPLAY": TOMADA,
+        })
+        subprocess.run(["dbus-update-activation-environment"] +
+                       [f"{n}={self.ambiente[n]}" for n in PARA_SERVICOS if n in self.ambiente],
+                       env=self.ambiente, check=True, timeout=20)
+        self.kwin_log = open(self.pasta / "kwin.log", "w", encoding="utf-8")
+        processo = subprocess.Popen(
+            [kwin_executavel(self.pasta), "--virtual", "--socket", TOMADA, "--width", "1280",
+             "--height", "800"],
+            env=self.ambiente, stdin=subprocess.DEVNULL, stdout=self.kwin_log,
+            stderr=subprocess.STDOUT)
+        self.processos.append(processo)
+
+        def pronto():
+            if processo.poll() is not None:
+                raise Falhou("o KWin terminou: " + (self.pasta / "kwin.log").read_text()[-800:])
+            return (self.casa / "run" / TOMADA).exists()
+
+        esperar(pronto, 30, "a tomada do KWin")
+
+    def fechar(self):
+        # The documents portal (started by the portal) mounts a folder in XDG_RUNTIME_DIR: it
+        # ends before the case's folder goes, or the folder cannot be removed.
+        documentos = pid_no_barramento("org.freedesktop.portal.Documents")
+        super().fechar()
+        if documentos:
+            os.kill(documentos, signal.SIGTERM)
+            esperar(lambda: not Path(f"/proc/{documentos}").exists(), 10, "o fim do portal")
+            shutil.rmtree(self.pasta, ignore_errors=True)
+        self.kwin_log.close()
+
+
+def capturar(c):
+    """What the desktop's shortcut runs: the running instance captures."""
+    subprocess.run([os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], env=c.ambiente, check=True,
+                   timeout=20)
+
+
+def caso_teclas_portal(c):
+    c.arrancar_app("--fundo")
+    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 30,
+            "a sessão RemoteDesktop")
+    assert any("teclado virtual" in l for l in c.log()), c.log()
+    c.programa_wayland("texto", "um\tdois\ntrês\tquatro")
+    antes = len(c.entradas())
+    capturar(c)
+    entrada = c.nova_entrada(antes)
+    # Only the Ctrl+C the portal delivered puts the program's selection on the clipboard.
+    assert entrada["tipo"] == "clipboard" and entrada["texto"] == "um\tdois\ntrês\tquatro", entrada
+    assert c.clipboard_wayland() == "um\tdois\ntrês\tquatro"
+    c.esperar_texto("quatro")
+
+
+def caso_sem_portal(c):
+    # No portal back end at all: the app says once why no keys go, and the capture reads what an
+    # earlier copy left on the clipboard.
+    copia = c.lancar("wl-copy", "--foreground", "de antes\tcopiado")
+    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 10, "a cópia no clipboard")
+    c.arrancar_app("--fundo")
+    aviso = "portal: no keys sent to the program in front (the desktop offers no RemoteDesktop"
+    esperar(lambda: any(l.startswith(aviso) for l in c.log()), 30, "o aviso do portal")
+    c.programa_wayland("texto", "selecionado\tmas não copiado")
+    antes = len(c.entradas())
+    capturar(c)
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard" and entrada["texto"] == "de antes\tcopiado", entrada
+    assert copia.poll() is None
+    assert len([l for l in c.log() if l.startswith("portal: ")]) == 1, c.log()
+
+
+CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
+SEM_PORTAL = {"sem_portal"}
+
+
+def main():
+    if os.getuid() == 0:
+        sys.exit(como_utilizador_comum(__file__))
+    nome = sys.argv[1]
+    cenario = CenarioKwin(portais=() if nome in SEM_PORTAL else ("kde.portal",))
+    try:
+        CASOS[nome](cenario)
+    except (Falhou, AssertionError) as erro:
+        print(f"FALHOU {nome}: {erro}", file=sys.stderr)
+        for linha in cenario.registos()[-15:]:
+            print("  sonda:", "\t".join(linha)[:300], file=sys.stderr)
+        print("  log:", "\n  log: ".join(cenario.log()[-15:]), file=sys.stderr)
+        print("  kwin:", (cenario.pasta / "kwin.log").read_text()[-1500:], file=sys.stderr)
+        sys.exit(1)
+    finally:
+        cenario.fechar()
+    print(f"ok {nome}")
+
+
+if __name__ == "__main__":
+    main()
