@@ -13,7 +13,7 @@ include(${RAVOQT_CMAKE_LINUX}/programas.cmake)
 include(${RAVOQT_CMAKE_LINUX}/instalacao.cmake)
 # The platform layer's unit tests, the programs' own checks, the package and hardening tests.
 include(${RAVOQT_CMAKE_LINUX}/testes.cmake)
-# The end-to-end tests under Xvfb and Sway, and the update tests, with their labels.
+# The end-to-end tests under Xvfb, Sway and KWin, and the update tests, with their labels.
 if(RAVOQT_GANCHOS_TESTE)
   include(${RAVOQT_CMAKE_LINUX}/testes_desktop.cmake)
 else()
