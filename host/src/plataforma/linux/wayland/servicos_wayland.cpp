@@ -45,8 +45,7 @@ std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
     return ligacao;
 }
 
-std::unique_ptr<TecladoPortal> teclado_do_portal(LigacaoWayland* ligacao,
-                                                 LigacaoPortal* portal) {
+std::unique_ptr<TecladoPortal> teclado_do_portal(LigacaoWayland* ligacao, LigacaoPortal* portal) {
     if (ligacao != nullptr && ligacao->tem_teclado_virtual()) return nullptr;
     if (portal == nullptr) {
         escrever_log(
@@ -56,8 +55,7 @@ std::unique_ptr<TecladoPortal> teclado_do_portal(LigacaoWayland* ligacao,
     }
     auto estado = pasta_de_estado();
     return std::make_unique<TecladoPortal>(
-        *portal,
-        estado ? std::optional(*estado / "ravoQT" / "teclado-portal.token") : std::nullopt,
+        *portal, estado ? std::optional(*estado / "ravoQT" / "teclado-portal.token") : std::nullopt,
         [](std::string_view linha) { escrever_log(linha); });
 }
 

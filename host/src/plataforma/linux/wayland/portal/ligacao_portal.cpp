@@ -48,8 +48,8 @@ LigacaoPortal::~LigacaoPortal() { g_object_unref(barramento_); }
 std::optional<std::uint32_t> LigacaoPortal::versao(const char* interface) {
     GVariant* resposta = g_dbus_connection_call_sync(
         barramento_, nome_portal, caminho_portal, "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, limite_chamada_ms * 4, nullptr, nullptr);
+        g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        limite_chamada_ms * 4, nullptr, nullptr);
     if (resposta == nullptr) return std::nullopt;
     const Variante dono(resposta);
     GVariant* valor = nullptr;
@@ -124,10 +124,9 @@ Resultado<RespostaPortal> LigacaoPortal::pedir(
 
 bool LigacaoPortal::chamar(const char* interface, const char* metodo, GVariant* argumentos,
                            const char* caminho) {
-    GVariant* resposta = g_dbus_connection_call_sync(barramento_, nome_portal, caminho, interface,
-                                                     metodo, argumentos, nullptr,
-                                                     G_DBUS_CALL_FLAGS_NONE, limite_chamada_ms,
-                                                     nullptr, nullptr);
+    GVariant* resposta = g_dbus_connection_call_sync(
+        barramento_, nome_portal, caminho, interface, metodo, argumentos, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, limite_chamada_ms, nullptr, nullptr);
     if (resposta == nullptr) return false;
     g_variant_unref(resposta);
     return true;

@@ -72,8 +72,8 @@ void TecladoPortal::guardar_token(const std::string& token) const {
     const auto temporario = std::filesystem::path(*ficheiro_token_) += ".novo";
     const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    const bool escrito = ::write(fd, token.data(), token.size()) ==
-                         static_cast<ssize_t>(token.size());
+    const bool escrito =
+        ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
     const bool fechado = ::close(fd) == 0;
     if (escrito && fechado) {
         std::filesystem::rename(temporario, *ficheiro_token_, erro);
@@ -115,8 +115,7 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         [](const char* token) {
             GVariantBuilder construtor;
             g_variant_builder_init(&construtor, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&construtor, "{sv}", "handle_token",
-                                  g_variant_new_string(token));
+            g_variant_builder_add(&construtor, "{sv}", "handle_token", g_variant_new_string(token));
             g_variant_builder_add(&construtor, "{sv}", "session_handle_token",
                                   g_variant_new_string(token));
             return g_variant_new("(@a{sv})", g_variant_builder_end(&construtor));
@@ -136,8 +135,7 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         [&](const char* token) {
             GVariantBuilder construtor;
             g_variant_builder_init(&construtor, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&construtor, "{sv}", "handle_token",
-                                  g_variant_new_string(token));
+            g_variant_builder_add(&construtor, "{sv}", "handle_token", g_variant_new_string(token));
             g_variant_builder_add(&construtor, "{sv}", "types",
                                   g_variant_new_uint32(dispositivo_teclado));
             g_variant_builder_add(&construtor, "{sv}", "persist_mode",
