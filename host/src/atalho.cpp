@@ -31,13 +31,17 @@ std::string registar_atalho(Aplicacao& app) {
         }
         rotulo = atalho_reserva;
     }
+    anunciar_atalho(app, rotulo);
+    return rotulo;
+}
+
+void anunciar_atalho(Aplicacao& app, const std::string& rotulo) {
     app.estado.atalho.por(rotulo);
     app.shell.emitir(evento_atalho, nlohmann::json(rotulo).dump());
     const std::string icone(id_icone_bandeja);
     if (app.bandeja.existe_icone(icone)) {
         (void)app.bandeja.mudar_dica(icone, dica_bandeja(rotulo));
     }
-    return rotulo;
 }
 
 namespace {

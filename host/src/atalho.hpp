@@ -25,6 +25,10 @@ inline constexpr std::chrono::milliseconds pausa_vigia_win_z{30000};
 // "ravoQT — " followed by the label.
 std::string dica_bandeja(std::string_view rotulo);
 
+// Stores the label of the shortcut in force in Estado, tells the page ("ravoqt:atalho") and sets
+// the tray tooltip. Any thread.
+void anunciar_atalho(Aplicacao& app, const std::string& rotulo);
+
 // Takes Win+Z when it can (letting go of the fallback), else the fallback; stores the label in
 // Estado, tells the page ("ravoqt:atalho") and sets the tray tooltip. Returns the label. Any
 // thread; overlapping calls may briefly store the fallback after another stored Win+Z, which the

@@ -2,7 +2,7 @@
 
   wayland_kwin.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
 
-Cases: teclas_portal, sem_portal.
+Cases: teclas_portal, sem_portal, atalho_portal, atalho_reserva.
 Each case starts its own KWin (`kwin_wayland --virtual`, no XWayland) in a private D-Bus session,
 with KDE's desktop portal (xdg-desktop-portal with its KDE back end, found through a portal folder
 of the case's own), then the real app (native Wayland) and a GTK program under Wayland. ravoQT's
@@ -69,8 +69,10 @@ class CenarioKwin(Cenario):
     clipboard_wayland = CenarioSway.clipboard_wayland
     capturas_no_log = CenarioSway.capturas_no_log
 
-    def __init__(self, portais=("kde.portal",)):
+    def __init__(self, portais=("kde.portal",), atalhos_kde=""):
         super().__init__()
+        # KDE's shortcut settings (kglobalshortcutsrc), read by KWin as it starts.
+        (self.casa / ".config/kglobalshortcutsrc").write_text(atalhos_kde, encoding="utf-8")
         for nome in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DESKTOP_STARTUP_ID"):
             self.ambiente.pop(nome, None)
         # Only the portal back ends the case names: others installed here (GNOME's) stay out.
@@ -114,6 +116,80 @@ class CenarioKwin(Cenario):
         self.kwin_log.close()
 
 
+# linux/input-event-codes.h
+KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTALT, KEY_LEFTMETA, KEY_Z, KEY_C = 29, 42, 56, 125, 44, 46
+
+
+class PortalDoTeste:
+    """The test's own client of the desktop portal, on this case's session bus."""
+
+    def __init__(self):
+        self.barramento = Gio.bus_get_sync(Gio.BusType.SESSION)
+        self.nome = self.barramento.get_unique_name()[1:].replace(".", "_")
+        self.pedidos = 0
+
+    def pedir(self, interface, metodo, argumentos, limite=20):
+        """A portal call answered through its request object: (code, results)."""
+        self.pedidos += 1
+        token = f"teste{self.pedidos}"
+        caminho = f"/org/freedesktop/portal/desktop/request/{self.nome}/{token}"
+        contexto = GLib.MainContext.new()
+        contexto.push_thread_default()
+        resposta = []
+        subscricao = self.barramento.signal_subscribe(
+            "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Request", "Response",
+            caminho, None, Gio.DBusSignalFlags.NONE,
+            lambda *sinal: resposta.append(sinal[5].unpack()))
+        try:
+            self.barramento.call_sync(
+                "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", interface,
+                metodo, argumentos(GLib.Variant("s", token)), None, Gio.DBusCallFlags.NONE,
+                limite * 1000, None)
+            prazo = time.monotonic() + limite
+            while not resposta and time.monotonic() < prazo:
+                contexto.iteration(False) or time.sleep(0.01)
+        finally:
+            self.barramento.signal_unsubscribe(subscricao)
+            contexto.pop_thread_default()
+        if not resposta:
+            raise Falhou(f"o portal não respondeu a {metodo}")
+        return resposta[0]
+
+    def chamar(self, interface, metodo, argumentos):
+        self.barramento.call_sync("org.freedesktop.portal.Desktop",
+                                  "/org/freedesktop/portal/desktop", interface, metodo,
+                                  argumentos, None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+class TecladoDoTeste(PortalDoTeste):
+    """The user's keyboard: a headless KWin has none, so the test types through a RemoteDesktop
+    session of its own, whose keys KWin handles as a keyboard's (its shortcuts included)."""
+
+    RD = "org.freedesktop.portal.RemoteDesktop"
+
+    def __init__(self):
+        super().__init__()
+
+        def sessao():
+            codigo, resultados = self.pedir(self.RD, "CreateSession", lambda t: GLib.Variant(
+                "(a{sv})", ({"handle_token": t, "session_handle_token": t},)))
+            self.sessao = resultados["session_handle"]
+            self.pedir(self.RD, "SelectDevices", lambda t: GLib.Variant(
+                "(oa{sv})", (self.sessao, {"handle_token": t, "types": GLib.Variant("u", 1)})))
+            codigo, _ = self.pedir(self.RD, "Start", lambda t: GLib.Variant(
+                "(osa{sv})", (self.sessao, "", {"handle_token": t})))
+            return codigo == 0
+
+        # KDE's portal fails a session while it has not yet seen the outputs, just started.
+        esperar(sessao, 20, "a sessão RemoteDesktop do teste")
+
+    def premir(self, *teclas):
+        """The keys pressed in order, then released in reverse order."""
+        for tecla, estado in [(t, 1) for t in teclas] + [(t, 0) for t in reversed(teclas)]:
+            self.chamar(self.RD, "NotifyKeyboardKeycode",
+                        GLib.Variant("(oa{sv}iu)", (self.sessao, {}, tecla, estado)))
+
+
 def capturar(c):
     """What the desktop's shortcut runs: the running instance captures."""
     subprocess.run([os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], env=c.ambiente, check=True,
@@ -149,18 +225,54 @@ def caso_sem_portal(c):
     entrada = c.nova_entrada(antes)
     assert entrada["tipo"] == "clipboard" and entrada["texto"] == "de antes\tcopiado", entrada
     assert copia.poll() is None
-    assert len([l for l in c.log() if l.startswith("portal: ")]) == 1, c.log()
+    # Said once each: why no keys go, and that the desktop's own shortcut is the way in.
+    assert sorted(l for l in c.log() if l.startswith("portal: ")) == [
+        aviso + " portal); the capture reads what is already on the clipboard",
+        "portal: the desktop offers no GlobalShortcuts portal; its own shortcut runs "
+        "`ravoqt --capturar`"], c.log()
+
+
+def atalho_do_portal(c, rotulo, teclas):
+    teclado = TecladoDoTeste()
+    c.arrancar_app("--fundo")
+    # The label is the desktop's own text for the key it bound, on the page and in the channel.
+    esperar(lambda: rotulo in c.rotulos(), 30, f"o rótulo {rotulo} do portal")
+    assert c.rotulos()[-1] == rotulo, c.rotulos()
+    assert c.pagina('return await window.__RAVOQT__.invocar("atalho_ativo");') == rotulo
+    assert f"portal: the capture's shortcut is {rotulo} (GlobalShortcuts)" in c.log(), c.log()
+    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 30,
+            "a sessão RemoteDesktop")
+    c.programa_wayland("texto", "cinco\tseis")
+    antes = len(c.entradas())
+    teclado.premir(*teclas)
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard" and entrada["texto"] == "cinco\tseis", entrada
+    assert len(c.capturas_no_log()) == 1, c.capturas_no_log()
+
+
+def caso_atalho_portal(c):
+    atalho_do_portal(c, "Meta+Z", (KEY_LEFTMETA, KEY_Z))
+
+
+# The user's KDE settings hold no key for ravoQT's Meta+Z shortcut (KDE names the shortcut's
+# owner after ravoQT's session, "ravoqt"): the desktop binds none, and the fallback is asked.
+SEM_WIN_Z = "[ravoqt]\n_k_friendly_name=ravoqt\ncapturar=none,none,Capturar a seleção no ravoQT\n"
+
+
+def caso_atalho_reserva(c):
+    atalho_do_portal(c, "Ctrl+Alt+Shift+C", (KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTALT, KEY_C))
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}
-SEM_PORTAL = {"sem_portal"}
+# How each case's desktop is made, where it differs.
+DESKTOPS = {"sem_portal": {"portais": ()}, "atalho_reserva": {"atalhos_kde": SEM_WIN_Z}}
 
 
 def main():
     if os.getuid() == 0:
         sys.exit(como_utilizador_comum(__file__))
     nome = sys.argv[1]
-    cenario = CenarioKwin(portais=() if nome in SEM_PORTAL else ("kde.portal",))
+    cenario = CenarioKwin(**DESKTOPS.get(nome, {}))
     try:
         CASOS[nome](cenario)
     except (Falhou, AssertionError) as erro:

@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         // Shortcut, capture, tray and file-manager integration.
         if (sessao_wayland(gdk_display_get_default())) {
             servicos_wayland.emplace(estado, *shell, janela->gtk(), *integracao,
-                                     textos_bandeja_wayland(idioma_preferido()));
+                                     idioma_preferido());
             app = &servicos_wayland->aplicacao();
         } else {
             servicos.emplace(estado, *shell, janela->gtk(), *integracao,

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "atalho.hpp"
+#include "bandeja.hpp"
 #include "captura.hpp"
 #include "definicoes.hpp"
 #include "listagem.hpp"
@@ -109,7 +111,7 @@ bool TecladoWayland::enviar(std::span<const EventoTecla> eventos) {
 }
 
 ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela,
-                                 Integracao& integracao, const TextosBandeja& textos)
+                                 Integracao& integracao, std::string_view idioma)
     : ligacao_(ligar_e_dizer()),
       portal_(LigacaoPortal::ligar()),
       teclado_portal_(teclado_do_portal(ligacao_.get(), portal_.get())),
@@ -118,6 +120,7 @@ ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela
                  : nullptr),
       clipboard_(janela, ligacao_.get(), shell),
       teclado_(ligacao_.get(), teclado_portal_.get()),
+      textos_atalho_(idioma.starts_with("en") ? textos_atalho_portal_en : textos_atalho_portal_pt),
       app_{.estado = estado,
            .shell = shell,
            .atalhos = atalhos_,
@@ -130,11 +133,31 @@ ServicosWayland::ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela
            .registar_log = [](std::string_view linha) { escrever_log(linha); },
            .nossa_janela = [] { return std::optional<std::int64_t>(id_nossa_janela); },
            .item_de_caminho = [](const std::string& caminho) { return item_de_caminho(caminho); },
-           .textos = textos} {
+           .textos = textos_bandeja_wayland(idioma)} {
     garantir_icone_da_aplicacao();
     // The desktop may ask the user first: the session opens on a worker, and a capture before
     // it is granted reads what is already on the clipboard.
     if (teclado_portal_) app_.lancar_fio([this] { (void)teclado_portal_->iniciar(); });
+    if (portal_) {
+        AtalhoPortal::Ouvintes ouvintes{
+            // The same capture a press of Super+Z makes under X11.
+            .ao_premir = [this] { ao_atalho(app_, acorde_win_z, EstadoTecla::premida); },
+            // The label is the desktop's word for the key it gave. Told on the loop, after the
+            // start-up's own label.
+            .ao_mudar =
+                [this](const std::string& gatilho) {
+                    agendar_no_ciclo([this, gatilho] {
+                        anunciar_atalho(app_, gatilho);
+                        (void)bandeja_.mudar_texto(id_de(EntradaBandeja::winz),
+                                                   std::string(textos_atalho_.entrada) + gatilho);
+                    });
+                },
+        };
+        atalho_portal_ = std::make_unique<AtalhoPortal>(
+            *portal_, std::string(textos_atalho_.descricao),
+            [](std::string_view linha) { escrever_log(linha); }, std::move(ouvintes));
+        app_.lancar_fio([this] { (void)atalho_portal_->ligar(); });
+    }
 }
 
 }  // namespace ravoqt

@@ -14,6 +14,7 @@
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/wayland/atalho_gnome.hpp"
 #include "plataforma/linux/wayland/ligacao_wayland.hpp"
+#include "plataforma/linux/wayland/portal/atalho_portal.hpp"
 #include "plataforma/linux/wayland/portal/ligacao_portal.hpp"
 #include "plataforma/linux/wayland/portal/teclado_portal.hpp"
 
@@ -41,6 +42,17 @@ inline constexpr TextosBandeja textos_bandeja_wayland_en{
 constexpr const TextosBandeja& textos_bandeja_wayland(std::string_view idioma) {
     return idioma.starts_with("en") ? textos_bandeja_wayland_en : textos_bandeja_wayland_pt;
 }
+
+// Where the desktop bound the shortcut through its portal: the tray's shortcut entry says which
+// key it gave, and the desktop's settings name what it does.
+struct TextosAtalhoPortal {
+    std::string_view entrada;    // followed by the key
+    std::string_view descricao;  // shown in the desktop's shortcut settings
+};
+inline constexpr TextosAtalhoPortal textos_atalho_portal_pt{"Atalho: ",
+                                                            "Capturar a seleção no ravoQT"};
+inline constexpr TextosAtalhoPortal textos_atalho_portal_en{"Shortcut: ",
+                                                            "Capture the selection in ravoQT"};
 
 // Wayland lets no client grab a key for the whole desktop: the desktop's own shortcut runs
 // `ravoqt --capturar`, which reaches the running instance as a press would. This service holds
@@ -93,7 +105,7 @@ class TecladoWayland final : public Teclado {
 class ServicosWayland {
   public:
     ServicosWayland(Estado& estado, Shell& shell, GtkWindow* janela, Integracao& integracao,
-                    const TextosBandeja& textos);
+                    std::string_view idioma);
     ServicosWayland(const ServicosWayland&) = delete;
     ServicosWayland& operator=(const ServicosWayland&) = delete;
 
@@ -104,6 +116,8 @@ class ServicosWayland {
     std::unique_ptr<LigacaoPortal> portal_;
     // Only where the compositor offers no virtual keyboard.
     std::unique_ptr<TecladoPortal> teclado_portal_;
+    TextosAtalhoPortal textos_atalho_;
+    std::unique_ptr<AtalhoPortal> atalho_portal_;
     // On GNOME the installation also writes the desktop's own shortcut for the capture.
     std::unique_ptr<IntegracaoGnome> gnome_;
     AtalhosWayland atalhos_;
