@@ -60,14 +60,24 @@ contar_ctest() { # log status
   echo "$ok $falha"
 }
 
+# How every CTest suite runs: two tests at a time, each bounded, a failure's output shown.
+opcoes_ctest=(--output-on-failure -j2 --timeout 300)
+
+# Runs COMMAND (a CTest run, perhaps wrapped) into the suite's log, shows the log's end and
+# reports the suite's counts.
+correr_ctest() { # suite command...
+  local suite=$1 estado ok falha
+  shift
+  "$@" >>"$saida/$suite.log" 2>&1
+  estado=$?
+  tail -n 25 "$saida/$suite.log"
+  read -r ok falha < <(contar_ctest "$saida/$suite.log" "$estado")
+  relatar "$suite" "$ok" "$falha"
+}
+
 # Host: CTest, which also drives the desktop tests under a virtual X server.
 suite_host() {
-  local estado ok falha
-  (ctest --test-dir build/host --output-on-failure -j2 --timeout 300) >"$saida/host.log" 2>&1
-  estado=$?
-  tail -n 25 "$saida/host.log"
-  read -r ok falha < <(contar_ctest "$saida/host.log" "$estado")
-  relatar host "$ok" "$falha"
+  correr_ctest host ctest --test-dir build/host "${opcoes_ctest[@]}"
 }
 
 # ASan: the host built again with clang, AddressSanitizer and UndefinedBehaviorSanitizer
@@ -78,21 +88,14 @@ suite_host() {
 # report from the launcher or the window process fails the test (leaks are left to the unit
 # suites there). The other desktop cases stay on the plain build, for CI's time.
 suite_asan() {
-  local estado ok falha
   if ! ferramentas/asan.sh >"$saida/asan.log" 2>&1; then
     tail -n 25 "$saida/asan.log"
     relatar asan 0 1
     return
   fi
-  (ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
-    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    ctest --test-dir build/host-asan -L '^(nucleo|linux|desktop_asan)$' --output-on-failure -j2 \
-      --timeout 300) \
-    >>"$saida/asan.log" 2>&1
-  estado=$?
-  tail -n 25 "$saida/asan.log"
-  read -r ok falha < <(contar_ctest "$saida/asan.log" "$estado")
-  relatar asan "$ok" "$falha"
+  correr_ctest asan env ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+    ctest --test-dir build/host-asan -L '^(nucleo|linux|desktop_asan)$' "${opcoes_ctest[@]}"
 }
 
 # Fuzz: each of the host's libFuzzer targets for a few seconds, after replaying the inputs that
@@ -115,15 +118,11 @@ suite_fuzz() {
 # build's prefix, the wineserver and a display, and stops them after; a Wine that cannot start
 # fails the suite.
 suite_windows() {
-  local estado ok falha inicio
+  local inicio
   inicio=$(date +%s)
-  (ferramentas/wine.sh build/windows ctest --test-dir build/windows --output-on-failure -j2 \
-    --timeout 300) >"$saida/windows.log" 2>&1
-  estado=$?
-  tail -n 25 "$saida/windows.log"
+  correr_ctest windows ferramentas/wine.sh build/windows \
+    ctest --test-dir build/windows "${opcoes_ctest[@]}"
   echo "windows: $(($(date +%s) - inicio)) s under Wine"
-  read -r ok falha < <(contar_ctest "$saida/windows.log" "$estado")
-  relatar windows "$ok" "$falha"
 }
 
 # Release: ferramentas/publicar.sh on the trees built above, with a key pair made for the run,
