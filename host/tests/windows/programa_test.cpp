@@ -208,6 +208,17 @@ TEST(EscritaClipboard, WritesUnicodeTextAndHtmlFormatThatReadBackByteExact) {
     EXPECT_TRUE(ler_formato(CF_UNICODETEXT));
 }
 
+TEST(EscritaClipboard, TextThatIsNotUtf8ReachesTheClipboardWithReplacementCharacters) {
+    ASSERT_EQ(escrever_clipboard(nullptr, "a\xff\tb\xE2\x82", std::nullopt), std::nullopt);
+    const auto unicode = ler_formato(CF_UNICODETEXT);
+    ASSERT_TRUE(unicode);
+    const std::wstring esperado = L"a\uFFFD\tb\uFFFD";
+    ASSERT_GE(unicode->size(), (esperado.size() + 1) * sizeof(wchar_t));
+    EXPECT_EQ(
+        std::wstring(reinterpret_cast<const wchar_t*>(unicode->data()), esperado.size()),  // NOLINT
+        esperado);
+}
+
 TEST(EscritaClipboard, OperationWritesTheBodysFlavoursAndRefusesABadBody) {
     const std::string html = "<table><tr><td>Açaí</td></tr></table>";
     ASSERT_TRUE(std::holds_alternative<RespostaJson>(

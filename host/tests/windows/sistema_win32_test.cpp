@@ -105,8 +105,20 @@ TEST(SistemaWin32, WithoutLocalAppDataNothingIsLogged) {
 TEST(SistemaWin32, ConvertsAtTheBoundaryReplacingWhatCannotBeConverted) {
     EXPECT_EQ(largo("ação €"), L"a\u00e7\u00e3o \u20ac");
     EXPECT_EQ(estreito(L"a\u00e7\u00e3o \u20ac"), "ação €");
-    EXPECT_EQ(estreito(std::wstring(L"x") + static_cast<wchar_t>(0xDC00) + L"y"), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(estreito(L"\U0001F600"), "\xF0\x9F\x98\x80");
+    // Unpaired surrogates, alone, inside or last: U+FFFD each, the rest kept.
+    const wchar_t alta = static_cast<wchar_t>(0xD800);
+    const wchar_t baixa = static_cast<wchar_t>(0xDC00);
+    EXPECT_EQ(estreito(std::wstring(L"x") + baixa + L"y"), "x\xEF\xBF\xBDy");
+    EXPECT_EQ(estreito(std::wstring(L"x") + alta), "x\xEF\xBF\xBD");
+    EXPECT_EQ(estreito(std::wstring(1, alta)), "\xEF\xBF\xBD");
+    // Invalid UTF-8: a stray byte, a sequence cut short, a surrogate encoded in UTF-8.
     EXPECT_EQ(largo("a\xff"), std::wstring(L"a\uFFFD"));
+    EXPECT_EQ(largo("a\xE2\x82"), std::wstring(L"a\uFFFD"));
+    const std::wstring cesu = largo("\xED\xA0\x80z");
+    ASSERT_GE(cesu.size(), 2U);
+    EXPECT_EQ(cesu.substr(0, cesu.size() - 1), std::wstring(cesu.size() - 1, L'\uFFFD'));
+    EXPECT_EQ(cesu.back(), L'z');
     EXPECT_EQ(largo(""), L"");
     EXPECT_TRUE(texto_do_erro(ERROR_FILE_NOT_FOUND).ends_with(" (os error 2)"));
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/windows/sistema_win32.hpp"
+
 namespace ravoqt {
 namespace {
 
@@ -47,15 +49,6 @@ std::string com_marcas(std::string_view html) {
     r += marca_fim;
     r += "\r\n</body>\r\n</html>";
     return r;
-}
-
-std::wstring largo(std::string_view texto) {
-    if (texto.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-    std::wstring saida(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
-    return saida;
 }
 
 // Moveable global memory holding `bytes`, for SetClipboardData (which then owns it).
@@ -104,7 +97,7 @@ std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
     if (EmptyClipboard() == FALSE) {
         erro = erro_sistema("EmptyClipboard");
     } else {
-        const std::wstring largo_texto = largo(texto);
+        const std::wstring largo_texto = win32::largo(texto);
         HGLOBAL g = global_com(largo_texto.c_str(), (largo_texto.size() + 1) * sizeof(wchar_t));
         if (g == nullptr || SetClipboardData(CF_UNICODETEXT, g) == nullptr) {
             erro = erro_sistema("SetClipboardData(CF_UNICODETEXT)");

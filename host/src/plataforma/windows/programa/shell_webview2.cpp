@@ -23,24 +23,8 @@ namespace {
 
 constexpr UINT msg_tarefas = WM_APP + 1;
 
-std::wstring largo(std::string_view texto) {
-    if (texto.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-    std::wstring saida(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n);
-    return saida;
-}
-
-std::string estreito(std::wstring_view texto) {
-    if (texto.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string saida(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), saida.data(), n,
-                        nullptr, nullptr);
-    return saida;
-}
+using win32::estreito;
+using win32::largo;
 
 std::string hresult(HRESULT r) {
     char texto[16];
