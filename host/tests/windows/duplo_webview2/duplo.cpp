@@ -12,8 +12,8 @@
 //    deferral and answer later; a request without a response goes to the network (here: is
 //    recorded as unanswered);
 //  - ExecuteScript delivers to the page (recorded), ProcessFailed is raised on request;
-//  - a response's content stream is read on another thread (the documentation asks for an
-//    agile stream): one that is not agile, or whose Stat size is not what it reads, is recorded.
+//  - a response's content stream is read on one thread of its own (the documentation asks for
+//    an agile stream): one that is not agile, or whose Stat size is not what it reads, is recorded.
 //
 // The page it plays: after the navigation it fetches index.html and every asset the document
 // names, then, if the bridge is in the document, runs the script's commands through
@@ -40,6 +40,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -223,6 +224,44 @@ struct Resposta {
     std::string corpo;
 };
 
+// The engine's reading thread: one, of the multithreaded apartment, for every response (it
+// lives until the process ends).
+class Leitor {
+  public:
+    Leitor() : fio_([this] { correr(); }) {}
+    void pedir(std::function<void()> tarefa) {
+        {
+            const std::lock_guard trinco(trinco_);
+            tarefas_.push_back(std::move(tarefa));
+        }
+        condicao_.notify_one();
+    }
+
+  private:
+    void correr() {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (;;) {
+            std::function<void()> tarefa;
+            {
+                std::unique_lock trinco(trinco_);
+                condicao_.wait(trinco, [this] { return !tarefas_.empty(); });
+                tarefa = std::move(tarefas_.front());
+                tarefas_.pop_front();
+            }
+            tarefa();
+        }
+    }
+    std::mutex trinco_;
+    std::condition_variable condicao_;
+    std::deque<std::function<void()>> tarefas_;
+    std::thread fio_;
+};
+
+Leitor& leitor() {
+    static auto* l = new Leitor();  // never destroyed: its thread runs to the process's end
+    return *l;
+}
+
 std::string ler_fluxo(IStream* fluxo) {
     IUnknown* agil = nullptr;
     if (FAILED(fluxo->QueryInterface(IID_IAgileObject, reinterpret_cast<void**>(&agil)))) {
@@ -273,16 +312,14 @@ class RespostaWeb final
     // the answer on the creating thread.
     void ler(std::function<void(Resposta)> depois) {
         AddRef();
-        std::thread([this, depois = std::move(depois)]() mutable {
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        leitor().pedir([this, depois = std::move(depois)]() mutable {
             Resposta r{estado_, cabecalhos_, {}};
             if (fluxo_) r.corpo = ler_fluxo(fluxo_.p);
-            CoUninitialize();
             fio().postar([this, r = std::move(r), depois = std::move(depois)]() mutable {
                 depois(std::move(r));
                 Release();
             });
-        }).detach();
+        });
     }
 
   private:
