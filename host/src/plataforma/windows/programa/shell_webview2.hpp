@@ -13,6 +13,8 @@
 #include "canal_comandos.hpp"
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
+#include "plataforma/windows/programa/carregador_webview2.hpp"
+#include "plataforma/windows/programa/fila_tarefas.hpp"
 #include "servidor_web.hpp"
 
 struct ICoreWebView2Environment;
@@ -28,10 +30,6 @@ inline constexpr std::wstring_view classe_janela = L"ravoQT.Janela";
 inline constexpr std::wstring_view mensagem_sair = L"ravoQT.sair";
 // WebView2 reaches custom origins through plain http on the reserved .localhost domain.
 inline constexpr OrigensWeb origens_webview2{"http://ravoqt.localhost", "http://ipc.localhost/"};
-
-// Whether WebView2 can run here: the loader DLL beside the program and an installed WebView2
-// Runtime. Nothing when it can; otherwise what is missing, for the log.
-std::optional<std::string> verificar_webview2();
 
 class ShellWebView2;
 
@@ -93,7 +91,6 @@ class ShellWebView2 final : public Shell {
     friend class JanelaWin32;
     static LRESULT CALLBACK procedimento(HWND hwnd, UINT mensagem, WPARAM w, LPARAM l);
     LRESULT tratar(UINT mensagem, WPARAM w, LPARAM l);
-    void executar_tarefas();
     // Queue a task to the loop, also from the loop's own thread (it runs after the caller).
     void adiar(std::function<void()> tarefa);
     std::optional<std::string> criar_ambiente();
@@ -118,8 +115,7 @@ class ShellWebView2 final : public Shell {
     HWND hwnd_ = nullptr;
     DWORD fio_ = 0;
     UINT msg_sair_ = 0;
-    std::mutex mutex_tarefas_;
-    std::deque<std::function<void()>> tarefas_;
+    FilaTarefas fila_;
     int codigo_saida_ = 0;
     bool a_sair_ = false;
     ULONGLONG ultima_recriacao_ = 0;
