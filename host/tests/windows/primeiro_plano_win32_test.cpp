@@ -109,12 +109,17 @@ TEST(PrimeiroPlano, TakesTheForegroundFromAWindowOfAnotherThread) {
     });
     const bool outra_a_frente = testes::bombear_ate(
         [&] { return outra.load() != nullptr && GetForegroundWindow() == outra.load(); });
-    // Under Wine the window manager moves the X focus later, and may want asking again.
-    const bool tomada =
-        outra_a_frente && testes::bombear_ate([&] {
-            return tomar_primeiro_plano(nossa.hwnd()) || GetForegroundWindow() == nossa.hwnd();
-        });
-    const HWND foco = GetFocus();
+    // Under Wine the window manager moves the X focus later, and may want asking again: a late
+    // focus event for the other window can take the foreground back after a first success, so
+    // what counts is that both the foreground and the keyboard focus end up ours.
+    const auto nossos = [&] {
+        return GetForegroundWindow() == nossa.hwnd() && GetFocus() == nossa.hwnd();
+    };
+    const bool tomada = outra_a_frente && testes::bombear_ate([&] {
+                            if (nossos()) return true;
+                            (void)tomar_primeiro_plano(nossa.hwnd());
+                            return false;
+                        });
     // The input was given back: the other thread's queue is not joined to ours any more.
     const BOOL ainda_ligado =
         outra_a_frente ? AttachThreadInput(GetCurrentThreadId(),
@@ -124,7 +129,6 @@ TEST(PrimeiroPlano, TakesTheForegroundFromAWindowOfAnotherThread) {
     dono.join();
     ASSERT_TRUE(outra_a_frente);
     EXPECT_TRUE(tomada);
-    EXPECT_EQ(foco, nossa.hwnd());
     EXPECT_FALSE(ainda_ligado);
 }
 
