@@ -27,7 +27,8 @@ from gi.repository import Gio, GLib
 
 AQUI = Path(__file__).resolve().parent
 sys.path.insert(0, str(AQUI))
-from captura import Cenario, Falhou, esperar  # noqa: E402
+import vigia_sni  # noqa: E402
+from captura import PYTHON, Cenario, Falhou, esperar  # noqa: E402
 from wayland_sway import CenarioSway, como_utilizador_comum  # noqa: E402
 
 PORTAIS = Path("/usr/share/xdg-desktop-portal/portals")
@@ -117,7 +118,10 @@ class CenarioKwin(Cenario):
 
 
 # linux/input-event-codes.h
-KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTALT, KEY_LEFTMETA, KEY_Z, KEY_C = 29, 42, 56, 125, 44, 46
+KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTALT, KEY_LEFTMETA, KEY_Z, KEY_X, KEY_C = (29, 42, 56, 125, 44,
+                                                                            45, 46)
+# Qt's key codes, as kglobalaccel takes them
+QT_META, QT_KEY_X = 0x10000000, 0x58
 
 
 class PortalDoTeste:
@@ -232,13 +236,47 @@ def caso_sem_portal(c):
         "`ravoqt --capturar`"], c.log()
 
 
+def item_da_bandeja(c):
+    """The tray: a StatusNotifierWatcher of the test's own (KWin runs without Plasma's panel);
+    a function that reads ravoQT's item (title, menu entries) once it registers."""
+    itens = c.pasta / "itens"
+    itens.touch()
+    vigia = c.lancar(PYTHON, str(AQUI / "vigia_sni.py"), "servir", str(itens),
+                     stdout=subprocess.PIPE)
+    assert vigia.stdout.readline().strip() == "pronto"
+
+    def ler():
+        # KDE's portal shows an item of its own while a remote-control session lasts.
+        def nosso():
+            linhas = [l.split() for l in itens.read_text().splitlines() if l.strip()]
+            for nome, caminho in linhas:
+                try:
+                    item = vigia_sni.ler_item(nome, caminho)
+                except vigia_sni.dbus.DBusException:
+                    continue  # an item that went away
+                if item["id"] == "ravoqt":
+                    return item
+            return None
+
+        return esperar(nosso, 45, "o registo do ícone")
+
+    return ler
+
+
+def mostra_atalho(c, bandeja, rotulo):
+    """Whether the page, the channel and the tray all show `rotulo` as the shortcut."""
+    item = bandeja()
+    return (c.rotulos()[-1:] == [rotulo] and item["titulo"] == f"ravoQT — {rotulo}"
+            and (f"Atalho: {rotulo}", False) in [(t, a) for t, a, _ in item["entradas"]]
+            and c.pagina('return await window.__RAVOQT__.invocar("atalho_ativo");') == rotulo)
+
+
 def atalho_do_portal(c, rotulo, teclas):
     teclado = TecladoDoTeste()
+    bandeja = item_da_bandeja(c)
     c.arrancar_app("--fundo")
-    # The label is the desktop's own text for the key it bound, on the page and in the channel.
-    esperar(lambda: rotulo in c.rotulos(), 30, f"o rótulo {rotulo} do portal")
-    assert c.rotulos()[-1] == rotulo, c.rotulos()
-    assert c.pagina('return await window.__RAVOQT__.invocar("atalho_ativo");') == rotulo
+    # The label is the desktop's own text for the key it bound, wherever the shortcut is shown.
+    esperar(lambda: mostra_atalho(c, bandeja, rotulo), 30, f"o rótulo {rotulo} do portal")
     assert f"portal: the capture's shortcut is {rotulo} (GlobalShortcuts)" in c.log(), c.log()
     esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 30,
             "a sessão RemoteDesktop")
@@ -248,10 +286,21 @@ def atalho_do_portal(c, rotulo, teclas):
     entrada = c.nova_entrada(antes)
     assert entrada["tipo"] == "clipboard" and entrada["texto"] == "cinco\tseis", entrada
     assert len(c.capturas_no_log()) == 1, c.capturas_no_log()
+    return teclado, bandeja
 
 
 def caso_atalho_portal(c):
-    atalho_do_portal(c, "Meta+Z", (KEY_LEFTMETA, KEY_Z))
+    teclado, bandeja = atalho_do_portal(c, "Meta+Z", (KEY_LEFTMETA, KEY_Z))
+    # The user gives the shortcut another key in KDE's settings (which set it through
+    # kglobalaccel, as here): the new key is shown, and it captures.
+    Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+        "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "setForeignShortcut",
+        GLib.Variant("(asai)", (["ravoqt", "capturar", "ravoqt", "Capturar a seleção no ravoQT"],
+                                [QT_META | QT_KEY_X])), None, Gio.DBusCallFlags.NONE, 5000, None)
+    esperar(lambda: mostra_atalho(c, bandeja, "Meta+X"), 20, "o rótulo Meta+X")
+    antes = len(c.entradas())
+    teclado.premir(KEY_LEFTMETA, KEY_X)
+    assert c.nova_entrada(antes)["texto"] == "cinco\tseis"
 
 
 # The user's KDE settings hold no key for ravoQT's Meta+Z shortcut (KDE names the shortcut's
