@@ -22,6 +22,7 @@ constexpr std::uint32_t persistir_ate_revogar = 2;
 constexpr std::chrono::minutes espera_consentimento{5};
 constexpr std::chrono::seconds espera_curta{20};
 constexpr int tentativas_sessao = 4;
+constexpr std::size_t maximo_token = 4096;
 constexpr std::chrono::seconds pausa_entre_tentativas{2};
 
 bool modificador(std::uint16_t codigo) {
@@ -55,31 +56,34 @@ TecladoPortal::~TecladoPortal() {
     if (fecho_ != 0) g_dbus_connection_signal_unsubscribe(portal_.barramento(), fecho_);
 }
 
-std::optional<std::string> TecladoPortal::ler_token() const {
-    if (!ficheiro_token_) return std::nullopt;
-    std::ifstream entrada(*ficheiro_token_, std::ios::binary);
-    std::string token((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
-    if (token.empty() || token.size() > 4096) return std::nullopt;
+std::optional<std::string> ler_token_portal(const std::filesystem::path& ficheiro) {
+    std::ifstream entrada(ficheiro, std::ios::binary);
+    std::string token;
+    // A token is short; anything longer is not one, and is not read whole.
+    token.resize(maximo_token + 1);
+    entrada.read(token.data(), static_cast<std::streamsize>(token.size()));
+    token.resize(static_cast<std::size_t>(entrada.gcount()));
+    if (token.empty() || token.size() > maximo_token) return std::nullopt;
     return token;
 }
 
-void TecladoPortal::guardar_token(const std::string& token) const {
-    if (!ficheiro_token_) return;
+bool guardar_token_portal(const std::filesystem::path& ficheiro, const std::string& token) {
     std::error_code erro;
-    std::filesystem::create_directories(ficheiro_token_->parent_path(), erro);
+    std::filesystem::create_directories(ficheiro.parent_path(), erro);
     // The token stands for the user's consent: only the user reads it, and a crash mid-write
     // leaves the old one.
-    const auto temporario = std::filesystem::path(*ficheiro_token_) += ".novo";
+    const auto temporario = std::filesystem::path(ficheiro) += ".novo";
     const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const bool escrito =
         ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
     const bool fechado = ::close(fd) == 0;
     if (escrito && fechado) {
-        std::filesystem::rename(temporario, *ficheiro_token_, erro);
-    } else {
-        std::filesystem::remove(temporario, erro);
+        std::filesystem::rename(temporario, ficheiro, erro);
+        if (!erro) return true;
     }
+    std::filesystem::remove(temporario, erro);
+    return false;
 }
 
 bool TecladoPortal::iniciar() {
@@ -129,7 +133,7 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         portal_.fechar_sessao(sessao);
         return Falha{std::move(texto)};
     };
-    const auto token_guardado = ler_token();
+    const auto token_guardado = ficheiro_token_ ? ler_token_portal(*ficheiro_token_) : std::nullopt;
     auto escolhidos = portal_.pedir(
         interface_rd, "SelectDevices",
         [&](const char* token) {
@@ -169,8 +173,9 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         return falhou("the keyboard was not granted");
     }
     // Each start hands out a new token and spends the old one.
-    if (const auto token = texto_de(resultados, "restore_token"); !token.empty()) {
-        guardar_token(token);
+    if (const auto token = texto_de(resultados, "restore_token");
+        !token.empty() && ficheiro_token_) {
+        (void)guardar_token_portal(*ficheiro_token_, token);
     }
     {
         const std::lock_guard trava(trinco_);

@@ -19,6 +19,13 @@ namespace ravoqt {
 // that the desktop finds them on the user's layout. Nothing for the rest.
 std::optional<std::uint32_t> simbolo_de_letra(std::uint16_t codigo_windows);
 
+// The restore token kept from the last RemoteDesktop session; nothing when there is none, or
+// what is there is empty or too long to be one.
+std::optional<std::string> ler_token_portal(const std::filesystem::path& ficheiro);
+// Keeps a new token in place of the old one, readable by the user alone; a write that fails
+// half-way leaves the old one. Whether it was kept.
+bool guardar_token_portal(const std::filesystem::path& ficheiro, const std::string& token);
+
 // Keys through the desktop's RemoteDesktop portal, keyboard only: GNOME and KDE, whose
 // compositors offer no virtual keyboard to clients. The desktop asks the user once; the token
 // it hands back for later sessions is kept in `ficheiro_token`, so that the next start needs no
@@ -42,8 +49,6 @@ class TecladoPortal final : public Teclado {
   private:
     // One attempt from CreateSession to Start; `recusada` tells a refusal from a failure.
     Resultado<> abrir_sessao(bool& recusada);
-    std::optional<std::string> ler_token() const;
-    void guardar_token(const std::string& token) const;
 
     LigacaoPortal& portal_;
     std::optional<std::filesystem::path> ficheiro_token_;
