@@ -5,13 +5,20 @@ PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
+# The platforms `make release` builds, signs and offers: `make release PLATFORMS=linux` needs no
+# Windows tool chain.
+PLATFORMS ?= linux windows
+
 # Which Debian packages the set-up installs (ferramentas/pacotes-debian.txt): building and
-# running needs the `run` set; the suites, linters, formatters, benchmarks, fuzzing, the Windows
-# build and the Debian package need the `test` set too. Override with `make ... PACKAGES=test`.
-ifneq ($(filter test bench fuzz lint format windows release deb,$(MAKECMDGOALS)),)
+# running needs the `run` set; the Windows cross-build the `windows` set; a release the `release`
+# set (and `windows` when it builds the installer); the suites, linters, formatters, benchmarks,
+# fuzzing and the Debian package the `test` set, which holds every set.
+# Override with `make ... PACKAGES=test`.
+ifneq ($(filter test bench fuzz lint format deb,$(MAKECMDGOALS)),)
 PACKAGES ?= test
 else
-PACKAGES ?= run
+PACKAGES ?= run $(if $(filter windows,$(MAKECMDGOALS)),windows) \
+  $(if $(filter release,$(MAKECMDGOALS)),release $(if $(filter windows,$(PLATFORMS)),windows))
 endif
 
 # The page is built again only when a file it is built from changes: every file of page/ that
@@ -48,8 +55,9 @@ host: page $(HOST_CONFIGURED)
 program: page $(HOST_CONFIGURED)
 	@cmake --build $(BUILD)/host -j $(JOBS) --target ravoqt
 
-# The Windows host, cross-built with mingw-w64 into $(BUILD)/windows (its tests run under Wine).
-# The page is built in: build it first.
+# The Windows program and its installer, cross-built with mingw-w64 into $(BUILD)/windows. Its
+# test programs are built by the `windows` suite (ferramentas/testar.sh windows), which runs them
+# under Wine. The page is built in: build it first.
 windows: page
 	@cmake -S host -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/host/cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -61,7 +69,7 @@ run: program
 	@ferramentas/executar.sh
 
 test: build windows
-	@ferramentas/testar.sh
+	@JOBS=$(JOBS) ferramentas/testar.sh
 
 bench: build
 	@ferramentas/medir.sh
@@ -96,9 +104,10 @@ deb: page
 	@JOBS=$(JOBS) ferramentas/deb.sh
 
 # A signed release: the Windows installer, the Linux archive, their signatures and latest.json
-# (ferramentas/publicar.sh; RAVOQT_CHAVE_ASSINATURA and RAVOQT_BASE_RELEASE must be set).
+# (ferramentas/publicar.sh; RAVOQT_CHAVE_ASSINATURA and RAVOQT_BASE_RELEASE must be set);
+# PLATFORMS picks the platforms.
 release: preparar
-	@JOBS=$(JOBS) ferramentas/publicar.sh
+	@JOBS=$(JOBS) RAVOQT_PLATAFORMAS="$(PLATFORMS)" ferramentas/publicar.sh
 
 clean:
 	rm -rf $(BUILD) page/dist

@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # Installs what this machine lacks: the Debian packages of pacotes-debian.txt and the page's
-# npm packages. The argument picks the Debian set: `run` (building and running the app) or
-# `test` (that plus the suites, linters, benchmarks and the Windows build; the default).
+# npm packages. The arguments name the Debian sets beside `run`, which is always installed:
+# `windows` (the cross-build), `release` (signing) or `test` (every set: the suites, linters,
+# benchmarks and the Windows build; the default), e.g. `preparar.sh run windows`.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
-conjunto=${1:-test}
-case "$conjunto" in
-  run | test) ;;
-  *)
-    echo "preparar: unknown package set '$conjunto' (run or test)" >&2
-    exit 2
-    ;;
-esac
+[ $# -eq 0 ] && set -- test
+conjuntos=" run $* "
 
-# The packages of the sets asked for: run always, test only for `test`.
+# The packages of the sets asked for; `test` takes them all. A set the file does not have is an
+# error, so that a typo does not quietly install less.
 lista() {
-  awk -v conjunto="$conjunto" '
-    /^#[[:space:]]*\[run\][[:space:]]*$/ { atual = "run"; next }
-    /^#[[:space:]]*\[test\][[:space:]]*$/ { atual = "test"; next }
+  awk -v conjuntos="$conjuntos" '
+    BEGIN { todos = index(conjuntos, " test ") > 0 }
+    /^#[[:space:]]*\[[a-z]+\][[:space:]]*$/ {
+      atual = $0; gsub(/[^a-z]/, "", atual); existe[atual] = 1; nomes = nomes " " atual; next
+    }
     /^[[:space:]]*(#|$)/ { next }
-    atual == "" { print "preparar: package " $1 " before any [run] or [test] marker" > "/dev/stderr"; exit 1 }
-    atual == "run" || conjunto == "test" { print $1 }
+    atual == "" { print "preparar: package " $1 " before any set marker" > "/dev/stderr"; exit 1 }
+    todos || index(conjuntos, " " atual " ") { print $1 }
+    END {
+      n = split(conjuntos, pedidos, " ")
+      for (i = 1; i <= n; i++) if (!(pedidos[i] in existe)) {
+        print "preparar: unknown package set " pedidos[i] " (sets:" nomes ")" > "/dev/stderr"
+        exit 2
+      }
+    }
   ' "$raiz/ferramentas/pacotes-debian.txt"
 }
 escolhidos=$(lista)
@@ -43,7 +48,7 @@ for p in "${pacotes[@]}"; do
 done
 
 if ((${#em_falta[@]})); then
-  echo "preparar: installing Debian packages ($conjunto set): ${em_falta[*]}"
+  echo "preparar: installing Debian packages (sets:${conjuntos% }): ${em_falta[*]}"
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null; then sudo="sudo"; else

@@ -114,12 +114,19 @@ suite_fuzz() {
 }
 
 # Windows: the cross-built host's suites under Wine (those that share the one Wine desktop's
-# clipboard, focus and hotkeys hold a CTest resource lock). ferramentas/wine.sh prepares the
-# build's prefix, the wineserver and a display, and stops them after; a Wine that cannot start
-# fails the suite.
+# clipboard, focus and hotkeys hold a CTest resource lock). Their test programs are built here
+# first (`make windows` builds only what ships). ferramentas/wine.sh prepares the build's
+# prefix, the wineserver and a display, and stops them after; a Wine that cannot start fails
+# the suite.
 suite_windows() {
   local inicio
   inicio=$(date +%s)
+  if ! cmake --build build/windows -j "${JOBS:-$(nproc)}" --target programas_teste \
+    >"$saida/windows-construcao.log" 2>&1; then
+    tail -n 25 "$saida/windows-construcao.log"
+    relatar windows 0 1
+    return
+  fi
   correr_ctest windows ferramentas/wine.sh build/windows \
     ctest --test-dir build/windows "${opcoes_ctest[@]}"
   echo "windows: $(($(date +%s) - inicio)) s under Wine"

@@ -38,16 +38,18 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB RAVOQT_TESTES_WINDOWS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/*.cpp)
-add_executable(testes_windows ${RAVOQT_TESTES_WINDOWS})
+# The test programs are built only when asked for (the target programas_teste, which the
+# `windows` suite builds): `make windows` builds what ships.
+add_executable(testes_windows EXCLUDE_FROM_ALL ${RAVOQT_TESTES_WINDOWS})
 target_include_directories(testes_windows PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(testes_windows PRIVATE ravoqt_windows GTest::gtest GTest::gmock
                                              GTest::gtest_main)
 # The other processes the tests need: a clipboard owner, a hotkey holder, a second instance.
-add_executable(ajudante_windows ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/ajudante/main.cpp)
+add_executable(ajudante_windows EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/ajudante/main.cpp)
 target_link_libraries(ajudante_windows PRIVATE ravoqt_windows)
 add_dependencies(testes_windows ajudante_windows)
 # The updater tests' helper: the test CA into the prefix's store and out again.
-add_executable(ajudante_atualizacao
+add_executable(ajudante_atualizacao EXCLUDE_FROM_ALL
                ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/ajudante_atualizacao/main.cpp)
 target_link_libraries(ajudante_atualizacao PRIVATE ravoqt_windows crypt32)
 add_dependencies(testes_windows ajudante_atualizacao)

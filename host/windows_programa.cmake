@@ -133,7 +133,7 @@ if(TARGET testes_windows)
   target_sources(testes_windows PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/servidor_web_test.cpp)
   target_link_libraries(testes_windows PRIVATE ravoqt_janela_windows)
 endif()
-add_executable(dialogo_teste ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/dialogo/main.cpp)
+add_executable(dialogo_teste EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/dialogo/main.cpp)
 target_link_options(dialogo_teste PRIVATE -municode)
 foreach(caso versao linha_de_comando sem_runtime instalar_remover segunda mutex_ocupado instalador
         atualizar)
@@ -169,7 +169,7 @@ add_custom_command(
   DEPENDS ${RAVOQT_DUPLO_FONTE}/esqueletos.py
   COMMENT "WebView2 skeletons from the SDK's header"
   VERBATIM)
-add_library(duplo_webview2 SHARED ${RAVOQT_DUPLO_FONTE}/duplo.cpp ${RAVOQT_DUPLO_FONTE}/duplo.def
+add_library(duplo_webview2 SHARED EXCLUDE_FROM_ALL ${RAVOQT_DUPLO_FONTE}/duplo.cpp ${RAVOQT_DUPLO_FONTE}/duplo.def
                                   ${CMAKE_BINARY_DIR}/duplo_webview2/esqueletos.hpp)
 set_target_properties(duplo_webview2 PROPERTIES OUTPUT_NAME WebView2Loader PREFIX ""
                                                 RUNTIME_OUTPUT_DIRECTORY ${RAVOQT_DUPLO})
@@ -181,7 +181,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:ravoqt> ${RAVOQT_DUPLO}/ravoqt.exe
   DEPENDS ravoqt
   VERBATIM)
-add_custom_target(duplo ALL DEPENDS ${RAVOQT_DUPLO}/ravoqt.exe duplo_webview2)
+add_custom_target(duplo DEPENDS ${RAVOQT_DUPLO}/ravoqt.exe duplo_webview2)
 foreach(caso duplo_pagina duplo_registo_lento duplo_leitura_lenta duplo_falhas
              duplo_pasta_em_uso)
   add_test(NAME windows/${caso}
@@ -192,3 +192,6 @@ foreach(caso duplo_pagina duplo_registo_lento duplo_leitura_lenta duplo_falhas
     RUN_SERIAL TRUE
     ENVIRONMENT "RAVOQT_DUPLO_EXE=${RAVOQT_DUPLO}/ravoqt.exe;RAVOQT_DIALOGO=$<TARGET_FILE:dialogo_teste>")
 endforeach()
+# Every program the tests under Wine run, beside what ships (built by the `windows` suite).
+add_custom_target(programas_teste DEPENDS testes_windows ajudante_windows ajudante_atualizacao
+                                          dialogo_teste duplo)

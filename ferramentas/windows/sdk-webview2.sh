@@ -11,7 +11,9 @@ pasta=${1:?usage: sdk-webview2.sh <folder>}
 nativo="$pasta/microsoft.web.webview2/$versao/build/native"
 if [ ! -f "$nativo/include/WebView2.h" ] || [ ! -f "$nativo/x64/WebView2Loader.dll" ]; then
   command -v dotnet >/dev/null || {
-    echo "sdk-webview2: the dotnet client is needed to restore Microsoft.Web.WebView2" >&2
+    echo "sdk-webview2: no dotnet on PATH. The Windows build restores Microsoft.Web.WebView2" \
+      "$versao from NuGet with the dotnet client (Microsoft's .NET SDK, which Debian does not" \
+      "ship): install it (README.md, \"The Windows program and its installer\")" >&2
     exit 1
   }
   projeto="$pasta/restauro"

@@ -118,6 +118,53 @@ verificar "publicar.sh refuses to run without a key" \
 verificar "publicar.sh refuses a base that is not https" \
   nao publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE=http://localhost/ravoqt
 
+# A release that names Linux alone needs no Windows tree, and offers and signs only the archive;
+# the verifier, asked for both platforms, refuses it.
+so_linux() {
+  RAVOQT_SAIDA_RELEASE="$pasta/linux" env RAVOQT_BUILD_LINUX="$linux" \
+    RAVOQT_BUILD_WINDOWS="$pasta/sem-arvore" RAVOQT_PLATAFORMAS=linux \
+    RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base" \
+    "$raiz/ferramentas/publicar.sh" --sem-construir >/dev/null &&
+    node -e '
+      const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+      process.exit(JSON.stringify(Object.keys(d.platforms)) === "[\"linux-x86_64\"]" ? 0 : 1);' \
+      "$pasta/linux/latest.json" &&
+    [ ! -e "$pasta/linux/$nome_windows" ] && [ ! -e "$pasta/linux/winget" ] &&
+    minisign -V -q -p "$pasta/a.pub" -m "$pasta/linux/$nome_linux" &&
+    "$linux/verificar_lancamento" "$pasta/linux" "$base" "$pasta/a.pub" linux-x86_64 &&
+    ! "$linux/verificar_lancamento" "$pasta/linux" "$base" "$pasta/a.pub"
+}
+verificar "a Linux-only release offers and signs the archive alone, with no Windows tree" so_linux
+verificar "the verifier refuses a document offering a platform that was not released" \
+  nao "$linux/verificar_lancamento" "$saida" "$base" "$pasta/a.pub" linux-x86_64
+verificar "publicar.sh refuses an unknown platform" \
+  nao publicar RAVOQT_CHAVE_ASSINATURA="$pasta/a.key" RAVOQT_BASE_RELEASE="$base" \
+  RAVOQT_PLATAFORMAS="linux macos"
+
+# A key with a password (minisign's default): the password, given once on the standard input,
+# unlocks every signature of the release, and shows nowhere in its output. With the wrong one
+# nothing is signed.
+senha='uma senha€ com espaços'
+printf '%s\n%s\n' "$senha" "$senha" | minisign -G -p "$pasta/c.pub" -s "$pasta/c.key" >/dev/null 2>&1
+com_senha() { # password given, output folder
+  printf '%s\n' "$1" | env RAVOQT_SAIDA_RELEASE="$2" RAVOQT_BUILD_LINUX="$linux" \
+    RAVOQT_BUILD_WINDOWS="$windows" RAVOQT_CHAVE_ASSINATURA="$pasta/c.key" \
+    RAVOQT_BASE_RELEASE="$base" "$raiz/ferramentas/publicar.sh" --sem-construir \
+    >"$pasta/senha.out" 2>&1
+}
+senha_uma_vez() {
+  com_senha "$senha" "$pasta/senha" &&
+    minisign -V -q -p "$pasta/c.pub" -m "$pasta/senha/$nome_linux" &&
+    minisign -V -q -p "$pasta/c.pub" -m "$pasta/senha/$nome_windows" &&
+    ! grep -qF "$senha" "$pasta/senha.out"
+}
+verificar "a key's password is asked for once and signs the whole release" senha_uma_vez
+senha_errada() {
+  ! com_senha "nao e esta" "$pasta/errada" && grep -q "wrong password" "$pasta/senha.out" &&
+    [ ! -e "$pasta/errada/$nome_linux.minisig" ] && [ ! -e "$pasta/errada/$nome_windows.minisig" ]
+}
+verificar "a wrong password fails the release before anything is signed" senha_errada
+
 [ "$falha" -gt 0 ] && tail -n 40 "$pasta/registo"
 echo "release: $ok passed, $falha failed"
 [ "$falha" -eq 0 ]
