@@ -292,7 +292,13 @@ def como_utilizador_comum(programa):
     try:
         return subprocess.run(comando, env=ambiente).returncode
     finally:
-        subprocess.run(["rm", "-rf", str(pasta)], check=False)
+        # The desktop portal's documents service mounts a folder in there, and lets go of it
+        # only as it ends, after the session's bus: until then the folder cannot go.
+        for _ in range(40):
+            subprocess.run(["rm", "-rf", str(pasta)], check=False, stderr=subprocess.DEVNULL)
+            if not pasta.exists():
+                break
+            time.sleep(0.25)
 
 
 def main():
