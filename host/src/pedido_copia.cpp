@@ -1,6 +1,8 @@
 #include "pedido_copia.hpp"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace ravoqt {
 namespace {
@@ -97,6 +99,25 @@ std::string corpo_pedido_copia(std::string_view texto, const std::optional<std::
     corpo += texto;
     if (html) corpo += *html;
     return corpo;
+}
+
+void registar_escrita_clipboard(Operacoes& operacoes, EscritaClipboard& escrita) {
+    operacoes.registar_operacao(
+        std::string(operacao_escrever_clipboard),
+        [&escrita](const std::string& argumentos, const std::function<void(Resposta)>& responder) {
+            auto pedido = ler_pedido_copia(argumentos);
+            if (auto* erro = std::get_if<ErroShell>(&pedido)) {
+                responder(std::move(*erro));
+                return;
+            }
+            auto& copia = std::get<PedidoCopia>(pedido);
+            if (auto feito = escrita.escrever(std::move(copia.texto), std::move(copia.html));
+                !feito) {
+                responder(Rejeicao{feito.falha().texto});
+                return;
+            }
+            responder(RespostaJson{"null"});
+        });
 }
 
 }  // namespace ravoqt

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "canal_comandos.hpp"
+#include "plataforma/clipboard.hpp"
 
 namespace ravoqt {
 
@@ -46,5 +47,11 @@ std::variant<PedidoCopia, ErroShell> ler_pedido_copia(std::string_view corpo);
 
 // The body above for a copy: what the page sends, built here for tests and tools.
 std::string corpo_pedido_copia(std::string_view texto, const std::optional<std::string>& html);
+
+// Registers operacao_escrever_clipboard among the page's operations. It runs where the page's
+// call is taken (the event loop): the body is read (a bad one is the shell's own error, and
+// nothing is written), then written through `escrita`, answering null, or rejecting with the
+// writer's failure. `escrita` must outlive the operations.
+void registar_escrita_clipboard(Operacoes& operacoes, EscritaClipboard& escrita);
 
 }  // namespace ravoqt

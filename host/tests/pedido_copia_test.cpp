@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
+
+#include "definicoes.hpp"
+#include "duplos/servicos.hpp"
 
 namespace ravoqt {
 namespace {
@@ -79,6 +85,79 @@ TEST(LerPedidoCopia, ReadsALargeCopyExactlyAndRefusesOneOverTheCap) {
         ler_pedido_copia(corpo_pedido_copia(no_limite, std::nullopt))));
     EXPECT_TRUE(std::holds_alternative<ErroShell>(
         ler_pedido_copia(corpo_pedido_copia(no_limite + 'a', std::nullopt))));
+}
+
+// The page's operations as the web server keeps them; each answer is recorded as it comes.
+class OperacoesGravadas final : public Operacoes {
+  public:
+    void registar_operacao(std::string nome, OperacaoShell operacao) override {
+        operacoes_[std::move(nome)] = std::move(operacao);
+    }
+    std::vector<Resposta> invocar(const std::string& nome, std::string corpo) {
+        std::vector<Resposta> respostas;
+        operacoes_.at(nome)(std::move(corpo),
+                            [&](Resposta r) { respostas.push_back(std::move(r)); });
+        return respostas;
+    }
+
+  private:
+    std::map<std::string, OperacaoShell> operacoes_;
+};
+
+TEST(EscritaClipboard, TheCopyOperationWritesWhatTheBodyHoldsAndAnswersOnce) {
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        std::optional<std::string> falha_escrita;
+        std::vector<std::pair<std::string, std::optional<std::string>>> escritas;
+        std::string resposta;  // "null", "rejeicao <text>" or "erro"
+    };
+    const Caso casos[] = {
+        {"text and HTML",
+         corpo_pedido_copia("Pão\t1\n", "<table><td>Pão</td></table>"),
+         std::nullopt,
+         {{"Pão\t1\n", "<table><td>Pão</td></table>"}},
+         "null"},
+        {"text alone stays without HTML",
+         corpo_pedido_copia("a", std::nullopt),
+         std::nullopt,
+         {{"a", std::nullopt}},
+         "null"},
+        {"a refused write is the rejection's text",
+         corpo_pedido_copia("a", "<b>a</b>"),
+         "OpenClipboard failed (os error 5)",
+         {},
+         "rejeicao OpenClipboard failed (os error 5)"},
+        {"a bad body writes nothing", R"({"texto":"a","html":null})", std::nullopt, {}, "erro"},
+        {"lengths that do not add up write nothing",
+         corpo(2, 0xFFFFFFFFU, "a"),
+         std::nullopt,
+         {},
+         "erro"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        OperacoesGravadas operacoes;
+        duplos::EscritaClipboardFalsa escrita;
+        escrita.falhar = c.falha_escrita;
+        registar_escrita_clipboard(operacoes, escrita);
+        const auto respostas = operacoes.invocar(std::string(operacao_escrever_clipboard), c.corpo);
+        ASSERT_EQ(respostas.size(), 1U);
+        const Resposta& r = respostas.front();
+        if (c.resposta == "erro") {
+            ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
+            EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args"));
+        } else if (c.resposta == "null") {
+            ASSERT_TRUE(std::holds_alternative<RespostaJson>(r));
+            EXPECT_EQ(std::get<RespostaJson>(r).texto, "null");
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Rejeicao>(r));
+            EXPECT_EQ("rejeicao " + std::get<Rejeicao>(r).texto, c.resposta);
+        }
+        EXPECT_EQ(escrita.escritas, c.escritas);
+    }
+    // The page may call it by that name.
+    EXPECT_TRUE(pagina_pode_invocar(operacao_escrever_clipboard));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/resultado.hpp"
+
 namespace ravoqt {
 
 // What one read of the clipboard found. Every field is optional: absent means the format was not
@@ -47,6 +49,21 @@ class Clipboard {
     // could not be opened (held by another program, or its owner did not answer within `limite`);
     // the caller retries.
     virtual std::optional<ConteudoClipboard> ler(std::chrono::milliseconds limite) = 0;
+};
+
+// Clipboard writing, for a copy made in the page: the system clipboard's whole content becomes
+// `texto` (plain text, UTF-8) and, when given, `html` (the HTML format, UTF-8), each exactly as
+// given. Windows: CF_UNICODETEXT and "HTML Format", owned by our window. Linux: GTK's clipboard
+// (X CLIPBOARD or the Wayland one), offered until another program copies. Called on the event
+// loop; the failure's text is what the page is told.
+class EscritaClipboard {
+  public:
+    EscritaClipboard() = default;
+    EscritaClipboard(const EscritaClipboard&) = delete;
+    EscritaClipboard& operator=(const EscritaClipboard&) = delete;
+    virtual ~EscritaClipboard() = default;
+
+    virtual Resultado<> escrever(std::string texto, std::optional<std::string> html) = 0;
 };
 
 }  // namespace ravoqt

@@ -1,7 +1,7 @@
 #pragma once
 
-// Doubles of the desktop services: global shortcuts, tray, keystrokes, clipboard and the
-// file-manager integration.
+// Doubles of the desktop services: global shortcuts, tray, keystrokes, clipboard (read and write)
+// and the file-manager integration.
 
 #include <chrono>
 #include <cstdint>
@@ -125,6 +125,19 @@ class ClipboardFalso final : public Clipboard {
     std::deque<std::optional<ConteudoClipboard>> respostas;
     std::vector<std::chrono::milliseconds> limites;
     std::function<void()> ao_ler;
+};
+
+// Keeps every copy written, in order; a write fails with `falhar` when set (and keeps nothing).
+class EscritaClipboardFalsa final : public EscritaClipboard {
+  public:
+    Resultado<> escrever(std::string texto, std::optional<std::string> html) override {
+        if (falhar) return Falha{*falhar};
+        escritas.emplace_back(std::move(texto), std::move(html));
+        return {};
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> escritas;
+    std::optional<std::string> falhar;
 };
 
 // Records what was asked of the integration; installing fails with `erro_instalar` when set.

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 #include "definicoes.hpp"
 #include "pagina/recursos.hpp"
 #include "pagina/script_ponte.hpp"
+#include "pedido_copia.hpp"
 #include "plataforma/windows/programa/com.hpp"
 #include "plataforma/windows/programa/escrita_clipboard.hpp"
 #include "plataforma/windows/programa/falhas_webview2.hpp"
@@ -219,23 +222,43 @@ TEST(EscritaClipboard, TextThatIsNotUtf8ReachesTheClipboardWithReplacementCharac
         esperado);
 }
 
-TEST(EscritaClipboard, OperationWritesTheBodysFlavoursAndRefusesABadBody) {
+// The page's operations as the web server keeps them, called at once.
+class OperacoesImediatas final : public Operacoes {
+  public:
+    void registar_operacao(std::string nome, OperacaoShell operacao) override {
+        operacoes_[std::move(nome)] = std::move(operacao);
+    }
+    Resposta invocar(const std::string& nome, std::string corpo) {
+        std::optional<Resposta> resposta;
+        operacoes_.at(nome)(std::move(corpo), [&](Resposta r) { resposta = std::move(r); });
+        return std::move(resposta).value();
+    }
+
+  private:
+    std::map<std::string, OperacaoShell> operacoes_;
+};
+
+TEST(EscritaClipboard, TheCopyOperationWritesTheBodysFlavoursAndRefusesABadBody) {
+    OperacoesImediatas operacoes;
+    EscritaClipboardWin32 escrita([] { return HWND{nullptr}; });
+    registar_escrita_clipboard(operacoes, escrita);
+    const std::string nome(operacao_escrever_clipboard);
     const std::string html = "<table><tr><td>Açaí</td></tr></table>";
     ASSERT_TRUE(std::holds_alternative<RespostaJson>(
-        operacao_escrever(nullptr, corpo_pedido_copia("Açaí", html))));
+        operacoes.invocar(nome, corpo_pedido_copia("Açaí", html))));
     const auto bloco = ler_formato(RegisterClipboardFormatW(L"HTML Format"));
     ASSERT_TRUE(bloco);
     EXPECT_EQ(bloco->substr(0, bloco_html_format(html).size()), bloco_html_format(html));
 
     ASSERT_TRUE(std::holds_alternative<RespostaJson>(
-        operacao_escrever(nullptr, corpo_pedido_copia("só texto", std::nullopt))));
+        operacoes.invocar(nome, corpo_pedido_copia("só texto", std::nullopt))));
     EXPECT_FALSE(ler_formato(RegisterClipboardFormatW(L"HTML Format")));
 
     for (const std::string_view mau : {std::string_view(R"({"texto":"a","html":null})"),
                                        std::string_view("RQC1\x05\0\0\0\xff\xff\xff\xff"
                                                         "a",
                                                         13)}) {
-        const Resposta r = operacao_escrever(nullptr, mau);
+        const Resposta r = operacoes.invocar(nome, std::string(mau));
         ASSERT_TRUE(std::holds_alternative<ErroShell>(r));
         EXPECT_TRUE(std::get<ErroShell>(r).texto.starts_with("invalid args"));
     }

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "arranque.hpp"
@@ -30,6 +29,7 @@
 #include "plataforma/linux/ajuda.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
+#include "plataforma/linux/escrita_clipboard_gtk.hpp"
 #include "plataforma/linux/ficheiros_largados.hpp"
 #include "plataforma/linux/idioma.hpp"
 #include "plataforma/linux/instalacao.hpp"
@@ -39,12 +39,12 @@
 #include "plataforma/linux/pintura.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
-#include "plataforma/linux/sonda.hpp"
 #include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/linux/transferencias.hpp"
 #include "plataforma/linux/transporte_curl.hpp"
 #include "plataforma/linux/wayland/servicos_wayland.hpp"
 #include "plataforma/nula/integracao_ausente.hpp"
+#include "plataforma/relogio.hpp"
 
 namespace {
 
@@ -84,15 +84,15 @@ void criar_pasta_de_estado() {
 
 // The page's export: saved where downloads go, on a thread of its own (a slow disk must not hold
 // the window), answering with the path once the file is whole.
-void guardar_transferencia_em_fundo(const std::string& corpo,
+void guardar_transferencia_em_fundo(const ravoqt::LancarFio& lancar_fio, const std::string& corpo,
                                     std::function<void(ravoqt::Resposta)> responder) {
     auto pedido = ravoqt::ler_pedido_transferencia(corpo);
     if (auto* erro = std::get_if<ravoqt::ErroShell>(&pedido)) {
         responder(std::move(*erro));
         return;
     }
-    std::thread([pedido = std::get<ravoqt::PedidoTransferencia>(std::move(pedido)),
-                 responder = std::move(responder)] {
+    lancar_fio([pedido = std::get<ravoqt::PedidoTransferencia>(std::move(pedido)),
+                responder = std::move(responder)] {
         auto feito = ravoqt::guardar_transferencia(ravoqt::pasta_de_transferencias(), pedido.nome,
                                                    pedido.bytes);
         if (auto* caminho = std::get_if<std::filesystem::path>(&feito)) {
@@ -100,7 +100,7 @@ void guardar_transferencia_em_fundo(const std::string& corpo,
         } else {
             responder(ravoqt::Rejeicao{std::get<std::string>(feito)});
         }
-    }).detach();
+    });
 }
 
 std::string pasta_de_trabalho() {
@@ -144,6 +144,10 @@ int main(int argc, char** argv) {
     // They outlive the shell, whose operations use them from worker threads.
     TransporteCurl transporte = TransporteCurl::do_programa();
     InstaladorLinux instalador = InstaladorLinux::do_programa();
+    // The page's copies, written by the shell's operation on the loop.
+    EscritaClipboardGtk escrita_clipboard;
+    // The shell operations' workers.
+    const LancarFio lancar_fio = lancar_fio_solto();
     Estado estado;
     std::optional<ShellGtk> shell;
     // The file-manager entries and autostart live in the user's XDG folders; without a HOME
@@ -175,50 +179,26 @@ int main(int argc, char** argv) {
         registar_atualizador(
             shell->operacoes(), *shell, transporte, instalador,
             definicoes_atualizacao(plataforma_linux),
-            [](std::string_view linha) { escrever_log(linha); }, lancar_fio_solto());
+            [](std::string_view linha) { escrever_log(linha); }, lancar_fio);
         shell->operacoes().registar_operacao(
             "shell/processo/reiniciar", [&](const std::string& /*argumentos*/, auto responder) {
                 reiniciar = true;
                 responder(RespostaJson{"null"});
                 shell->sair(0);
             });
+        registar_escrita_clipboard(shell->operacoes(), escrita_clipboard);
         shell->operacoes().registar_operacao(
-            std::string(operacao_escrever_clipboard),
-            [](const std::string& argumentos, const std::function<void(Resposta)>& responder) {
-                auto pedido = ler_pedido_copia(argumentos);
-                if (auto* erro = std::get_if<ErroShell>(&pedido)) {
-                    responder(std::move(*erro));
-                    return;
-                }
-                auto& copia = std::get<PedidoCopia>(pedido);
-                if (auto* sonda = Sonda::ativa()) {
-                    // A large copy is noted by its sizes: writing megabytes into the probe
-                    // would weigh on the copy's own time, which the benchmarks measure.
-                    constexpr std::size_t maximo_sonda = 64U << 10U;
-                    const std::string_view html =
-                        copia.html ? std::string_view(*copia.html) : std::string_view();
-                    if (copia.texto.size() + html.size() <= maximo_sonda) {
-                        sonda->registar("copia", {copia.texto, html});
-                    } else {
-                        sonda->registar("copia",
-                                        {"<" + std::to_string(copia.texto.size()) + " bytes>",
-                                         "<" + std::to_string(html.size()) + " bytes>"});
-                    }
-                }
-                if (escrever_copia(gdk_display_get_default(), std::move(copia))) {
-                    responder(RespostaJson{"null"});
-                } else {
-                    responder(Rejeicao{"a área de transferência recusou a cópia"});
-                }
+            std::string(operacao_guardar_transferencia),
+            [lancar_fio](const std::string& argumentos, std::function<void(Resposta)> responder) {
+                guardar_transferencia_em_fundo(lancar_fio, argumentos, std::move(responder));
             });
-        shell->operacoes().registar_operacao(std::string(operacao_guardar_transferencia),
-                                             guardar_transferencia_em_fundo);
         // The files a file manager copied, for a paste in the page (the web view hands the page
         // their addresses as text only): read off the clipboard on a thread of its own.
         shell->operacoes().registar_operacao(
             "shell/area_transferencia/ficheiros",
-            [&app](const std::string& /*argumentos*/, std::function<void(Resposta)> responder) {
-                std::thread([&app, responder = std::move(responder)] {
+            [&app, lancar_fio](const std::string& /*argumentos*/,
+                               std::function<void(Resposta)> responder) {
+                lancar_fio([&app, responder = std::move(responder)] {
                     std::vector<std::string> caminhos;
                     if (auto lido = app != nullptr ? app->clipboard.ler(std::chrono::seconds(2))
                                                    : std::nullopt) {
@@ -226,7 +206,7 @@ int main(int argc, char** argv) {
                     }
                     responder(RespostaJson{nlohmann::json(caminhos).dump(
                         -1, ' ', false, nlohmann::json::error_handler_t::replace)});
-                }).detach();
+                });
             });
         if (auto erro = shell->construir(janela_principal)) return erro;
         auto* janela = dynamic_cast<JanelaGtk*>(shell->janela(janela_principal.rotulo));

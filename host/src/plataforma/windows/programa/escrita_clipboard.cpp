@@ -118,12 +118,9 @@ std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
     return erro;
 }
 
-Resposta operacao_escrever(HWND dono, std::string_view corpo) {
-    auto pedido = ler_pedido_copia(corpo);
-    if (auto* erro = std::get_if<ErroShell>(&pedido)) return std::move(*erro);
-    const auto& copia = std::get<PedidoCopia>(pedido);
-    if (auto erro = escrever_clipboard(dono, copia.texto, copia.html)) return Rejeicao{*erro};
-    return RespostaJson{"null"};
+Resultado<> EscritaClipboardWin32::escrever(std::string texto, std::optional<std::string> html) {
+    if (auto erro = escrever_clipboard(dono_ ? dono_() : nullptr, texto, html)) return Falha{*erro};
+    return {};
 }
 
 }  // namespace ravoqt

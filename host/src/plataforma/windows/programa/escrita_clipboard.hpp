@@ -2,17 +2,18 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "canal_comandos.hpp"
-#include "pedido_copia.hpp"
+#include "plataforma/clipboard.hpp"
 
 namespace ravoqt {
 
-// Writing the clipboard natively, for the page's copy (the window shell's operation
-// operacao_escrever_clipboard).
+// Writing the clipboard natively, for the page's copy (the shell operation that
+// registar_escrita_clipboard registers).
 
 // The "HTML Format" block of `html` (UTF-8): the header with the byte offsets of the HTML and of
 // the fragment (ten digits each), then the HTML with its fragment between <!--StartFragment-->
@@ -25,8 +26,16 @@ std::string bloco_html_format(std::string_view html);
 std::optional<std::string> escrever_clipboard(HWND dono, std::string_view texto,
                                               const std::optional<std::string>& html);
 
-// The operation: its body (ler_pedido_copia) → null. A bad body is the shell's own error; a
-// clipboard that cannot be written rejects with the reason.
-Resposta operacao_escrever(HWND dono, std::string_view corpo);
+// The page's copies through escrever_clipboard, owned by the window `dono` gives at the time
+// of each copy (the shell's window; none before it exists).
+class EscritaClipboardWin32 final : public EscritaClipboard {
+  public:
+    explicit EscritaClipboardWin32(std::function<HWND()> dono) : dono_(std::move(dono)) {}
+
+    Resultado<> escrever(std::string texto, std::optional<std::string> html) override;
+
+  private:
+    std::function<HWND()> dono_;
+};
 
 }  // namespace ravoqt

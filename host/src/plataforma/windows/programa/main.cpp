@@ -23,6 +23,7 @@
 #include "integracao_registo.hpp"
 #include "listagem.hpp"
 #include "log.hpp"
+#include "pedido_copia.hpp"
 #include "plataforma/windows/atalhos_win32.hpp"
 #include "plataforma/windows/bandeja_win32.hpp"
 #include "plataforma/windows/clipboard_win32.hpp"
@@ -205,6 +206,8 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
     win32::TransporteWinHttp transporte;
     win32::InstaladorWin32 instalador(win32::pastas_do_sistema());
     std::optional<ShellWebView2> shell;
+    // The page's copies, owned by the shell's window.
+    EscritaClipboardWin32 escrita_clipboard([&shell] { return shell ? shell->hwnd() : nullptr; });
     std::unique_ptr<Servicos> servicos;
     std::optional<std::string> sem_webview2;
     // Why this start cannot run at all (no web engine, or as administrator), for the log.
@@ -263,10 +266,7 @@ int WINAPI wWinMain(HINSTANCE /*instancia*/, HINSTANCE /*anterior*/, PWSTR /*lin
             shell->operacoes(), *shell, transporte, instalador,
             definicoes_atualizacao(plataforma_windows),
             [](std::string_view linha) { escrever_log(linha); }, lancar_fio_solto());
-        shell->operacoes().registar_operacao(std::string(operacao_escrever_clipboard),
-                                             [&](std::string args, auto responder) {
-                                                 responder(operacao_escrever(shell->hwnd(), args));
-                                             });
+        registar_escrita_clipboard(shell->operacoes(), escrita_clipboard);
         shell->ao_falhar([&](const std::string& descricao, HRESULT codigo) {
             // The user is told once the loop has ended and the instance is given up.
             escrever_log("WebView2: " + descricao);
