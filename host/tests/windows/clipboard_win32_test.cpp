@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,26 @@ TEST(ClipboardWin32, TextIsCutAtItsFirstNul) {
     ASSERT_TRUE(lido->texto.has_value());
     EXPECT_EQ(texto_do_clipboard(*lido->texto), "texto simples\r\nsegunda linha");
     EXPECT_EQ(dono.terminar(), 0);
+}
+
+TEST(ClipboardWin32, AnUnpairedSurrogateIsReadAsTheReplacementCharacter) {
+    const std::wstring texto = std::wstring(L"a") + static_cast<wchar_t>(0xD800) + L"b";
+    ASSERT_NE(OpenClipboard(nullptr), 0);
+    EmptyClipboard();
+    HGLOBAL memoria = GlobalAlloc(GMEM_MOVEABLE, (texto.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memoria, nullptr);
+    std::memcpy(GlobalLock(memoria), texto.c_str(), (texto.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memoria);
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memoria), nullptr);
+    CloseClipboard();
+
+    ClipboardWin32 clipboard;
+    const auto lido = ler(clipboard);
+    ASSERT_TRUE(lido.has_value());
+    ASSERT_TRUE(lido->texto.has_value());
+    EXPECT_EQ(texto_do_clipboard(*lido->texto),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(ClipboardWin32, ABusyClipboardIsReportedAndLeftClosed) {

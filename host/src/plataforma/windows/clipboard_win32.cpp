@@ -82,16 +82,8 @@ std::optional<std::string> ler_html() {
 std::optional<std::string> ler_texto() {
     const Bloco bloco(GetClipboardData(CF_UNICODETEXT));
     if (bloco.ponteiro() == nullptr) return std::nullopt;
-    const auto unidades = static_cast<int>(bloco.tamanho() / 2);
-    const auto* texto = static_cast<const wchar_t*>(bloco.ponteiro());
-    const int precisa =
-        WideCharToMultiByte(CP_UTF8, 0, texto, unidades, nullptr, 0, nullptr, nullptr);
-    if (precisa <= 0) return std::string();
-    std::string utf8(static_cast<std::size_t>(precisa), '\0');
-    const int escritos =
-        WideCharToMultiByte(CP_UTF8, 0, texto, unidades, utf8.data(), precisa, nullptr, nullptr);
-    utf8.resize(escritos > 0 ? static_cast<std::size_t>(escritos) : 0);
-    return utf8;
+    return estreito(std::wstring_view(static_cast<const wchar_t*>(bloco.ponteiro()),
+                                      bloco.tamanho() / sizeof(wchar_t)));
 }
 
 }  // namespace
