@@ -86,6 +86,14 @@ void AtalhoPortal::ao_sinal(GDBusConnection* /*barramento*/, const char* /*emiss
     }
 }
 
+void AtalhoPortal::largar(const std::string& sessao) {
+    {
+        const std::lock_guard trava(trinco_);
+        sessao_.clear();
+    }
+    portal_.fechar_sessao(sessao);
+}
+
 Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char* gatilho) {
     // KDE Plasma 5.27 binds the shortcuts given with the session and answers them there;
     // portals that follow the later form bind them in BindShortcuts.
@@ -124,6 +132,11 @@ Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char
                                      g_variant_builder_end(&opcoes));
             },
             espera_escolha);
+        // Refused in the desktop's dialog: the fallback is not asked for in a second one.
+        if (ligados && ligados.valor().codigo == 1) {
+            largar(sessao);
+            return Falha{"the user refused the shortcut"};
+        }
         if (ligados && ligados.valor().codigo == 0 && ligados.valor().resultados) {
             const Variante atalhos(
                 g_variant_lookup_value(ligados.valor().resultados.get(), "shortcuts", nullptr));
@@ -131,11 +144,7 @@ Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char
         }
     }
     if (!obtido || obtido->empty()) {
-        {
-            const std::lock_guard trava(trinco_);
-            sessao_.clear();
-        }
-        portal_.fechar_sessao(sessao);
+        largar(sessao);
         return std::string();
     }
     return *obtido;

@@ -48,6 +48,8 @@ class AtalhoPortal {
     // One session proposing `gatilho`; the trigger the desktop bound (empty: none).
     Resultado<std::string> tentar(const char* token_sessao, const char* gatilho);
     GVariant* lista(const char* gatilho) const;
+    // Ends a session that bound nothing; its signals no longer count.
+    void largar(const std::string& sessao);
     static void ao_sinal(GDBusConnection* barramento, const char* emissor, const char* caminho,
                          const char* interface, const char* sinal, GVariant* parametros,
                          gpointer dados);
