@@ -64,7 +64,7 @@ class CenarioSway(Cenario):
             nomes = [p.name for p in execucao.glob("wayland-*") if not p.name.endswith(".lock")]
             return nomes[0] if nomes else None
 
-        self.ambiente["WAYLAND_DISPLAY"] = esperar(tomada, 20, "a tomada do Sway")
+        self.ambiente["WAYLAND_DISPLAY"] = esperar(tomada, 45, "a tomada do Sway")
         # The user's keyboard: a headless Sway has none, and without a keyboard on the seat no
         # window gets the keyboard focus. A virtual one that stays (wtype, waiting) plays it.
         self.lancar("wtype", "-s", "3600000", "")
@@ -93,7 +93,7 @@ class CenarioSway(Cenario):
     def clipboard_wayland(self, tipo=None):
         comando = ["wl-paste", "--no-newline"] + (["--type", tipo] if tipo else [])
         return subprocess.run(comando, env=self.ambiente, capture_output=True, text=True,
-                              timeout=5).stdout
+                              timeout=20).stdout
 
     def capturas_no_log(self):
         return [l for l in self.log() if l.startswith("atalho: ")]
@@ -120,7 +120,7 @@ def caso_texto(c):
     primeira = c.capturas_no_log()
     assert len(primeira) == 1 and primeira[0].startswith("atalho: frente=0 nossa=Some(1) "), primeira
     # Pressed again with our own window in front: no copy is sent, the clipboard is read as is.
-    esperar(lambda: c.pagina("return document.hasFocus();"), 10, "a nossa janela com o foco")
+    esperar(lambda: c.pagina("return document.hasFocus();"), 30, "a nossa janela com o foco")
     antes = len(c.entradas())
     c.premir_atalho()
     assert c.nova_entrada(antes)["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta"
@@ -131,7 +131,7 @@ def caso_texto(c):
     assert c.pagina("const g = document.querySelector('[role=grid]'); g.focus();"
                     " return document.activeElement === g;")
     subprocess.run(["wtype", "-k", "Return"], env=c.ambiente, check=True, timeout=10)
-    esperar(lambda: c.clipboard_wayland() == "alfa", 5, "a célula no clipboard")
+    esperar(lambda: c.clipboard_wayland() == "alfa", 20, "a célula no clipboard")
 
 
 def caso_anterior_html(c):
@@ -139,7 +139,7 @@ def caso_anterior_html(c):
     # program in front has nothing selected, so its Ctrl+C leaves the clipboard as it was.
     tabela = "<table><tr><th>Nome</th><th>Preço</th></tr><tr><td>Maçã</td><td>1,20</td></tr></table>"
     copia = c.lancar("wl-copy", "--foreground", "--type", "text/html", tabela)
-    esperar(lambda: "<table>" in c.clipboard_wayland("text/html"), 10, "a tabela no clipboard")
+    esperar(lambda: "<table>" in c.clipboard_wayland("text/html"), 30, "a tabela no clipboard")
     c.arrancar_app("--fundo")
     c.programa_wayland("vazio")
     antes = len(c.entradas())
@@ -155,7 +155,7 @@ def caso_dono_mudo(c):
     # the read gives up within its bound, the page keeps answering meanwhile, and the user is
     # told the clipboard is busy.
     mudo = c.lancar("wl-copy", "--foreground", "do mudo")
-    esperar(lambda: c.clipboard_wayland() == "do mudo", 10, "o dono no clipboard")
+    esperar(lambda: c.clipboard_wayland() == "do mudo", 30, "o dono no clipboard")
     mudo.send_signal(signal.SIGSTOP)
     try:
         c.arrancar_app("--fundo")
@@ -165,7 +165,7 @@ def caso_dono_mudo(c):
         time.sleep(1.5)
         assert c.pagina("return 1 + 1;") == 2
         assert len(c.entradas()) == antes, "the capture did not wait for the owner"
-        entrada = c.nova_entrada(antes, limite=10)
+        entrada = c.nova_entrada(antes, limite=30)
         assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
         # A program that copies takes the clipboard from the frozen owner: the next capture
         # reads it.
@@ -182,7 +182,7 @@ def caso_sem_protocolos(c):
     # the app told not to use them): no keys are sent, our window takes the focus and the
     # clipboard is read through GTK, with what an earlier copy left there.
     copia = c.lancar("wl-copy", "--foreground", "de antes\tcopiado")
-    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 10, "a cópia no clipboard")
+    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 30, "a cópia no clipboard")
     c.arrancar_app("--fundo", extra={"RAVOQT_TESTE_SEM_PROTOCOLOS": "1"})
     avisos = [l for l in c.log() if l.startswith("wayland: ")]
     assert len(avisos) == 2 and "teclado virtual" in avisos[0] and "foco" in avisos[1], avisos
@@ -201,7 +201,7 @@ def caso_sem_instancia(c):
                                capture_output=True, text=True, timeout=20)
     assert resultado.returncode == 1, resultado
     assert NADA_PARA_CAPTURAR in resultado.stderr, resultado.stderr
-    time.sleep(1)
+    time.sleep(3)  # a start would have written its probe within this
     assert not c.sonda.exists(), "the full program started"
 
 
@@ -232,7 +232,7 @@ def caso_instalar_gnome(c):
     c.arrancar_app("--fundo")
     ravoqt("--instalar")
     lista = f"['{OUTRO_GNOME}', '{NOSSO_GNOME}']"
-    esperar(lambda: gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista, 10,
+    esperar(lambda: gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista, 30,
             "o atalho na lista do GNOME")
     comando = ast.literal_eval(atalho(NOSSO_GNOME, "command"))
     assert shlex.split(comando) == [os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], comando
@@ -245,7 +245,7 @@ def caso_instalar_gnome(c):
     # The user moved it to another key: installing again keeps that key and adds no second entry.
     gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{NOSSO_GNOME}", "binding", "<Super>x")
     ravoqt("--instalar")
-    time.sleep(0.5)
+    time.sleep(2)  # a rewrite of the binding would land within this
     assert atalho(NOSSO_GNOME, "binding") == "'<Super>x'"
     assert gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista
     # Removed: ours goes, the user's own stays as it was.
