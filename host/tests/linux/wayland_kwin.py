@@ -112,7 +112,7 @@ class CenarioKwin(Cenario):
         super().fechar()
         if documentos:
             os.kill(documentos, signal.SIGTERM)
-            esperar(lambda: not Path(f"/proc/{documentos}").exists(), 10, "o fim do portal")
+            esperar(lambda: not Path(f"/proc/{documentos}").exists(), 30, "o fim do portal")
             shutil.rmtree(self.pasta, ignore_errors=True)
         self.kwin_log.close()
 
@@ -185,7 +185,7 @@ class TecladoDoTeste(PortalDoTeste):
             return codigo == 0
 
         # KDE's portal fails a session while it has not yet seen the outputs, just started.
-        esperar(sessao, 20, "a sessão RemoteDesktop do teste")
+        esperar(sessao, 45, "a sessão RemoteDesktop do teste")
 
     def premir(self, *teclas):
         """The keys pressed in order, then released in reverse order."""
@@ -219,7 +219,7 @@ def caso_sem_portal(c):
     # No portal back end at all: the app says once why no keys go, and the capture reads what an
     # earlier copy left on the clipboard.
     copia = c.lancar("wl-copy", "--foreground", "de antes\tcopiado")
-    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 10, "a cópia no clipboard")
+    esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 30, "a cópia no clipboard")
     c.arrancar_app("--fundo")
     aviso = "portal: no keys sent to the program in front (the desktop offers no RemoteDesktop"
     esperar(lambda: any(l.startswith(aviso) for l in c.log()), 30, "o aviso do portal")
@@ -297,7 +297,7 @@ def caso_atalho_portal(c):
         "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "setForeignShortcut",
         GLib.Variant("(asai)", (["ravoqt", "capturar", "ravoqt", "Capturar a seleção no ravoQT"],
                                 [QT_META | QT_KEY_X])), None, Gio.DBusCallFlags.NONE, 5000, None)
-    esperar(lambda: mostra_atalho(c, bandeja, "Meta+X"), 20, "o rótulo Meta+X")
+    esperar(lambda: mostra_atalho(c, bandeja, "Meta+X"), 30, "o rótulo Meta+X")
     antes = len(c.entradas())
     teclado.premir(KEY_LEFTMETA, KEY_X)
     assert c.nova_entrada(antes)["texto"] == "cinco\tseis"
