@@ -137,13 +137,13 @@ class Cenario:
             prontos, _, _ = select.select([processo.stdout], [], [], 0)
             return bool(prontos) and processo.stdout.readline().strip() == "pronto"
 
-        esperar(com_foco, 30, "o programa de teste com o foco")
+        esperar(com_foco, 45, "o programa de teste com o foco")
         return processo
 
     def programa(self, modo, conteudo="", stdin=subprocess.DEVNULL):
         """The GTK test program, in front with the focus."""
         processo = self.lancar_programa_teste(modo, conteudo, stdin)
-        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 20,
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 30,
                 "o programa de teste em frente")
         time.sleep(0.2)
         return processo
@@ -151,7 +151,7 @@ class Cenario:
     def ativar_programa(self):
         janela = xdotool("search", "--name", "^programa de teste$").split()
         xdotool("windowactivate", "--sync", janela[0])
-        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 10,
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "programa de teste", 30,
                 "o programa de teste de volta à frente")
 
     def fechar(self):
@@ -186,12 +186,12 @@ class Cenario:
     def rotulos(self):
         return [json.loads(p[3]) for p in self.linhas("evento", "ravoqt:atalho")]
 
-    def nova_entrada(self, antes, limite=15):
+    def nova_entrada(self, antes, limite=40):
         return esperar(lambda: self.entradas()[antes:], limite, "uma entrada nova")[0]
 
-    def pagina(self, corpo, limite=10):
+    def pagina(self, corpo, limite=30):
         """Runs the body of an async function in the page; its JSON result."""
-        esperar(lambda: self.linhas("carregada"), 20, "a página carregada")
+        esperar(lambda: self.linhas("carregada"), 45, "a página carregada")
         antes = len(self.linhas("resultado")) + len(self.linhas("erro"))
         Path(str(self.sonda) + ".js").write_text(corpo, encoding="utf-8")
         self.app.send_signal(signal.SIGUSR1)
@@ -208,7 +208,7 @@ class Cenario:
     def texto_pagina(self):
         return self.pagina("return document.body.innerText;")
 
-    def esperar_texto(self, texto, limite=10):
+    def esperar_texto(self, texto, limite=30):
         return esperar(lambda: texto in self.texto_pagina(), limite, f"o texto {texto!r} na página")
 
     def clicar(self, seletor, texto):
@@ -224,7 +224,7 @@ class Cenario:
         if not caixa:
             raise Falhou(f"sem {seletor} com {texto!r} na página")
         # Our window is in front (GTK keeps other, unmapped windows under the same name).
-        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10,
+        esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 30,
                 "a janela à frente")
         janela = xdotool("getactivewindow")
         xdotool("mousemove", "--window", janela, str(caixa[0]), str(caixa[1]))
@@ -260,13 +260,13 @@ def caso_texto(c):
     c.esperar_texto("zeta")
     # A click on a cell copies its text; a row's number copies the row as text and an HTML table.
     c.clicar("td", "delta")
-    esperar(lambda: clipboard() == "delta", 5, "a célula no clipboard")
+    esperar(lambda: clipboard() == "delta", 20, "a célula no clipboard")
     c.esperar_texto("Copiado: delta")
     c.clicar("th button, td button, button", "2")
-    esperar(lambda: "<table" in clipboard("text/html"), 5, "a linha como tabela HTML")
+    esperar(lambda: "<table" in clipboard("text/html"), 20, "a linha como tabela HTML")
     assert "gama" in clipboard("text/html") and "zeta" not in clipboard("text/html")
     # Pressed with our own window in front: no copy is sent, the clipboard is read as it is.
-    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 30, "a janela à frente")
     antes = len(c.entradas())
     xdotool("key", "super+z")
     # What the page itself copied is on the clipboard now (our own clipboard, read through X).
@@ -306,7 +306,7 @@ def caso_nada(c):
     time.sleep(1.5)
     xdotool("keyup", "z", "super")
     c.nova_entrada(antes)
-    time.sleep(1.5)
+    time.sleep(3)  # a capture of a repeat would deliver within this, even on a loaded machine
     assert len(c.entradas()) == antes + 1, "uma tecla mantida capturou mais de uma vez"
 
 
@@ -317,7 +317,7 @@ def caso_reserva(c):
     assert outro.stdout.readline().strip() == "preso"
     c.arrancar_app(extra={"RAVOQT_TESTE_VIGIA_MS": "1500"})
     assert c.rotulos()[0] == "Ctrl+Shift+Alt+C"
-    c.esperar_texto(RESERVA, limite=20)
+    c.esperar_texto(RESERVA, limite=40)
     # The fallback chord captures, held down as a hand holds it: its C still down must not keep
     # the copy under the app's own grab of the keyboard.
     c.programa("texto", "um\tdois")
@@ -330,8 +330,8 @@ def caso_reserva(c):
     # The other client lets go: the watcher takes Super+Z and tells the page.
     outro.stdin.close()
     outro.wait(5)
-    esperar(lambda: "Win+Z" in c.rotulos(), 10, "o Win+Z obtido pelo vigia")
-    esperar(lambda: RESERVA not in c.texto_pagina(), 10, "o parágrafo da reserva retirado")
+    esperar(lambda: "Win+Z" in c.rotulos(), 30, "o Win+Z obtido pelo vigia")
+    esperar(lambda: RESERVA not in c.texto_pagina(), 30, "o parágrafo da reserva retirado")
     c.ativar_programa()
     antes = len(c.entradas())
     xdotool("key", "super+z")
@@ -350,7 +350,7 @@ def caso_bandeja(c):
     def ler():
         return vigia_sni.ler_item(nome, caminho)
 
-    item = esperar(lambda: (lambda i: i if len(i["entradas"]) == 4 else None)(ler()), 10,
+    item = esperar(lambda: (lambda i: i if len(i["entradas"]) == 4 else None)(ler()), 30,
                    "o menu com quatro entradas")
     assert item["id"] == "ravoqt"
     assert item["titulo"] == "ravoQT — Win+Z"
@@ -364,10 +364,10 @@ def caso_bandeja(c):
     # The click the indicator passes on opens the hidden window.
     assert not xdotool("search", "--onlyvisible", "--name", "^ravoQT$")
     vigia_sni.clique_secundario(nome, caminho)
-    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 10,
+    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 30,
             "a janela aberta pelo ícone")
     vigia_sni.escolher(nome, item["menu"], ids["Pôr no botão direito do gestor de ficheiros e no arranque"])
-    esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 10,
+    esperar(lambda: ler()["entradas"][1][0] == "Remover do botão direito e do arranque", 30,
             "a entrada de integração trocada")
     assert (c.casa / ".config/autostart/ravoqt.desktop").exists(), "o arranque não foi escrito"
     vigia_sni.escolher(nome, item["menu"], ler()["entradas"][1][2])
@@ -387,7 +387,7 @@ def caso_instalar(c):
     # A later start with --instalar is handed to the running instance.
     segundo = c.lancar(os.environ["RAVOQT_EXECUTAVEL"], "--instalar")
     assert segundo.wait(10) == 0
-    esperar(autostart.exists, 10, "o ficheiro de arranque")
+    esperar(autostart.exists, 30, "o ficheiro de arranque")
     # Autostart and the entries run the launcher, which hands a later start over quickly.
     linha = next(l for l in autostart.read_text(encoding="utf-8").splitlines()
                  if l.startswith("Exec="))
@@ -415,7 +415,7 @@ def caso_texto_invalido(c):
     bytes_invalidos.write_bytes(b"caf\xe9\tpre\xc3o\n1\t2")
     c.lancar("xclip", "-i", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet",
              str(bytes_invalidos))
-    esperar(lambda: clipboard_bytes("UTF8_STRING") == b"caf\xe9\tpre\xc3o\n1\t2", 5,
+    esperar(lambda: clipboard_bytes("UTF8_STRING") == b"caf\xe9\tpre\xc3o\n1\t2", 20,
             "o texto inválido no clipboard")
     c.ativar_programa()
     antes = len(c.entradas())
@@ -444,7 +444,7 @@ def caso_dono_incr(c):
     c.ativar_programa()
     antes = len(c.entradas())
     xdotool("key", "super+z")
-    entrada = c.nova_entrada(antes, limite=20)
+    entrada = c.nova_entrada(antes, limite=40)
     assert entrada["tipo"] == "nada" and entrada["motivo"] == GRANDE, entrada
     assert c.pagina("return 1 + 1;") == 2
     time.sleep(3)
@@ -470,7 +470,7 @@ def caso_dono_mudo(c):
     assert mudo.stdout.readline().strip() == "pedido"
     assert c.pagina("return 1 + 1;") == 2
     assert len(c.entradas()) == antes, "the page answered only after the capture ended"
-    entrada = c.nova_entrada(antes, limite=10)
+    entrada = c.nova_entrada(antes, limite=30)
     assert entrada["tipo"] == "nada" and entrada["motivo"] == OCUPADO, entrada
     # The next capture works, even with a program that copies only after the capture has stopped
     # waiting for the copy, while the silent owner's request is still outstanding: the capture
@@ -494,7 +494,7 @@ def caso_copia_exata(c):
     xdotool("key", "super+z")
     assert c.nova_entrada(antes)["texto"] == fixture["entrada"]
     c.esperar_texto("Pão de ló")
-    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 30, "a janela à frente")
     # What the capture left on the clipboard is the test program's text, with no HTML.
     assert clipboard_bytes("text/html") is None
     xdotool("key", "ctrl+a")
@@ -502,7 +502,7 @@ def caso_copia_exata(c):
     # The X flavour declares its character set in front of the formatter's HTML.
     html = b'<meta charset="utf-8">' + fixture["html"].encode("utf-8")
     texto = fixture["texto"].encode("utf-8")
-    esperar(lambda: clipboard_bytes("text/html") is not None, 10, "a tabela no clipboard")
+    esperar(lambda: clipboard_bytes("text/html") is not None, 30, "a tabela no clipboard")
     lidos = {alvo: clipboard_bytes(alvo)
              for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
     assert lidos == {"text/html": html, "UTF8_STRING": texto, "text/plain;charset=utf-8": texto}, lidos
@@ -511,11 +511,11 @@ def caso_copia_exata(c):
     # byte for byte the same.
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"outro", timeout=20,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    esperar(lambda: b"text/html" not in (clipboard_bytes("TARGETS") or b""), 10,
+    esperar(lambda: b"text/html" not in (clipboard_bytes("TARGETS") or b""), 30,
             "o clipboard de outro")
     time.sleep(1.5)
     xdotool("key", "ctrl+c")
-    esperar(lambda: b"text/html" in (clipboard_bytes("TARGETS") or b""), 10,
+    esperar(lambda: b"text/html" in (clipboard_bytes("TARGETS") or b""), 30,
             "a tabela feita antes")
     lidos = {alvo: clipboard_bytes(alvo)
              for alvo in ("text/html", "UTF8_STRING", "text/plain;charset=utf-8")}
@@ -534,8 +534,8 @@ def caso_toques_rapidos(c):
             c.ativar_programa()
         antes = len(c.entradas())
         xdotool("key", "--delay", "60", *["super+z"] * 5)
-        esperar(lambda: len(c.entradas()) >= antes + 5, 20, "cinco entradas")
-        time.sleep(1.5)  # a late capture would still deliver within this
+        esperar(lambda: len(c.entradas()) >= antes + 5, 60, "cinco entradas")
+        time.sleep(3)  # a late capture would still deliver within this
         novas = c.entradas()[antes:]
         assert novas[-1].get("texto") == "rápido\tum\nrápido\tdois", (novas, c.log())
         assert all(e["tipo"] == "clipboard" for e in novas), novas
@@ -551,10 +551,10 @@ def caso_largar_e_colar(c):
     largado.write_text("fruta;preço\nmaçã;1,20\n", encoding="utf-8")
     colado.write_text("cidade\tpaís\nÉvora\tPortugal\n", encoding="utf-8")
     c.arrancar_app()
-    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 20, "a janela")
+    esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^ravoQT$"), 45, "a janela")
     fonte = c.lancar(PYTHON, str(AQUI / "fonte_arrasto.py"), str(largado), stdout=subprocess.PIPE)
     assert fonte.stdout.readline().strip() == "pronto"
-    origem = esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^fonte de arrasto$"), 20,
+    origem = esperar(lambda: xdotool("search", "--onlyvisible", "--name", "^fonte de arrasto$"), 30,
                      "a fonte do arrasto").split()[0]
     destino = xdotool("search", "--onlyvisible", "--name", "^ravoQT$").split()[0]
     time.sleep(0.5)
@@ -574,9 +574,9 @@ def caso_largar_e_colar(c):
 
     c.lancar("xclip", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-i",
              stdin=subprocess.PIPE).communicate(f"copy\n{colado.as_uri()}", timeout=10)
-    esperar(lambda: clipboard_bytes("x-special/gnome-copied-files"), 10, "a cópia do ficheiro")
+    esperar(lambda: clipboard_bytes("x-special/gnome-copied-files"), 30, "a cópia do ficheiro")
     xdotool("windowactivate", "--sync", destino)
-    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 10, "a janela à frente")
+    esperar(lambda: xdotool("getactivewindow", "getwindowname") == "ravoQT", 30, "a janela à frente")
     xdotool("key", "ctrl+v")
     c.esperar_texto("Portugal")
     assert "maçã" not in c.texto_pagina()

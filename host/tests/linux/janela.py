@@ -264,7 +264,7 @@ def caso_segunda_fundo():
         antes = app.linhas()
         codigo, _, erros = app.segundo_arranque("--fundo")
         verificar(codigo == 0, f"o segundo arranque saiu com {codigo}: {erros}")
-        time.sleep(1.5)  # well past the path batch's wait
+        time.sleep(3)  # well past the path batch's wait, even on a loaded machine
         verificar(not janelas_visiveis(), "a janela apareceu")
         verificar(app.linhas() == antes, f"algo mudou: {app.linhas()[len(antes):]}")
         # The contrast: a later start without arguments brings the window forward.
