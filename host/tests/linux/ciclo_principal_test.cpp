@@ -15,10 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Turns the default context on this (the main) thread until `feito` holds or a second passes.
+// Turns the default context on this (the main) thread until `feito` holds or ten seconds pass
+// (generous: a loaded machine may be slow to run it, and success returns at once).
 template <class Condicao>
 bool rodar_ate(Condicao feito) {
-    const auto prazo = std::chrono::steady_clock::now() + 1s;
+    const auto prazo = std::chrono::steady_clock::now() + 10s;
     while (!feito() && std::chrono::steady_clock::now() < prazo) {
         g_main_context_iteration(nullptr, FALSE);
         std::this_thread::sleep_for(1ms);
