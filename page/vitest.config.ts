@@ -8,6 +8,10 @@ import { argumentosChromium, caminhoChromium } from "./chromium";
 export default defineConfig({
   plugins: [react()],
   test: {
+    // Bounds on what must finish, generous for a busy two-core machine (CI's): a test or a poll
+    // that succeeds returns at once, so only a real fault ever waits them out.
+    testTimeout: 30_000,
+    expect: { poll: { timeout: 15_000 } },
     projects: [
       {
         extends: true,
