@@ -64,19 +64,18 @@ describe("update card", () => {
       .poll(() => linhas(pagina))
       .toEqual(["ravoQT 0.3.0 disponível", "Tens a 0.2.1.", "A descarregar…"]);
 
-    const vistos: string[] = [];
+    // Each step is shown in turn (waited for, since the page renders when it can).
     await emitir(pagina, { evento: "Started", tamanho: 1000 });
-    for (const bytes of [null, 333, 333, 334]) {
+    const passos = [
+      [null, "A descarregar… 0%"],
+      [333, "A descarregar… 33%"],
+      [333, "A descarregar… 67%"],
+      [334, "A descarregar… 100%"],
+    ] as const;
+    for (const [bytes, linha] of passos) {
       if (bytes !== null) await emitir(pagina, { evento: "Progress", bytes });
-      await pagina.waitForTimeout(50);
-      vistos.push(await pagina.locator(".aviso-linha").innerText());
+      await expect.poll(() => pagina.locator(".aviso-linha").innerText()).toBe(linha);
     }
-    expect(vistos).toEqual([
-      "A descarregar… 0%",
-      "A descarregar… 33%",
-      "A descarregar… 67%",
-      "A descarregar… 100%",
-    ]);
     await emitir(pagina, { evento: "Finished" });
     await resolver(pagina, "shell/atualizador/descarregar_e_instalar");
     await expect
@@ -131,7 +130,7 @@ describe("update card", () => {
     await contexto.close();
 
     const fora = await abrirPagina(navegador);
-    await fora.pagina.waitForTimeout(300);
+    await fora.pagina.waitForTimeout(1500); // a check's card would have come within this
     expect(await cartao(fora.pagina).count()).toBe(0);
     await fora.contexto.close();
   });
