@@ -120,7 +120,7 @@ describe("drop", () => {
 
     // A workbook that is no archive cannot be read: the view stays as it was.
     await largarFicheiros(pagina, [{ nome: "estragado.xlsx", bytes: bytesDe("não é zip") }]);
-    await pagina.waitForTimeout(300);
+    await pagina.waitForTimeout(1500); // a read that replaced the view would have done so by now
     expect(await info(pagina)).toBe("preços.xlsx · 2 linhas × 2 colunas");
     await contexto.close();
   });

@@ -225,7 +225,7 @@ describe("headers, keys and the selection", () => {
     await limparClipboard(pagina);
     await pagina.getByRole("combobox", { name: "Forma do que se copia" }).focus();
     await pagina.keyboard.press("Control+c");
-    await pagina.waitForTimeout(200);
+    await pagina.waitForTimeout(1000); // a copy would have landed within this
     expect((await lerClipboard(pagina)).texto).toBe("—vazio—");
     expect(await estado(pagina)).toMatch(/^Clique numa célula/);
     await contexto.close();

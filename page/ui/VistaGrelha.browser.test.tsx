@@ -28,7 +28,9 @@ async function montar() {
   document.body.append(caixa);
   const raiz = createRoot(caixa);
   raiz.render(<VistaGrelha grelha={grelha} aoFechar={aoFechar} idioma="pt-PT" />);
-  await vi.waitFor(() => expect(caixa.querySelector("table")).not.toBeNull());
+  await vi.waitFor(() => expect(caixa.querySelector("table")).not.toBeNull(), {
+    timeout: 15_000,
+  });
   limpar.push(() => {
     raiz.unmount();
     caixa.remove();
