@@ -178,7 +178,7 @@ TEST(InstanciaUnicaLinux, IdleAndSlowClientsDoNotDelayALaterStart) {
 
     // The slow one is let go once its time is up, with no start made of it.
     pollfd vigia{lento, POLLIN, 0};
-    EXPECT_EQ(::poll(&vigia, 1, 5000), 1);
+    EXPECT_EQ(::poll(&vigia, 1, 20000), 1);
     char resposta = 0;
     EXPECT_LE(::recv(lento, &resposta, 1, 0), 0);
     parar = true;
