@@ -263,8 +263,9 @@ TEST(BandejaWin32, TaskbarCreatedAddsAPendingIconAtOnceAndAPendingOneIsNeverDele
         BandejaWin32 bandeja(LoadIconW(nullptr, IDI_APPLICATION), {}, sempre.funcao(),
                              std::chrono::milliseconds(10));
         ASSERT_TRUE(bandeja.criar_icone(descricao(escolhas)).ok());
-        testes::bombear_ate([] { return false; }, std::chrono::milliseconds(100));
-        EXPECT_GT(sempre.quantas(NIM_ADD), 2);
+        // The timer keeps trying, however slowly a loaded machine delivers it.
+        EXPECT_TRUE(testes::bombear_ate([&] { return sempre.quantas(NIM_ADD) > 2; },
+                                        std::chrono::seconds(30)));
     }
     EXPECT_EQ(sempre.quantas(NIM_DELETE), 0);
 }

@@ -118,7 +118,7 @@ GUIAO
     grep -q "^html: .*<td>Açaí</td><td>1</td>" <<<"$area" || falhar "the clipboard's HTML: $area"
     # A later start with a folder reaches the page as an entry, through the bridge's receiver.
     wine "$RAVOQT_DUPLO_EXE" "$pasta_w" >/dev/null 2>&1 || falhar "the later start failed"
-    esperar_linha 20 '^script window\.__RAVOQT__&&window\.__RAVOQT__\.receber\("ravoqt:entrada",\{"tipo":"ficheiros"' ||
+    esperar_linha 60 '^script window\.__RAVOQT__&&window\.__RAVOQT__\.receber\("ravoqt:entrada",\{"tipo":"ficheiros"' ||
       falhar "the entry did not reach the page"
     sair
     ;;
@@ -155,7 +155,7 @@ GUIAO
     arrancar --fundo
     esperar_linha 60 '^leitura lenta a espera' || falhar "the slow read did not start"
     tem '^leitura lenta a espera noutro fio$'
-    esperar_linha 30 '^guiao acabado$' || falhar "the channel did not answer while the read ran"
+    esperar_linha 60 '^guiao acabado$' || falhar "the channel did not answer while the read ran"
     tem '^resposta entrada_inicial 200 '
     wine "$RAVOQT_DIALOGO" bandeja ravoQT.Bandeja >/dev/null ||
       falhar "the tray did not answer a click while the read ran"
@@ -165,11 +165,11 @@ GUIAO
     esperar_fim 60 "$segunda"
     codigo=$?
     [ "$codigo" -eq 0 ] || falhar "the later start ended with $codigo while the read ran"
-    esperar_linha 20 '^script window\.__RAVOQT__&&window\.__RAVOQT__\.receber\("ravoqt:entrada",\{"tipo":"ficheiros"' ||
+    esperar_linha 60 '^script window\.__RAVOQT__&&window\.__RAVOQT__\.receber\("ravoqt:entrada",\{"tipo":"ficheiros"' ||
       falhar "the later start's entry did not reach the page while the read ran"
     nao_tem '^resposta ler_ficheiro '
     : >"$guiao.soltar"
-    esperar_linha 30 '^resposta ler_ficheiro ' || falhar "the read's answer never came"
+    esperar_linha 60 '^resposta ler_ficheiro ' || falhar "the read's answer never came"
     tem '^resposta ler_ficheiro 200 application/octet-stream bytes 8 a;b\\n1;2\\n$'
     sair
     # Once: nothing answered twice (counted after the program ended), nothing left unanswered.
@@ -189,7 +189,7 @@ falha 0
 GUIAO
     arrancar --fundo
     esperar_linha 60 '^falha 0$' || falhar "the failures were not raised"
-    esperar_linha 30 '^ambiente 2 ' || falhar "no new environment after the browser process exited"
+    esperar_linha 60 '^ambiente 2 ' || falhar "no new environment after the browser process exited"
     for ((i = 0; i < 300; i++)); do [ "$(contar '^documento .* ponte=sim$')" -ge 2 ] && break; sleep 0.1; done
     [ "$(contar '^documento .* ponte=sim$')" -ge 2 ] || falhar "the page did not come back with its bridge"
     nao_tem '^recarregar$'

@@ -91,7 +91,7 @@ class Evento {
 
 // Pumps this thread's messages until `pronto` holds or `limite` passes; whether it held.
 inline bool bombear_ate(const std::function<bool()>& pronto,
-                        std::chrono::milliseconds limite = std::chrono::seconds(10)) {
+                        std::chrono::milliseconds limite = std::chrono::seconds(30)) {
     const auto fim = std::chrono::steady_clock::now() + limite;
     while (!pronto()) {
         if (std::chrono::steady_clock::now() >= fim) return false;

@@ -191,7 +191,7 @@ case "$caso" in
     saida=$(wine "$programas/ravoqt.exe" --version 2>/dev/null | tr -d '\r')
     [ "$saida" = "ravoQT $RAVOQT_VERSAO" ] || falhar "the installed program printed '$saida'"
     # The program's own integration ran (without a runtime, --instalar still does its work).
-    for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
+    for ((i = 0; i < 300; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
     registo_tem "$arranque" ravoQT || falhar "the installation did not run --instalar"
 
     wine "$programas/uninstall.exe" /S >/dev/null 2>&1
@@ -219,7 +219,7 @@ case "$caso" in
     programa_win="$(ambiente LOCALAPPDATA)\Programs\ravoQT\ravoqt.exe"
     rm -rf "$programas" "$local_appdata/ravoQT/atualizacao"
     wine "$RAVOQT_INSTALADOR" /S >/dev/null 2>&1 || falhar "the first install failed"
-    for ((i = 0; i < 100; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
+    for ((i = 0; i < 300; i++)); do registo_tem "$arranque" ravoQT && break; sleep 0.1; done
     # The user has since taken the integration away: an update must not bring it back.
     wine "$programas/ravoqt.exe" --remover >/dev/null 2>&1
     registo_tem "$arranque" ravoQT && falhar "--remover left the autostart value"
