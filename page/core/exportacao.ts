@@ -145,20 +145,93 @@ function tamanhoEscapado(texto: string): number {
 }
 
 const FIM_CELULA = "</t></is></c>";
-/** Text gathered before it is encoded into the sheet's bytes in one go. */
-const PEDACO_FOLHA = 1 << 15;
 
 const codificador = new TextEncoder();
 
+/** The bytes of an ASCII text, copied into the sheet by hand (a call per piece costs more). */
+const ascii = (texto: string) => codificador.encode(texto);
+
+const INICIO_LINHA = ascii('<row r="');
+const FIM_INICIO_LINHA = ascii('">');
+const FIM_LINHA = ascii("</row>");
+const FIM_CELULA_LINHA = ascii(FIM_CELULA + "</row>");
+const FECHO_CELULA = ascii('" t="inlineStr"><is><t xml:space="preserve">');
+const FECHO_CELULA_TITULO = ascii('" t="inlineStr" s="1"><is><t xml:space="preserve">');
+const FIM_FOLHA = ascii("</sheetData></worksheet>");
+
+/**
+ * Writes `texto` escaped as `escaparXml` escapes it, in UTF-8 as the engine's encoder writes
+ * it (a lone surrogate becomes U+FFFD), into `destino` from `n`; answers where it ended.
+ */
+function escreverEscapado(texto: string, destino: Uint8Array, n: number): number {
+  const tamanho = texto.length;
+  for (let i = 0; i < tamanho; i++) {
+    let c = texto.charCodeAt(i);
+    if (c < 0x80) {
+      if (c > 0x3e) destino[n++] = c;
+      else if (c === 0x26) {
+        destino[n++] = 0x26; // &amp;
+        destino[n++] = 0x61;
+        destino[n++] = 0x6d;
+        destino[n++] = 0x70;
+        destino[n++] = 0x3b;
+      } else if (c === 0x3c || c === 0x3e) {
+        destino[n++] = 0x26; // &lt; &gt;
+        destino[n++] = c === 0x3c ? 0x6c : 0x67;
+        destino[n++] = 0x74;
+        destino[n++] = 0x3b;
+      } else if (c >= 0x20 || c === 9 || c === 10 || c === 13) destino[n++] = c;
+    } else if (c < 0x800) {
+      destino[n++] = 0xc0 | (c >> 6);
+      destino[n++] = 0x80 | (c & 0x3f);
+    } else if (c === 0xfffe || c === 0xffff) {
+      // Removed, as escaping removes it.
+    } else {
+      if (c >= 0xd800 && c <= 0xdfff) {
+        // A pair once the removed characters between its halves are gone; else U+FFFD.
+        const k = c <= 0xdbff ? seguinteMantido(texto, i) : i;
+        const seguinte = k > i ? texto.charCodeAt(k) : 0;
+        if (seguinte >= 0xdc00 && seguinte <= 0xdfff) {
+          const ponto = 0x10000 + ((c - 0xd800) << 10) + (seguinte - 0xdc00);
+          destino[n++] = 0xf0 | (ponto >> 18);
+          destino[n++] = 0x80 | ((ponto >> 12) & 0x3f);
+          destino[n++] = 0x80 | ((ponto >> 6) & 0x3f);
+          destino[n++] = 0x80 | (ponto & 0x3f);
+          i = k;
+          continue;
+        }
+        c = 0xfffd;
+      }
+      destino[n++] = 0xe0 | (c >> 12);
+      destino[n++] = 0x80 | ((c >> 6) & 0x3f);
+      destino[n++] = 0x80 | (c & 0x3f);
+    }
+  }
+  return n;
+}
+
+/** The decimal digits of a positive integer, written from `n`; answers where they end. */
+function escreverNumero(numero: number, digitos: number, destino: Uint8Array, n: number): number {
+  for (let k = n + digitos - 1; k >= n; k--) {
+    destino[k] = 48 + (numero % 10);
+    numero = Math.floor(numero / 10);
+  }
+  return n + digitos;
+}
+
 /**
  * The sheet, to be written straight into the archive: the most bytes it can take, reckoned
- * from the texts, and the writing itself, which builds the XML a few rows at a time and lets
- * the engine's encoder turn it into UTF-8 (an escaped lone surrogate becomes U+FFFD).
+ * from the texts, and the writing itself, byte by byte into the archive (no text of the
+ * whole sheet is ever built, and nothing is left behind for the collector).
  */
 function folha(linhas: readonly Linha[]): MembroEscrito {
   const colunas = larguras(linhas);
   const inicios = colunas.map((_, c) => `<c r="${letrasColuna(c)}`);
-  const fechoBase = '" t="inlineStr"><is><t xml:space="preserve">'.length + FIM_CELULA.length;
+  // The start of a cell's tag, alone for a row's first cell, after the end of the cell
+  // before it otherwise: fewer, longer pieces are cheaper to copy.
+  const primeiras = inicios.map(ascii);
+  const seguintes = inicios.map((inicio) => ascii(FIM_CELULA + inicio));
+  const fechoBase = FECHO_CELULA.length + FIM_CELULA.length;
   let maximo = FOLHA_ANTES.length + colunas.length * 80 + 64;
   for (let i = 0; i < linhas.length; i++) {
     const digitos = String(i + 1).length;
@@ -171,36 +244,49 @@ function folha(linhas: readonly Linha[]): MembroEscrito {
     }
   }
   const escrever = (destino: Uint8Array): number => {
-    let n = 0;
-    const despejar = (texto: string) => {
-      const { read, written } = codificador.encodeInto(texto, destino.subarray(n));
-      // The room is reckoned from the same texts; a shortfall would cut the sheet short.
-      if (read !== texto.length) throw new RangeError("xlsx: the sheet outgrew its room");
-      n += written;
-    };
     let texto = FOLHA_ANTES;
     colunas.forEach((largura, k) => {
       texto += `<col min="${k + 1}" max="${k + 1}" width="${largura}" customWidth="1"/>`;
     });
     texto += "</cols><sheetData>";
+    const { read, written } = codificador.encodeInto(texto, destino);
+    if (read !== texto.length) throw new RangeError("xlsx: the sheet outgrew its room");
+    let n = written;
+    let digitos = 1;
+    let proximaDezena = 10;
     for (let i = 0; i < linhas.length; i++) {
-      const r = String(i + 1);
-      texto += `<row r="${r}">`;
+      const r = i + 1;
+      if (r === proximaDezena) {
+        digitos++;
+        proximaDezena *= 10;
+      }
+      destino.set(INICIO_LINHA, n);
+      n = escreverNumero(r, digitos, destino, n + INICIO_LINHA.length);
+      destino.set(FIM_INICIO_LINHA, n);
+      n += FIM_INICIO_LINHA.length;
       const linha = linhas[i];
+      let celulas = 0;
       if (linha) {
-        const fecho = `${r}" t="inlineStr"${i === 0 ? ' s="1"' : ""}><is><t xml:space="preserve">`;
+        const fecho = i === 0 ? FECHO_CELULA_TITULO : FECHO_CELULA;
         for (let c = 0; c < linha.length; c++) {
           const valor = linha[c];
-          if (valor) texto += inicios[c] + fecho + escaparXml(valor) + FIM_CELULA;
+          if (!valor) continue;
+          const inicio = celulas++ === 0 ? primeiras[c] : seguintes[c];
+          destino.set(inicio, n);
+          n = escreverNumero(r, digitos, destino, n + inicio.length);
+          destino.set(fecho, n);
+          n = escreverEscapado(valor, destino, n + fecho.length);
         }
       }
-      texto += "</row>";
-      if (texto.length >= PEDACO_FOLHA) {
-        despejar(texto);
-        texto = "";
-      }
+      const fim = celulas > 0 ? FIM_CELULA_LINHA : FIM_LINHA;
+      destino.set(fim, n);
+      n += fim.length;
     }
-    despejar(texto + "</sheetData></worksheet>");
+    destino.set(FIM_FOLHA, n);
+    n += FIM_FOLHA.length;
+    // The room is reckoned from the same texts; a shortfall would cut the sheet short (a
+    // typed array drops what is written past its end).
+    if (n > destino.length) throw new RangeError("xlsx: the sheet outgrew its room");
     return n;
   };
   return { nome: "xl/worksheets/sheet1.xml", maximo, escrever };

@@ -36,14 +36,14 @@ export const tabelaCrc: Uint32Array = (() => {
   return tabela;
 })();
 
-// Seven more tables derived from the first let the CRC take eight bytes per step
-// ("slicing by eight"); the result is the same as byte by byte.
-const tabelas8: Uint32Array = (() => {
-  const tabelas = new Uint32Array(256 * 8);
+// Fifteen more tables derived from the first let the CRC take sixteen bytes per step
+// ("slicing by sixteen"); the result is the same as byte by byte.
+const tabelas16: Uint32Array = (() => {
+  const tabelas = new Uint32Array(256 * 16);
   tabelas.set(tabelaCrc);
   for (let t = 0; t < 256; t++) {
     let c = tabelaCrc[t];
-    for (let k = 1; k < 8; k++) {
+    for (let k = 1; k < 16; k++) {
       c = tabelaCrc[c & 0xff] ^ (c >>> 8);
       tabelas[k * 256 + t] = c;
     }
@@ -54,21 +54,29 @@ const tabelas8: Uint32Array = (() => {
 /** The standard CRC-32 of ZIP, as an unsigned 32-bit number. */
 export function calcularCrc32(bytes: BytesEntrada): number {
   const dados = comoUint8Array(bytes);
-  const t = tabelas8;
+  const t = tabelas16;
   let c = 0xffffffff;
   let i = 0;
-  const fimOito = dados.length - (dados.length % 8);
-  for (; i < fimOito; i += 8) {
+  const fimDezasseis = dados.length - (dados.length % 16);
+  for (; i < fimDezasseis; i += 16) {
     const a = c ^ (dados[i] | (dados[i + 1] << 8) | (dados[i + 2] << 16) | (dados[i + 3] << 24));
     c =
-      t[1792 + (a & 0xff)] ^
-      t[1536 + ((a >>> 8) & 0xff)] ^
-      t[1280 + ((a >>> 16) & 0xff)] ^
-      t[1024 + (a >>> 24)] ^
-      t[768 + dados[i + 4]] ^
-      t[512 + dados[i + 5]] ^
-      t[256 + dados[i + 6]] ^
-      t[dados[i + 7]];
+      t[3840 + (a & 0xff)] ^
+      t[3584 + ((a >>> 8) & 0xff)] ^
+      t[3328 + ((a >>> 16) & 0xff)] ^
+      t[3072 + (a >>> 24)] ^
+      t[2816 + dados[i + 4]] ^
+      t[2560 + dados[i + 5]] ^
+      t[2304 + dados[i + 6]] ^
+      t[2048 + dados[i + 7]] ^
+      t[1792 + dados[i + 8]] ^
+      t[1536 + dados[i + 9]] ^
+      t[1280 + dados[i + 10]] ^
+      t[1024 + dados[i + 11]] ^
+      t[768 + dados[i + 12]] ^
+      t[512 + dados[i + 13]] ^
+      t[256 + dados[i + 14]] ^
+      t[dados[i + 15]];
   }
   for (; i < dados.length; i++) c = t[(c ^ dados[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
