@@ -235,7 +235,10 @@ class Varredor {
   }
 
   private correr(final: boolean): void {
-    const xml = this.pendentes.length === 0 ? this.resto : this.resto + this.pendentes.join("");
+    // Joined into one flat text: a concatenation would make the scan reach every character
+    // through a pair of texts.
+    if (this.resto !== "") this.pendentes.unshift(this.resto);
+    const xml = this.pendentes.length === 1 ? this.pendentes[0] : this.pendentes.join("");
     this.pendentes = [];
     this.tamanhoPendente = 0;
     this.resto = "";
@@ -731,7 +734,7 @@ class LeitorLinhaDireta {
       for (let k = p + 1; k < fecho; k++) {
         const v = xml.charCodeAt(k);
         // References and literal white space in a value take the scan's own reading.
-        if (v === 38 || v === 9 || v === 10 || v === 60) return null;
+        if (v <= 38 ? v === 38 || v === 9 || v === 10 : v === 60) return null;
       }
       if (fimNome - inicioNome === 1) {
         const letra = xml.charCodeAt(inicioNome);
@@ -745,10 +748,25 @@ class LeitorLinhaDireta {
 
 // A cell's type is one of a few words: each handed out as one shared text.
 const TIPOS_CELULA = ["n", "s", "b", "str", "inlineStr", "e", "d"];
+const TIPO_POR_LETRA: (string | undefined)[] = (() => {
+  const tabela = new Array<string | undefined>(128).fill(undefined);
+  for (const tipo of TIPOS_CELULA) if (tipo.length === 1) tabela[tipo.charCodeAt(0)] = tipo;
+  return tabela;
+})();
 
 function tipoCelula(xml: string, inicio: number, fim: number): string {
-  for (const tipo of TIPOS_CELULA)
-    if (tipo.length === fim - inicio && xml.startsWith(tipo, inicio)) return tipo;
+  // Told apart by length and first letter before any comparison: this runs on every cell.
+  const n = fim - inicio;
+  if (n === 1) {
+    const c = xml.charCodeAt(inicio);
+    const tipo = c < 128 ? TIPO_POR_LETRA[c] : undefined;
+    if (tipo !== undefined) return tipo;
+  } else if (n === 9 || n === 3) {
+    const tipo = n === 9 ? "inlineStr" : "str";
+    let k = 0;
+    while (k < n && xml.charCodeAt(inicio + k) === tipo.charCodeAt(k)) k++;
+    if (k === n) return tipo;
+  }
   return xml.slice(inicio, fim);
 }
 
