@@ -5,7 +5,7 @@
 # The program is built as a release (no test hooks) in build/deb/host and laid out by the same
 # install rules as `make install`, under /usr: /usr/bin/ravoqt, the version's folder in
 # /usr/lib/ravoqt/, the menu entry, the icon and the AppStream metainfo (checked with
-# appstreamcli). The dependencies are computed from the two binaries with dpkg-shlibdeps, and
+# appstreamcli). The dependencies are computed from the two binaries and the web process's helper with dpkg-shlibdeps, and
 # lintian checks the result. Installed there (owned by root), ravoQT offers no update of its own:
 # updates come with the package.
 #
@@ -27,7 +27,10 @@ rm -rf "$pacote"
 DESTDIR="$raiz/$pacote" cmake --install "$arvore" --prefix /usr >/dev/null
 pasta_versao="$pacote/usr/lib/ravoqt/$versao"
 binarios=("$pasta_versao/bin/ravoqt" "$pasta_versao/libexec/ravoqt/ravoqt-janela")
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binarios[@]}"
+# The window program's helper that WebKit loads into its web process (not executable itself).
+modulos=("$pasta_versao/libexec/ravoqt/extensao-web/libravoqt-web.so")
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binarios[@]}" \
+  "${modulos[@]}"
 appstreamcli validate --no-net --pedantic "$pacote/usr/share/metainfo/pt.tinlex.ravoqt.metainfo.xml"
 
 # What Debian asks of every package: its copyright file and a compressed changelog.
@@ -56,7 +59,7 @@ trap 'rm -rf "$temporaria"' EXIT
 mkdir -p "$temporaria/debian"
 printf 'Source: ravoqt\n\nPackage: ravoqt\nArchitecture: amd64\n' >"$temporaria/debian/control"
 absolutos=()
-for b in "${binarios[@]}"; do absolutos+=("$raiz/$b"); done
+for b in "${binarios[@]}" "${modulos[@]}"; do absolutos+=("$raiz/$b"); done
 # (It warns that the binaries are not under debian/ravoqt/, which is only where it looks by default.)
 dependencias=$(cd "$temporaria" &&
   dpkg-shlibdeps -O "${absolutos[@]}" 2> >(grep -v "already be installed" >&2) |

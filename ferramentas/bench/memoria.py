@@ -134,11 +134,13 @@ def main():
         app.parar()
 
     # PSS shares each page among the processes that map it, other programs on the machine
-    # included, so it moves with them; RSS does not. Both are shown.
+    # included: on a machine running other WebKit programs it moves with them, by tens of MiB
+    # from one reading to the next (as do the private pages). RSS does not: the goals are judged
+    # on it, and PSS is shown beside it.
     def objetivo(texto, a, b, meta):
         pss, rss = a[0] / b[0], a[1] / b[1]
-        estado = "met" if max(pss, rss) <= meta else "MISSED"
-        print(f"  {texto}: PSS {pss:.2f}×, RSS {rss:.2f}× (goal ≤ {meta}×): {estado}")
+        estado = "met" if rss <= meta else "MISSED"
+        print(f"  {texto}: RSS {rss:.2f}× (goal ≤ {meta}×): {estado}; PSS {pss:.2f}×")
 
     objetivo("idle / floor", ocioso, piso, 1.1)
     objetivo("listing / idle", listagem, ocioso, 1.4)

@@ -71,6 +71,9 @@ Resposta despachar(Estado& estado, Shell& shell, std::string_view comando,
         return Rejeicao{std::move(std::get<std::string>(lido))};
     }
     if (comando == "esconder") {
+        // The page hides the window when its grid closes: a reload after that (a web process
+        // that died) starts from the waiting screen, and the entry's memory is given back.
+        estado.entrada_pendente.tirar();
         if (auto* janela = shell.janela(rotulo_janela_principal)) janela->esconder();
         return RespostaJson{"null"};
     }

@@ -126,6 +126,16 @@ TEST(Comandos, EntradaInicialGivesTheLatestDeliveryOnce) {
               "null");
 }
 
+TEST(Comandos, HidingTheWindowDropsThePendingEntry) {
+    Estado estado;
+    ShellMemoria shell;
+    entregar(estado, shell, EntradaFicheiro{"/a/b.csv", "b.csv"});
+    despachar(estado, shell, "esconder", "{}");
+    // A page loaded again after its grid was closed shows the waiting screen, not that grid.
+    EXPECT_EQ(std::get<RespostaJson>(despachar(estado, shell, "entrada_inicial", "{}")).texto,
+              "null");
+}
+
 TEST(Comandos, ShortcutLabelHideAndEmptyListing) {
     Estado estado;
     ShellMemoria shell;

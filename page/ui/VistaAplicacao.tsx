@@ -62,6 +62,7 @@ export function VistaAplicacao() {
   const [estado, setEstado] = useState<EstadoVista>({ k: "espera" });
   const [primeiraLinhaTitulos, setPrimeiraLinhaTitulos] = useState(false);
   const [ensaio, setEnsaio] = useState(false);
+  const [, setLimpeza] = useState(0);
 
   // The sample grid is committed at once, drawn in the next frames and taken away again after
   // two of them; the shell waits for those frames before it unmaps the window.
@@ -216,7 +217,11 @@ export function VistaAplicacao() {
   }
 
   const fecharGrelha = () => {
-    setEstado({ k: "espera" });
+    // React keeps the state this view had before its last render beside the current one: after
+    // one render the closed grid (its rows, the listing) is still reachable from there, and the
+    // host's collection of the hidden page would free nothing. A second render overwrites it.
+    flushSync(() => setEstado({ k: "espera" }));
+    setLimpeza((n) => n + 1);
     if (dentroDaJanela) esconderJanela();
   };
 

@@ -6,6 +6,8 @@
 set(RAVOQT_VERSAO_PASTA lib/ravoqt/${PROJECT_VERSION})
 install(TARGETS ravoqt RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/bin)
 install(TARGETS ravoqt_janela RUNTIME DESTINATION ${RAVOQT_VERSAO_PASTA}/libexec/ravoqt)
+install(TARGETS ravoqt_extensao_web
+        LIBRARY DESTINATION ${RAVOQT_VERSAO_PASTA}/libexec/ravoqt/extensao-web)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icone/ravoqt.svg
         DESTINATION ${RAVOQT_VERSAO_PASTA}/share/icons/hicolor/scalable/apps)
 install(CODE "

@@ -254,6 +254,42 @@ def caso_segunda_csv():
         app.parar()
 
 
+def caso_fechar_grelha():
+    """A grid closed with Escape hides the window, the page's heap is collected (the web process's
+    helper answers), and the page goes on working: the next grid shows."""
+    primeira = RAIZ / "primeira.csv"
+    primeira.write_text("nome;cidade\nAna;Évora\n", encoding="utf-8")
+    segunda = RAIZ / "segunda.csv"
+    segunda.write_text("nome;cidade\nRui;Porto\n", encoding="utf-8")
+    app = Aplicacao("--fundo")
+    try:
+        app.esperar_carga()
+        app.segundo_arranque(str(primeira))
+        app.esperar_texto("Évora")
+        ids = esperar(janelas_visiveis, descricao="a janela aparecer")
+
+        # Under load a key can reach the window before the manager focuses it: pressed again
+        # (a second Escape on the waiting screen hides a window already hiding) until it hides.
+        def fechar():
+            subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], timeout=10)
+            subprocess.run(["xdotool", "key", "Escape"], timeout=10)
+            try:
+                return esperar(lambda: not janelas_visiveis(), limite=4, descricao="")
+            except Falhou:
+                return not janelas_visiveis()
+
+        esperar(fechar, passo=0, descricao="o Escape esconder a janela")
+        esperar(lambda: app.de_tipo("memoria"), descricao="a memória ser libertada")
+        verificar(app.de_tipo("memoria")[-1][2] == ["libertada"],
+                  f"memória: {app.de_tipo('memoria')}")
+        verificar("Évora" not in app.texto_da_pagina(), "a grelha fechada ficou na página")
+        app.segundo_arranque(str(segunda))
+        app.esperar_texto("Porto")
+        verificar(len(app.de_tipo("carregada")) == 1, "a página foi recarregada")
+    finally:
+        app.parar()
+
+
 def caso_segunda_fundo():
     """A later start with --fundo changes nothing: no entry, the window stays as it was."""
     app = Aplicacao("--fundo")

@@ -60,6 +60,7 @@ void JanelaGtk::esconder() {
     no_ciclo([this] {
         fim_do_aquecimento();
         gtk_widget_hide(janela_);
+        if (aviso_esconder_) aviso_esconder_();
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "plataforma/janela.hpp"
 
@@ -21,6 +22,8 @@ class JanelaGtk final : public Janela {
     void focar() override;
     void esconder() override;
     void ao_pedir_fecho(std::function<bool()> tratador) override;
+    // Told on the main loop each time `esconder` has hidden the window.
+    void ao_esconder(std::function<void()> aviso) { aviso_esconder_ = std::move(aviso); }
 
     [[nodiscard]] GtkWindow* gtk() const { return GTK_WINDOW(janela_); }
     // The startup id of the start that asked for this window (a later start's), used by the next
@@ -52,6 +55,7 @@ class JanelaGtk final : public Janela {
 
     GtkWidget* janela_;
     std::function<bool()> tratador_fecho_;
+    std::function<void()> aviso_esconder_;
     std::string id_arranque_;
     bool aquecendo_ = false;
     guint prazo_aquecimento_ = 0;  // the bound on the warm-up, should the page never draw

@@ -21,6 +21,7 @@ ShellGtk::ShellGtk(Estado& estado)
 }
 
 ShellGtk::~ShellGtk() {
+    libertacao_.reset();
     janela_.reset();
     if (ciclo_ != nullptr) g_main_loop_unref(ciclo_);
 }
@@ -34,6 +35,7 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     const char* idiomas[] = {idioma.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(contexto, idiomas);
     registar_esquemas(contexto, ao_pedido, this);
+    usar_extensao_web(contexto);
 
     const auto ponte = script_ponte();
     if (!ponte) return "the bridge script is not in the executable";
@@ -65,6 +67,10 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(vista_));
     gtk_widget_show(GTK_WIDGET(vista_));
     janela_ = std::make_unique<JanelaGtk>(janela);
+    libertacao_ = std::make_unique<LibertacaoGtk>(janela, vista_);
+    janela_->ao_esconder([this] {
+        if (libertacao_) libertacao_->agendar();
+    });
 
     // The desktop tests run script in the page through the probe (test builds only).
     sondar_scripts(vista_);

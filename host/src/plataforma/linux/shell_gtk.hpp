@@ -13,6 +13,7 @@
 #include "definicoes.hpp"
 #include "plataforma/janela.hpp"
 #include "plataforma/linux/janela_gtk.hpp"
+#include "plataforma/linux/memoria_gtk.hpp"
 #include "servidor_web.hpp"
 
 namespace ravoqt {
@@ -54,7 +55,8 @@ class ShellGtk final : public Shell {
     ServidorWeb servidor_;
     std::string rotulo_;
     std::unique_ptr<JanelaGtk> janela_;
-    WebKitWebView* vista_ = nullptr;  // owned by the window
+    std::unique_ptr<LibertacaoGtk> libertacao_;  // see memoria_gtk.hpp
+    WebKitWebView* vista_ = nullptr;             // owned by the window
     GMainLoop* ciclo_ = nullptr;
     int codigo_saida_ = 0;
     bool aquecer_ao_carregar_ = false;  // see JanelaGtk::aquecer_fora_do_ecra

@@ -20,10 +20,12 @@ namespace ravoqt {
 // payload), "resposta" (command, HTTP status, the JSON or text body, or "<N bytes>" for a binary
 // one), "copia" (the text and the HTML the page asked the host to put on the clipboard, each as
 // "<N bytes>" when together they pass 64 KiB), "aquecimento" ("inicio" or "fim": the hidden
-// window's drawing off screen at start), "resultado" / "erro" (the outcome of a script the
-// test asked the page to run: with the probe on, SIGUSR1 makes the window run the body of an async
-// function read from "<file>.js" and writes its result as JSON, or the error). Tabs, line breaks
-// and backslashes inside a field are written as \t, \n, \r and \\.
+// window's drawing off screen at start), "memoria" ("libertada", or "sem extensao" when the web
+// process's helper did not answer: the hidden page's heap collected, see memoria_gtk.hpp),
+// "resultado" / "erro" (the outcome of a script the test asked the page to run: with the probe on,
+// SIGUSR1 makes the window run the body of an async function read from "<file>.js" and writes its
+// result as JSON, or the error). Tabs, line breaks and backslashes inside a field are written as
+// \t, \n, \r and \\.
 class Sonda {
   public:
     // The probe of this process, or nullptr when it is off. Opened on first use.
