@@ -133,6 +133,46 @@ describe("grelhaDeFicheiros", () => {
     ]);
   });
 
+  it("orders any names exactly as the Portuguese collator does, ties by arrival", () => {
+    // Names made of pieces that a shortcut to the collator's order could get wrong: case,
+    // accents (composed and not), other scripts, digit runs with leading zeros, symbols, control
+    // characters; folders with a digit at the cut, a folder that is no prefix of the path, and
+    // repeated paths.
+    const pedacos = ["a", "A", "á", "Á", "e\u0301", "b", "ç", "ß", "ø", "ж", "日", "😀", "ﬁ"]
+      .concat(["0", "00", "1", "01", "9", "10", "007", " ", "-", "_", ".", "\\", "/", "(", "#"])
+      .concat(["~", "\t", "'", "Z"]);
+    const pastas = ["C:\\d", "C:\\d1", "/x/y 2", "/x/ÿ", "", "/outra"];
+    let semente = 7;
+    const sorte = (n: number) => {
+      semente = (Math.imul(semente, 1664525) + 1013904223) >>> 0;
+      return (semente >>> 8) % n;
+    };
+    const itens: ItemFicheiro[] = [];
+    for (let i = 0; i < 600; i++) {
+      let nome = "";
+      for (let k = 0, n = 1 + sorte(6); k < n; k++) nome += pedacos[sorte(pedacos.length)];
+      const pasta = pastas[sorte(pastas.length)];
+      const separador = ["\\", "/", ""][sorte(3)];
+      const caminho =
+        i % 40 === 39 ? itens[sorte(itens.length)].caminho : `${pasta}${separador}${nome}`;
+      // Now and then the folder the host names is not where the path starts.
+      const dita = sorte(10) === 0 ? "/x" : pasta;
+      itens.push(item(caminho, { nome, pasta: dita, ePasta: sorte(5) === 0, bytes: i }));
+    }
+    const agrupador = new Intl.Collator("pt", { numeric: true });
+    const esperado = itens
+      .slice()
+      .sort(
+        (a, b) =>
+          (a.ePasta ? 0 : 1) - (b.ePasta ? 0 : 1) || agrupador.compare(a.caminho, b.caminho),
+      );
+    const g = grelhaDeFicheiros(itens, textosGrelhaPt);
+    // Folders show no size: the row is told apart by its path and, among files, its bytes.
+    expect(g.linhas.map((l) => l[3])).toEqual(esperado.map((i) => i.caminho));
+    const arquivos = esperado.filter((i) => !i.ePasta).map((i) => String(i.bytes));
+    expect(g.linhas.filter((l) => l[8] === "Ficheiro").map((l) => l[5])).toEqual(arquivos);
+  });
+
   it("dates on folders and files; a file without a size", () => {
     const quando = new Date(2024, 2, 3, 9, 5, 59).getTime();
     const g = grelhaDeFicheiros(
