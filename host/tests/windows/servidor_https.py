@@ -30,6 +30,8 @@ import time
 pasta = sys.argv[1]
 limite = float(sys.argv[2])
 portas = {}
+# A handshake not done by then is the peer's failure, not the next client's.
+segundos_aperto = 30
 
 
 class Tratador(http.server.BaseHTTPRequestHandler):
@@ -99,6 +101,28 @@ class Tratador(http.server.BaseHTTPRequestHandler):
 
 class Servidor(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    # Tests run side by side and each opens several connections: room for them all to wait.
+    request_queue_size = 64
+    contexto = None  # the TLS context of an HTTPS listener
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs here, in the connection's own thread, and with a time limit.
+        # Done by the accepting thread (an SSL-wrapped listening socket), one peer that connects
+        # and says nothing, or is slow to, holds up the handshake of every later client of the
+        # listener; WinHTTP under Wine reports that wait as a refused TLS channel (12157).
+        if self.contexto is None:
+            return super().finish_request(request, client_address)
+        request.settimeout(segundos_aperto)
+        try:
+            tls = self.contexto.wrap_socket(request, server_side=True)
+        except OSError as erro:
+            sys.stderr.write("%s TLS handshake failed: %s\n" % (self.nome, erro))
+            return
+        tls.settimeout(None)
+        try:
+            super().finish_request(tls, client_address)
+        finally:
+            self.shutdown_request(tls)
 
 
 def servidor(nome, certificado):
@@ -109,7 +133,7 @@ def servidor(nome, certificado):
         contexto.load_cert_chain(
             os.path.join(pasta, certificado + ".pem"), os.path.join(pasta, certificado + ".key")
         )
-        s.socket = contexto.wrap_socket(s.socket, server_side=True)
+        s.contexto = contexto
     portas[nome] = s.server_address[1]
     threading.Thread(target=s.serve_forever, daemon=True).start()
 
