@@ -13,6 +13,10 @@ acao=${1:?usage: https.sh preparar|limpar FOLDER HELPER}
 pasta=${2:?}
 ajudante=${3:?}
 aqui=$(cd "$(dirname "$0")" && pwd)
+case "$pasta" in /*) ;; *) pasta=$PWD/$pasta ;; esac
+# The CA file as the prefix sees it on its Z: drive (what winepath prints, without starting Wine
+# once more for it).
+ca_windows="Z:${pasta//\//\\}\\ca.der"
 
 falhar() {
   echo "https.sh: $*" >&2
@@ -65,15 +69,17 @@ case "$acao" in
       sleep 0.1
     done
     [ -f "$pasta/portas" ] || { cat "$pasta/servidor.log" >&2; falhar "the server did not start"; }
-    wine "$ajudante" confiar "$(winepath -w "$pasta/ca.der" 2>/dev/null)" ||
-      falhar "the Wine prefix did not take the test CA"
+    wine "$ajudante" confiar "$ca_windows"
+    codigo=$?
+    [ "$codigo" -eq 0 ] ||
+      falhar "the Wine prefix did not take the test CA $ca_windows (helper status $codigo)"
     ;;
 
   limpar)
     parar
     if [ -f "$pasta/ca.der" ]; then
-      wine "$ajudante" desconfiar "$(winepath -w "$pasta/ca.der" 2>/dev/null)" ||
-        falhar "the test CA could not be taken out of the Wine prefix"
+      wine "$ajudante" desconfiar "$ca_windows" ||
+        falhar "the test CA could not be taken out of the Wine prefix (helper status $?)"
     fi
     ;;
 
