@@ -121,14 +121,12 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
     [nLinhas, nColunas, alturaLinha, pos, comJanelaLinhas, comJanelaColunas],
   );
 
-  // The first frame draws what the window can show and no more; the margins for scrolling come
-  // in the frame after (see below).
   const [janela, setJanela] = useState<Janela>(() => ({
     linhas: comJanelaLinhas
-      ? faixaLinhas(nLinhas, medidas.alturaLinha, 0, window.innerHeight, 0)
+      ? faixaLinhas(nLinhas, medidas.alturaLinha, 0, window.innerHeight, margemLinhas)
       : { inicio: 0, fim: nLinhas },
     colunas: comJanelaColunas
-      ? faixaColunas(pos, 0, window.innerWidth, 0)
+      ? faixaColunas(pos, 0, window.innerWidth, margemColunas)
       : { inicio: 0, fim: nColunas },
   }));
 
@@ -143,30 +141,18 @@ export function TabelaGrelha(props: PropsTabelaGrelha) {
   }, [calcular]);
 
   // A new grid, a new row height or a new size: the drawn window is worked out again.
-  // Before the frame is drawn, only what is in view must be there (one render less when it is);
-  // once the frame is on screen, the margins are drawn too.
   useLayoutEffect(() => {
     const a = area.current;
     if (!a) return;
-    acompanhar();
-    let tempo: ReturnType<typeof setTimeout> | undefined;
-    const quadro = requestAnimationFrame(() => {
-      tempo = setTimeout(() => {
-        const novo = calcular(margemLinhas, margemColunas);
-        setJanela((atual) =>
-          mesmaFaixa(atual.linhas, novo.linhas) && mesmaFaixa(atual.colunas, novo.colunas)
-            ? atual
-            : novo,
-        );
-      }, 0);
-    });
+    const novo = calcular(margemLinhas, margemColunas);
+    setJanela((atual) =>
+      mesmaFaixa(atual.linhas, novo.linhas) && mesmaFaixa(atual.colunas, novo.colunas)
+        ? atual
+        : novo,
+    );
     const observador = new ResizeObserver(() => acompanhar());
     observador.observe(a);
-    return () => {
-      cancelAnimationFrame(quadro);
-      clearTimeout(tempo);
-      observador.disconnect();
-    };
+    return () => observador.disconnect();
   }, [calcular, acompanhar]);
 
   // The real row height decides the spacers; fonts may differ from the estimate.

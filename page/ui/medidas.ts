@@ -56,22 +56,12 @@ function criarMedidor(): Medidor {
   };
 }
 
-/** Rows read for the widths: all of a grid this long, a sample of a longer one. */
-const linhasMedidas = 4000;
-
 // The k longest texts of every column, by length: a cheap stand-in for the widest ones. One
 // pass in row order; a text only costs a comparison unless it beats the column's k-th longest.
-// A long grid is read in a sample, its first rows and then evenly spread ones: the widths are
-// fixed before the first frame, and reading a 20 000-row listing whole cost that frame more
-// than drawing it. A text longer than the sample's shows cut, as one past the width's cap does.
 function maisCompridos(linhas: readonly (readonly string[])[], nColunas: number): string[][] {
   const melhores: string[][] = Array.from({ length: nColunas }, () => []);
   const minimos = new Array<number>(nColunas).fill(-1);
-  const primeiras = linhasMedidas / 2;
-  const passo =
-    linhas.length <= linhasMedidas ? 1 : (linhas.length - primeiras) / (linhasMedidas / 2);
-  for (let k = 0; k < linhas.length; k = k < primeiras ? k + 1 : Math.floor(k + passo)) {
-    const linha = linhas[k];
+  for (const linha of linhas) {
     if (!linha) continue;
     const n = Math.min(nColunas, linha.length);
     for (let j = 0; j < n; j++) {
