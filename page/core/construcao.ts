@@ -124,129 +124,6 @@ function compararCaminhos(a: string, b: string): number {
   return agrupador.compare(a, b);
 }
 
-// The collator is the order of the listing, but one comparison costs about as much as building a
-// whole key: sorting 20 000 paths with it alone took tens of milliseconds before the grid could
-// show. So the items are first put in the order of plain keys that follow the collator's first
-// level for ordinary names (letters without case or accents, digit runs by value, symbols ranked
-// as the collator ranks them), and the collator then sorts that near-final order, which costs it
-// about one comparison per item where the keys were right; where they were not, it still has the
-// last word.
-let simbolos: string[] | undefined;
-const marcaNumero = "\u0040";
-
-// Per printable ASCII code that is neither letter nor digit: its key unit, its rank in the
-// collator's order of those symbols (all below the digits' mark and the letters).
-function postosSimbolos(): string[] {
-  const postos: string[] = [];
-  const lista: string[] = [];
-  for (let c = 0x20; c < 0x7f; c++) {
-    const ch = String.fromCharCode(c);
-    if (!/[0-9A-Za-z]/.test(ch)) lista.push(ch);
-  }
-  lista.sort(compararCaminhos);
-  let posto = 1;
-  lista.forEach((ch, i) => {
-    if (i > 0 && compararCaminhos(lista[i - 1], ch) !== 0) posto++;
-    postos[ch.charCodeAt(0)] = String.fromCharCode(posto);
-  });
-  return postos;
-}
-
-// A run of digits keys as its value: the count of its digits without leading zeros, then those.
-function chaveNumero(digitos: string): string {
-  let inicio = 0;
-  while (inicio < digitos.length - 1 && digitos.charCodeAt(inicio) === 0x30) inicio++;
-  return marcaNumero + String.fromCharCode(digitos.length - inicio) + digitos.slice(inicio);
-}
-
-// Printable ASCII keys in one pass (its letters, small; its digit runs and symbols, replaced);
-// anything else (accents, other scripts, control characters) goes through its letters' bases
-// first.
-function chaveOrdem(texto: string): string {
-  simbolos ??= postosSimbolos();
-  let ascii = texto;
-  if (!/^[\x20-\x7e]*$/.test(texto)) {
-    ascii = texto
-      .normalize("NFD")
-      .replace(/[\u0300-\u036f]/g, "")
-      // What the collator ignores; other scripts stay as they are, past the letters.
-      .replace(/\p{Cc}/gu, "");
-  }
-  const t = ascii.toLowerCase();
-  const n = t.length;
-  let chave = "";
-  let i = 0;
-  while (i < n) {
-    const c = t.charCodeAt(i);
-    let j = i + 1;
-    if (c >= 0x30 && c <= 0x39) {
-      while (j < n && t.charCodeAt(j) >= 0x30 && t.charCodeAt(j) <= 0x39) j++;
-      chave += chaveNumero(t.slice(i, j));
-    } else if (c < 0x7f && simbolos[c] !== undefined) {
-      chave += simbolos[c];
-    } else {
-      while (j < n) {
-        const d = t.charCodeAt(j);
-        if ((d >= 0x30 && d <= 0x39) || (d < 0x7f && simbolos[d] !== undefined)) break;
-        j++;
-      }
-      chave += t.slice(i, j);
-    }
-    i = j;
-  }
-  return chave;
-}
-
-/**
- * Items in the listing's order: folders first, then files, each group in Portuguese order of
- * path with numbers compared by value; equal paths keep their order.
- */
-function ordenarItens<T extends Pick<ItemFicheiro, "caminho" | "ePasta"> & { pasta?: string }>(
-  itens: readonly T[],
-): T[] {
-  const n = itens.length;
-  const grupos = new Uint8Array(n);
-  const caminhos: string[] = new Array(n);
-  const chaves: string[] = new Array(n);
-  // The items of a listing share a few folders: each folder's part of the key is made once. A
-  // key splits there unless a run of digits spans the cut.
-  const dasPastas = new Map<string, string>();
-  const digito = (c: number) => c >= 0x30 && c <= 0x39;
-  for (let i = 0; i < n; i++) {
-    const item = itens[i];
-    const caminho = texto(item.caminho);
-    grupos[i] = item.ePasta === true ? 0 : 1;
-    caminhos[i] = caminho;
-    const pasta = (item as { pasta?: unknown }).pasta;
-    const corte = typeof pasta === "string" ? pasta.length : 0;
-    if (
-      corte > 0 &&
-      corte < caminho.length &&
-      caminho.startsWith(pasta as string) &&
-      !(digito(caminho.charCodeAt(corte - 1)) && digito(caminho.charCodeAt(corte)))
-    ) {
-      let inicio = dasPastas.get(pasta as string);
-      if (inicio === undefined) {
-        inicio = chaveOrdem(pasta as string);
-        dasPastas.set(pasta as string, inicio);
-      }
-      chaves[i] = inicio + chaveOrdem(caminho.slice(corte));
-    } else chaves[i] = chaveOrdem(caminho);
-  }
-  const ordem = Array.from({ length: n }, (_, i) => i);
-  ordem.sort((a, b) => {
-    if (grupos[a] !== grupos[b]) return grupos[a] - grupos[b];
-    const x = chaves[a];
-    const y = chaves[b];
-    return x < y ? -1 : x > y ? 1 : a - b;
-  });
-  // The collator's order, ties by arrival: one order only, whatever order it starts from.
-  ordem.sort(
-    (a, b) => grupos[a] - grupos[b] || compararCaminhos(caminhos[a], caminhos[b]) || a - b,
-  );
-  return ordem.map((i) => itens[i]);
-}
-
 /**
  * A file listing as a grid of nine columns: folders first, then files, each group in
  * Portuguese order of path with numbers compared by value; equal paths keep their order.
@@ -264,7 +141,13 @@ export function grelhaDeFicheiros(itens: readonly ItemFicheiro[], textos: Textos
 
   const colunas: Coluna[] = colunasFicheiros.map((chave) => ({ chave, titulo: f[chave] }));
 
-  const linhas = ordenarItens(lista).map((item) => {
+  // Array.prototype.sort is stable, so items that compare equal keep their input order.
+  const ordenados = lista.slice().sort((a, b) => {
+    const grupo = (a.ePasta === true ? 0 : 1) - (b.ePasta === true ? 0 : 1);
+    return grupo !== 0 ? grupo : compararCaminhos(texto(a.caminho), texto(b.caminho));
+  });
+
+  const linhas = ordenados.map((item) => {
     const pasta = item.ePasta === true;
     return [
       texto(item.nome),
