@@ -25,7 +25,14 @@ falhar() {
 
 parar() {
   if [ -f "$pasta/servidor.pid" ]; then
-    kill "$(cat "$pasta/servidor.pid")" 2>/dev/null
+    local pid
+    pid=$(cat "$pasta/servidor.pid")
+    # Only if that number is still this folder's server: one that ended by itself (its time
+    # limit, a run stopped before `limpar`) left the number free, and PIDs wrap soon on a busy
+    # machine, to any process, another checkout's test server included.
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "servidor_https.py $pasta "; then
+      kill "$pid" 2>/dev/null
+    fi
     rm -f "$pasta/servidor.pid"
   fi
 }
