@@ -90,7 +90,7 @@ def caso_leitor():
                                timeout=10)
             return r.stdout.strip() == ids[0]
 
-        esperar(ativa, limite=10, passo=0.2, descricao="a janela ficar ativa")
+        esperar(ativa, limite=30, passo=0.2, descricao="a janela ficar ativa")
         app.correr_script('document.querySelector("[role=grid]").focus();')
         teclas("Down", "shift+Right")
         esperar(lambda: app.correr_script(

@@ -144,8 +144,9 @@ def caso_instalar():
         verificar(versao_de(PREFIXO / "bin" / "ravoqt") == f"ravoQT {VERSAO_B}", "bin/ravoqt não é B")
         verificar(os.readlink(PREFIXO / "lib/ravoqt/atual") == VERSAO_B, "atual não aponta para B")
         verificar((PREFIXO / f"lib/ravoqt/{versao_a}/bin/ravoqt").exists(), "A foi apagada")
-        # B checks too, and finds nothing newer than itself: no card.
-        time.sleep(1)
+        # B checks too, and finds nothing newer than itself: no card (one would be shown well
+        # within this, even on a loaded machine).
+        time.sleep(3)
         texto = app.texto_da_pagina()
         verificar("disponível" not in texto, f"B ainda mostra um cartão: {texto[:300]!r}")
     finally:
