@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,33 @@ TEST_F(DescargaHttps, ObterDevolveODocumentoDentroDosLimites) {
     ASSERT_FALSE(grande);
     EXPECT_NE(grande.falha().texto.find("larger than 4096"), std::string::npos);
     EXPECT_FALSE(transporte.obter(srv.endereco("/ficheiros/documento.json", "estranho"), folgados));
+}
+
+// A wait the deadline cuts short runs to the deadline, not a fraction of a millisecond short of it
+// (the timeout would be seen before the deadline and reported as a stall), and says so.
+TEST(EsperaTransferencia, TheDeadlineRoundsUpAndMarksTheWaitsItBounds) {
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    struct Caso {
+        std::chrono::steady_clock::duration resta;
+        int parado_ms;
+        int ms;
+        bool pelo_prazo;
+    };
+    for (const Caso& c : {
+             Caso{microseconds(2'999'400), 30'000, 3000, true},
+             Caso{microseconds(1), 30'000, 1, true},
+             Caso{milliseconds(0), 30'000, 1, true},
+             Caso{milliseconds(-5), 30'000, 1, true},  // already past
+             Caso{milliseconds(60'000), 2000, 2000, false},
+             Caso{milliseconds(2000), 2000, 2000, false},
+             Caso{microseconds(1'998'001), 2000, 1999, true},
+         }) {
+        SCOPED_TRACE(std::chrono::duration_cast<microseconds>(c.resta).count());
+        const auto e = espera_transferencia(c.resta, c.parado_ms);
+        EXPECT_EQ(e.ms, c.ms);
+        EXPECT_EQ(e.pelo_prazo, c.pelo_prazo);
+    }
 }
 
 }  // namespace

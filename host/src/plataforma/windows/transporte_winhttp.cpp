@@ -160,13 +160,6 @@ Resultado<std::wstring> resolver(const std::wstring& base, const std::wstring& a
     return resultado;
 }
 
-// Time left before a deadline, as WinHTTP's milliseconds (at least 1: zero means "no limit" there).
-int milissegundos_ate(Relogio::time_point prazo) {
-    const auto resta =
-        std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now()).count();
-    return static_cast<int>(std::clamp<long long>(resta, 1, 0x7fffffff));
-}
-
 // One transfer: the body goes to `receber` chunk by chunk, after `ao_comecar` has had the length.
 class Transferencia {
   public:
@@ -252,7 +245,7 @@ class Transferencia {
                 return falha_winhttp("turning WinHTTP's redirects off");
             }
         }
-        const int espera = std::min(milissegundos_ate(prazo_), parado_ms());
+        const auto espera = static_cast<int>(proxima_espera());
         if (WinHttpSetTimeouts(pedido_.get(), espera, espera, espera, espera) == FALSE) {
             return falha_winhttp("WinHttpSetTimeouts");
         }
@@ -297,7 +290,7 @@ class Transferencia {
         std::uint64_t recebidos = 0;
         for (;;) {
             // Each wait for more data is bounded by the stall limit and what is left of the total.
-            DWORD espera = static_cast<DWORD>(std::min(milissegundos_ate(prazo_), parado_ms()));
+            DWORD espera = proxima_espera();
             WinHttpSetOption(pedido_.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &espera, sizeof espera);
             DWORD disponiveis = 0;
             if (WinHttpQueryDataAvailable(pedido_.get(), &disponiveis) == FALSE) {
@@ -328,6 +321,12 @@ class Transferencia {
         return {};
     }
 
+    // The next wait's bound, set on the request; remembered for the failure it may end in.
+    DWORD proxima_espera() {
+        const auto espera = espera_transferencia(prazo_ - Relogio::now(), parado_ms());
+        espera_pelo_prazo_ = espera.pelo_prazo;
+        return static_cast<DWORD>(espera.ms);
+    }
     [[nodiscard]] int parado_ms() const {
         return static_cast<int>(
             std::min<std::uint64_t>(limites_.segundos_parado * 1000ULL, 0x7fffffffULL));
@@ -337,13 +336,15 @@ class Transferencia {
         return Falha{"the transfer took longer than " + std::to_string(limites_.segundos_total) +
                      " s"};
     }
-    // A failed wait: past the whole transfer's deadline it is that; a timeout before it is the
-    // stall limit; anything else is WinHTTP's own error.
+    // A failed wait: past the whole transfer's deadline it is that, and so is a timeout of a wait
+    // the deadline bounded; another timeout is the stall limit; anything else is WinHTTP's own
+    // error.
     [[nodiscard]] Falha falha_no_prazo(std::string_view passo) const {
         const DWORD erro = GetLastError();
         if (passou_prazo()) return falha_prazo();
         // Wine reports the socket's own timeout (WSAETIMEDOUT) where Windows says WinHTTP's.
         if (erro == ERROR_WINHTTP_TIMEOUT || erro == WSAETIMEDOUT) {
+            if (espera_pelo_prazo_) return falha_prazo();
             return Falha{std::string(passo) + ": nothing arrived for " +
                          std::to_string(limites_.segundos_parado) + " s"};
         }
@@ -353,6 +354,7 @@ class Transferencia {
     LimitesTransferencia limites_;
     Relogio::time_point inicio_;
     Relogio::time_point prazo_;
+    bool espera_pelo_prazo_ = false;
     std::function<void(std::optional<std::uint64_t>)> ao_comecar_;
     std::function<Resultado<>(const char*, std::size_t)> receber_;
     Internet sessao_;
@@ -361,6 +363,15 @@ class Transferencia {
 };
 
 }  // namespace
+
+EsperaTransferencia espera_transferencia(std::chrono::steady_clock::duration resta, int parado_ms) {
+    const auto ate_ao_prazo = std::chrono::ceil<std::chrono::milliseconds>(resta).count();
+    if (ate_ao_prazo < parado_ms) {
+        return {.ms = static_cast<int>(std::clamp<long long>(ate_ao_prazo, 1, 0x7fffffff)),
+                .pelo_prazo = true};
+    }
+    return {.ms = std::max(parado_ms, 1), .pelo_prazo = false};
+}
 
 Resultado<std::string> TransporteWinHttp::obter(const std::string& endereco,
                                                 const LimitesTransferencia& limites) {

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "plataforma/atualizacao.hpp"
 
 namespace ravoqt::win32 {
+
+// One wait of a transfer for WinHTTP: bounded by the stall limit and by what is left of the whole
+// transfer, in milliseconds rounded up (a wait cut short by rounding would time out just before
+// the deadline and be taken for a stall), and at least 1 (zero means "no limit" to WinHTTP).
+// `pelo_prazo` says the whole transfer's deadline, not the stall limit, bounded it: a timeout of
+// that wait is the transfer running out of time, whatever the clock reads when it is seen.
+struct EsperaTransferencia {
+    int ms = 1;
+    bool pelo_prazo = false;
+};
+EsperaTransferencia espera_transferencia(std::chrono::steady_clock::duration resta, int parado_ms);
 
 // The updater's HTTPS client on WinHTTP, synchronous (the updater calls it from a worker thread).
 //
