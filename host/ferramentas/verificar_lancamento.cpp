@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "atualizador.hpp"
+#include "base64.hpp"
 #include "definicoes.hpp"
 #include "documento_atualizacao.hpp"
 

@@ -10,6 +10,8 @@
 
 #include "alvo.hpp"
 #include "arranque.hpp"
+#include "assinatura_minisign.hpp"
+#include "base64.hpp"
 #include "definicoes.hpp"
 #include "listagem.hpp"
 #include "plataforma/texto.hpp"

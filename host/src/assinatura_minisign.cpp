@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base64.hpp"
+
 namespace ravoqt {
 
 namespace {
@@ -94,6 +96,26 @@ Resultado<> verificar_id(const ChavePublica& chave, const AssinaturaMinisign& a)
 }
 
 }  // namespace
+
+std::optional<ChavePublica> ler_chave_publica(std::string_view base64) {
+    const auto ficheiro = descodificar_base64(base64);
+    if (!ficheiro) return std::nullopt;
+    const std::string_view texto = *ficheiro;
+    const auto fim_comentario = texto.find('\n');
+    if (fim_comentario == std::string_view::npos ||
+        !texto.substr(0, fim_comentario).starts_with(prefixo_nao_confiavel)) {
+        return std::nullopt;
+    }
+    std::string_view linha_chave = texto.substr(fim_comentario + 1);
+    if (!linha_chave.ends_with('\n')) return std::nullopt;
+    linha_chave.remove_suffix(1);
+    const auto bruta = descodificar_base64(linha_chave);
+    if (!bruta || bruta->size() != 2 + 8 + 32 || !bruta->starts_with("Ed")) return std::nullopt;
+    ChavePublica chave;
+    std::copy_n(bruta->begin() + 2, 8, chave.id.begin());
+    std::copy_n(bruta->begin() + 10, 32, chave.ed25519.begin());
+    return chave;
+}
 
 Resultado<AssinaturaMinisign> ler_assinatura(std::string_view texto) {
     if (texto.size() > 4096) return Falha{"signature: too long"};

@@ -4,15 +4,26 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "definicoes.hpp"
 #include "plataforma/resultado.hpp"
 
 // Signatures in minisign's format, verified with libgcrypt (Ed25519, BLAKE2b-512).
 
 namespace ravoqt {
+
+// A minisign public key, taken out of its Base64 text.
+struct ChavePublica {
+    std::array<std::uint8_t, 8> id{};        // key identifier, as stored (little-endian)
+    std::array<std::uint8_t, 32> ed25519{};  // the Ed25519 public key
+};
+// Reads the key text in the form the build setting holds (chave_atualizacoes): Base64 of two
+// lines (a comment line and the key line, each ending in a line feed), where the key line is
+// Base64 of "Ed", the 8-byte id and the 32-byte key. Nothing when the text has any other form;
+// updates are then refused.
+std::optional<ChavePublica> ler_chave_publica(std::string_view base64);
 
 // A signature file (.minisig): four lines, the untrusted comment, the signature, the trusted
 // comment and the global signature over the signature and the trusted comment.

@@ -54,13 +54,11 @@ Resultado<VerificacaoDescarga> preparar_verificacao(std::string_view chave,
                                                     const DocumentoAtualizacao& oferta) {
     auto lida = ler_chave_publica(chave);
     if (!lida) return Falha{"the build's key does not read"};
-    auto assinatura = ler_assinatura(oferta.assinatura);
-    if (!assinatura) return assinatura.falha();
-    if (auto confere = comentario_confere(assinatura.valor().comentario_confiavel, oferta);
+    if (auto confere = comentario_confere(oferta.assinatura.comentario_confiavel, oferta);
         !confere) {
         return confere.falha();
     }
-    return VerificacaoDescarga{*lida, std::move(assinatura.valor())};
+    return VerificacaoDescarga{*lida, oferta.assinatura};
 }
 
 Resultado<> verificar_descarga(const VerificacaoDescarga& verificacao,

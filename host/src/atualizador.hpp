@@ -59,9 +59,10 @@ struct VerificacaoDescarga {
     AssinaturaMinisign assinatura;
 };
 
-// Reads the key (Base64 of the public-key file) and the offer's signature, and checks that the
-// signature's trusted comment names the offered version ("version:") and file ("file:"), so that
-// a validly signed release of another version or another file cannot pass for this one.
+// Reads the key (Base64 of the public-key file) and checks that the offer's signature (read
+// with the document) has a trusted comment that names the offered version ("version:") and file
+// ("file:"), so that a validly signed release of another version or another file cannot pass for
+// this one.
 Resultado<VerificacaoDescarga> preparar_verificacao(std::string_view chave,
                                                     const DocumentoAtualizacao& oferta);
 

@@ -65,22 +65,8 @@ bool pagina_pode_invocar(std::string_view nome);
 // Updates: one document, whatever the installed version or platform. The host and the key are
 // build settings (RAVOQT_ATUALIZACAO_HOST, RAVOQT_ATUALIZACAO_CHAVE).
 std::string_view anfitriao_atualizacoes();
-std::string endereco_atualizacoes();    // "https://" host "/ravoqt/latest.json"
-std::string_view chave_atualizacoes();  // Base64 of the minisign public-key file
-
-// A minisign public key, taken out of its Base64 text.
-struct ChavePublica {
-    std::array<std::uint8_t, 8> id{};        // key identifier, as stored (little-endian)
-    std::array<std::uint8_t, 32> ed25519{};  // the Ed25519 public key
-};
-// Reads the key text in the form the build setting holds: Base64 of two lines (a comment line and
-// the key line, each ending in a line feed), where the key line is Base64 of "Ed", the 8-byte id
-// and the 32-byte key. Nothing when the text has any other form; updates are then refused.
-std::optional<ChavePublica> ler_chave_publica(std::string_view base64);
-
-// Standard Base64 with padding; nothing on any character outside the alphabet or a bad length.
-std::optional<std::string> descodificar_base64(std::string_view texto);
-// The same alphabet, with padding: the form in which the build setting holds a key file.
-std::string codificar_base64(std::string_view bytes);
+std::string endereco_atualizacoes();  // "https://" host "/ravoqt/latest.json"
+// Base64 of the minisign public-key file, as ler_chave_publica (assinatura_minisign.hpp) reads it.
+std::string_view chave_atualizacoes();
 
 }  // namespace ravoqt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "assinatura_minisign.hpp"
 #include "versao_semantica.hpp"
@@ -103,12 +104,13 @@ Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto, std::strin
     if (endereco == nullptr || !endereco->is_string()) return Falha{"document: no url"};
     if (assinatura == nullptr || !assinatura->is_string()) return Falha{"document: no signature"};
     d.endereco = endereco->get<std::string>();
-    d.assinatura = assinatura->get<std::string>();
     if (!endereco_https(d.endereco)) return Falha{"document: the url is not https"};
     auto nome = nome_do_ficheiro(d.endereco);
     if (!nome) return Falha{"document: the url does not end in a plain file name"};
     d.nome_ficheiro = std::move(*nome);
-    if (auto lida = ler_assinatura(d.assinatura); !lida) return lida.falha();
+    auto lida = ler_assinatura(assinatura->get_ref<const std::string&>());
+    if (!lida) return lida.falha();
+    d.assinatura = std::move(lida.valor());
     return d;
 }
 

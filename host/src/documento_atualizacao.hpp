@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "assinatura_minisign.hpp"
 #include "plataforma/resultado.hpp"
 
 // The update document (latest.json): one file for every platform, described in
@@ -21,7 +22,7 @@ struct DocumentoAtualizacao {
     std::string versao;                // "version", a semantic version
     std::optional<std::string> notas;  // "notes"; nothing when absent, null or empty
     std::string endereco;              // the platform's "url", https only
-    std::string assinatura;            // the platform's "signature": a whole .minisig text
+    AssinaturaMinisign assinatura;     // the platform's "signature" (a whole .minisig text), read
     std::string nome_ficheiro;         // the last segment of the address's path
 };
 
@@ -30,7 +31,8 @@ inline constexpr std::size_t limite_documento = std::size_t{1} << 20U;
 
 // Reads the document and picks the entry of `plataforma`. A failure says why, for the log:
 // not JSON, too large or too deeply nested, a missing or mistyped field, no entry for this
-// platform, an address that is not https or whose file name is not plain.
+// platform, an address that is not https or whose file name is not plain, a signature that does
+// not read (ler_assinatura; it is read here once, and verified after the download).
 Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto, std::string_view plataforma);
 
 // Whether `endereco` is an absolute https address with a host and no spaces or control

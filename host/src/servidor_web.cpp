@@ -160,7 +160,14 @@ bool ServidorWeb::e_da_pagina(std::string_view endereco) const {
     return caminho_sob(endereco, origens_.pagina).has_value();
 }
 
-void ServidorWeb::responder_no_ciclo(std::function<void()> tarefa) {
+void ServidorWeb::responder_no_ciclo(const std::shared_ptr<std::optional<ResponderWeb>>& uma_vez,
+                                     RespostaWeb resposta) {
+    auto tarefa = [uma_vez, web = std::make_shared<RespostaWeb>(std::move(resposta))] {
+        if (!uma_vez->has_value()) return;
+        auto f = std::move(**uma_vez);
+        uma_vez->reset();
+        f(std::move(*web));
+    };
     if (std::this_thread::get_id() == fio_ciclo_) {
         tarefa();
     } else {
@@ -186,44 +193,35 @@ void ServidorWeb::atender(PedidoWeb pedido, ResponderWeb responder) {
         return;
     }
     std::string nome = std::get<std::string>(std::move(decisao));
-    // Every answer to a command goes through here, on the loop.
-    auto concluir = [this, nome, responder = std::move(responder)](RespostaWeb r) {
-        if (observador_) observador_(nome, r);
-        responder(std::move(r));
-    };
+    auto uma_vez = std::make_shared<std::optional<ResponderWeb>>(
+        [this, nome, responder = std::move(responder)](RespostaWeb r) {
+            if (observador_) observador_(nome, r);
+            responder(std::move(r));
+        });
 
     if (nome.starts_with("shell/")) {
         const auto operacao = operacoes_.find(nome);
         if (operacao == operacoes_.end()) {
-            concluir(resposta_ipc(ErroShell{"operation unavailable on this platform: " + nome},
-                                  origens_));
+            responder_no_ciclo(
+                uma_vez, resposta_ipc(ErroShell{"operation unavailable on this platform: " + nome},
+                                      origens_));
             return;
         }
-        auto uma_vez = std::make_shared<std::optional<decltype(concluir)>>(std::move(concluir));
         operacao->second(std::move(pedido.corpo), [this, uma_vez](Resposta r) {
-            auto web = std::make_shared<RespostaWeb>(resposta_ipc(std::move(r), origens_));
-            responder_no_ciclo([uma_vez, web] {
-                if (!uma_vez->has_value()) return;
-                auto f = std::move(**uma_vez);
-                uma_vez->reset();
-                f(std::move(*web));
-            });
+            responder_no_ciclo(uma_vez, resposta_ipc(std::move(r), origens_));
         });
         return;
     }
     if (corre_fora_do_ciclo(nome)) {
-        // The answer is made on the worker too (a file's bytes become the body there), then
-        // handed to the loop.
-        lancar_fio_([this, nome, corpo = std::move(pedido.corpo),
-                     concluir = std::move(concluir)]() mutable {
-            auto web = std::make_shared<RespostaWeb>(
-                resposta_ipc(despachar(estado_, shell_, nome, corpo), origens_));
-            shell_.no_ciclo(
-                [web, concluir = std::move(concluir)]() mutable { concluir(std::move(*web)); });
+        // The answer is made on the worker too (a file's bytes become the body there).
+        lancar_fio_([this, nome, corpo = std::move(pedido.corpo), uma_vez] {
+            responder_no_ciclo(uma_vez,
+                               resposta_ipc(despachar(estado_, shell_, nome, corpo), origens_));
         });
         return;
     }
-    concluir(resposta_ipc(despachar(estado_, shell_, nome, pedido.corpo), origens_));
+    responder_no_ciclo(uma_vez,
+                       resposta_ipc(despachar(estado_, shell_, nome, pedido.corpo), origens_));
 }
 
 }  // namespace ravoqt

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,7 +122,11 @@ class ServidorWeb final : public Operacoes {
     void atender(PedidoWeb pedido, ResponderWeb responder);
 
   private:
-    void responder_no_ciclo(std::function<void()> tarefa);
+    // The one way an answer to a command reaches the engine: the first answer given to
+    // `uma_vez` goes to it on the loop (at once when called there, else queued behind what is
+    // there already), and any later one is dropped.
+    void responder_no_ciclo(const std::shared_ptr<std::optional<ResponderWeb>>& uma_vez,
+                            RespostaWeb resposta);
 
     Estado& estado_;
     Shell& shell_;

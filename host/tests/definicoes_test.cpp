@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "assinatura_minisign.hpp"
 #include "canal_comandos.hpp"
 #include "duplos/janela.hpp"
 
@@ -49,39 +50,6 @@ TEST(Definicoes, UpdateSourceAndKeyComeFromTheBuild) {
     EXPECT_FALSE(anfitriao_atualizacoes().empty());
     EXPECT_EQ(chave_atualizacoes().size(), 152U);
     EXPECT_TRUE(ler_chave_publica(chave_atualizacoes()).has_value());
-}
-
-TEST(Definicoes, PublicKeyIsTakenApart) {
-    // "untrusted comment: minisign public key: 0807060504030201\n" then Base64 of
-    // "Ed", the id 01..08 and 32 bytes 0x20..0x3F, then "\n".
-    const std::string linha_chave = "RWQBAgMEBQYHCCAhIiMkJSYnKCkqKywtLi8wMTIzNDU2Nzg5Ojs8PT4/";
-    const std::string ficheiro =
-        "untrusted comment: minisign public key: 0807060504030201\n" + linha_chave + "\n";
-    // Base64 of the file, computed independently.
-    const std::string chave =
-        "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDA4MDcwNjA1MDQwMzAyMDEKUldRQkFn"
-        "TUVCUVlIQ0NBaElpTWtKU1luS0NrcUt5d3RMaTh3TVRJek5EVTJOemc1T2pzOFBUNC8K";
-    ASSERT_EQ(descodificar_base64(chave), ficheiro);
-    const auto lida = ler_chave_publica(chave);
-    ASSERT_TRUE(lida.has_value());
-    EXPECT_EQ(lida->id[0], 1);
-    EXPECT_EQ(lida->id[7], 8);
-    EXPECT_EQ(lida->ed25519[0], 0x20);
-    EXPECT_EQ(lida->ed25519[31], 0x3F);
-
-    EXPECT_FALSE(ler_chave_publica(""));
-    EXPECT_FALSE(ler_chave_publica(linha_chave));  // the key line alone is not the file
-    EXPECT_FALSE(ler_chave_publica(chave.substr(0, chave.size() - 4)));
-}
-
-TEST(Definicoes, Base64RejectsWhatIsNotBase64) {
-    EXPECT_EQ(descodificar_base64("TWFu"), "Man");
-    EXPECT_EQ(descodificar_base64("TWE="), "Ma");
-    EXPECT_EQ(descodificar_base64("TQ=="), "M");
-    EXPECT_EQ(descodificar_base64(""), "");
-    for (const char* mau : {"TWF", "TW=u", "T===", "TQ==TWFu", "TWF\n", "TW-u"}) {
-        EXPECT_FALSE(descodificar_base64(mau)) << mau;
-    }
 }
 
 }  // namespace

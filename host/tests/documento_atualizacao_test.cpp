@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base64.hpp"
 #include "definicoes.hpp"
 #include "minisign_teste.hpp"
 
@@ -42,7 +45,14 @@ TEST(DocumentoAtualizacao, PicksThisPlatformsEntry) {
     EXPECT_EQ(linux.valor().notas, "Linha 1\nLinha 2");
     EXPECT_EQ(linux.valor().endereco, "https://exemplo.pt/ravoqt/ravoqt-0.3.0-linux-x86_64.tar.gz");
     EXPECT_EQ(linux.valor().nome_ficheiro, "ravoqt-0.3.0-linux-x86_64.tar.gz");
-    EXPECT_EQ(linux.valor().assinatura, assinatura_bem_formada());
+    // The signature is kept as read, for the download's verification.
+    const AssinaturaMinisign& assinatura = linux.valor().assinatura;
+    EXPECT_TRUE(assinatura.pre_resumo);
+    EXPECT_EQ(assinatura.id,
+              (std::array<std::uint8_t, 8>{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(assinatura.assinatura[0], 0x22);
+    EXPECT_EQ(assinatura.comentario_confiavel, "version:0.3.0\tfile:ravoqt.tar.gz");
+    EXPECT_EQ(assinatura.assinatura_global[63], 0x33);
     const auto windows = ler_documento(texto, plataforma_windows);
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows.valor().nome_ficheiro, "ravoqt-0.3.0-setup.exe");

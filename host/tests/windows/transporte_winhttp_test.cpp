@@ -99,6 +99,11 @@ class DescargaHttps : public ::testing::Test {
 };
 
 TEST_F(DescargaHttps, DescarregaComTotalEProgressoPorPedaco) {
+    // The scheme in any case, as the update document's addresses are read.
+    const auto maiusculo = descarregar("HTTPS" + srv.endereco("/ficheiros/corpo.bin").substr(5));
+    ASSERT_TRUE(maiusculo.resultado) << maiusculo.resultado.falha().texto;
+    EXPECT_EQ(maiusculo.conteudo, srv.ficheiro("corpo.bin"));
+
     struct Caso {
         std::string caminho;
         bool com_total;

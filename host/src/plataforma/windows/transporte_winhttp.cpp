@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "definicoes.hpp"
+#include "documento_atualizacao.hpp"
 #include "plataforma/windows/sistema_win32.hpp"
 
 namespace ravoqt::win32 {
@@ -176,6 +177,9 @@ class Transferencia {
         if (limites_.segundos_total == 0 || limites_.segundos_parado == 0) {
             return Falha{"a transfer needs both time limits"};
         }
+        // The rule the update document's addresses follow, as the curl transport applies it.
+        if (!endereco_https(endereco))
+            return Falha{"only https addresses are fetched: " + endereco};
         Resultado<Endereco> atual = decompor(largo(endereco));
         if (!atual) return atual.falha();
 
