@@ -171,12 +171,16 @@ std::atomic<int> copias_em_curso{0};
 void capturar(Aplicacao& app) {
     const std::optional<std::int64_t> nossa = app.nossa_janela ? app.nossa_janela() : std::nullopt;
     const std::uint32_t antes = app.clipboard.numero_sequencia();
+    // Counted before the front window is read: a delivery between the two would otherwise see
+    // no copy under way and bring our window over the program this capture is about to copy.
+    copias_em_curso.fetch_add(1);
     const std::int64_t frente_antes = app.clipboard.janela_da_frente();
     const auto nossa_em_frente = [&](std::int64_t frente) { return nossa && *nossa == frente; };
 
     // With our own window in front there is nothing to copy from: read what is there.
-    if (!nossa_em_frente(frente_antes)) {
-        copias_em_curso.fetch_add(1);
+    if (nossa_em_frente(frente_antes)) {
+        copias_em_curso.fetch_sub(1);
+    } else {
         app.relogio.dormir(espera_antes_de_copiar);
         // An earlier capture may have brought our window forward during the wait.
         if (!nossa_em_frente(app.clipboard.janela_da_frente())) {

@@ -340,6 +340,25 @@ TEST(Capturar, OverlappingCapturesKeepTheCopyAwayFromOurWindow) {
     EXPECT_EQ(a.teclado.lotes.size(), 1U);
     EXPECT_EQ(a.shell.passos(), (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
 
+    // Another capture delivers just as this one looks at the front window: it already counts as
+    // copying, so the delivery leaves the window where it is.
+    Ambiente d;
+    d.nossa = 42;
+    d.clipboard.frente = -5;
+    d.clipboard.muda_na_leitura = 3;
+    d.clipboard.respostas = {so_texto("de d")};
+    Ambiente e;
+    e.nossa = 42;
+    e.clipboard.frente = -5;
+    e.clipboard.muda_na_leitura = 3;
+    e.clipboard.respostas = {so_texto("de e")};
+    d.clipboard.ao_ver_frente = [&] { capturar(e.app); };
+    capturar(d.app);
+    EXPECT_EQ(e.shell.payloads("ravoqt:entrada").size(), 1U);
+    EXPECT_TRUE(e.shell.passos().empty()) << "e brought the window forward as d began";
+    EXPECT_EQ(d.teclado.lotes.size(), 1U);
+    EXPECT_EQ(d.shell.passos(), (std::vector<std::string>{"restaurar", "mostrar", "focar"}));
+
     // Our window came forward during the wait: no keys, the clipboard is read as it is.
     Ambiente c;
     c.nossa = 42;

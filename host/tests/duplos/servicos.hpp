@@ -108,7 +108,10 @@ class ClipboardFalso final : public Clipboard {
         if (muda_na_leitura && leituras_sequencia >= *muda_na_leitura) return sequencia + 1;
         return sequencia;
     }
-    std::int64_t janela_da_frente() override { return frente; }
+    std::int64_t janela_da_frente() override {
+        if (ao_ver_frente) std::exchange(ao_ver_frente, nullptr)();
+        return frente;
+    }
     std::optional<ConteudoClipboard> ler(std::chrono::milliseconds limite) override {
         limites.push_back(limite);
         if (ao_ler) ao_ler();
@@ -122,6 +125,7 @@ class ClipboardFalso final : public Clipboard {
     std::optional<int> muda_na_leitura;  // from this read of the number on, it is one higher
     int leituras_sequencia = 0;
     std::int64_t frente = 0;
+    std::function<void()> ao_ver_frente;  // once, the next time the front window is asked for
     std::deque<std::optional<ConteudoClipboard>> respostas;
     std::vector<std::chrono::milliseconds> limites;
     std::function<void()> ao_ler;
