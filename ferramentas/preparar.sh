@@ -19,7 +19,7 @@ lista() {
     }
     /^[[:space:]]*(#|$)/ { next }
     atual == "" { print "preparar: package " $1 " before any set marker" > "/dev/stderr"; exit 1 }
-    todos || index(conjuntos, " " atual " ") { print $1 }
+    todos || index(conjuntos, " " atual " ") { print $1, $2 }
     END {
       n = split(conjuntos, pedidos, " ")
       for (i = 1; i <= n; i++) if (!(pedidos[i] in existe)) {
@@ -30,7 +30,15 @@ lista() {
   ' "$raiz/ferramentas/pacotes-debian.txt"
 }
 escolhidos=$(lista)
-mapfile -t pacotes <<<"$escolhidos"
+# A package marked "no-recommends" is installed without its recommended packages (a compositor
+# that would otherwise bring a whole desktop with it).
+declare -A sem_recomendados=()
+pacotes=()
+while read -r nome marca; do
+  [ -n "$nome" ] || continue
+  pacotes+=("$nome")
+  if [ "$marca" = "no-recommends" ]; then sem_recomendados[$nome]=1; fi
+done <<<"$escolhidos"
 # One query for all of them: the packages dpkg knows as installed.
 declare -A instalado=()
 while read -r nome estado; do
@@ -58,7 +66,17 @@ if ((${#em_falta[@]})); then
     fi
   fi
   export DEBIAN_FRONTEND=noninteractive
-  if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq "${em_falta[@]}"; } >/tmp/ravoqt-apt.log 2>&1; then
+  com=()
+  sem=()
+  for p in "${em_falta[@]}"; do
+    if [ -n "${sem_recomendados[$p]:-}" ]; then sem+=("$p"); else com+=("$p"); fi
+  done
+  instalar() {
+    $sudo apt-get update -qq
+    if ((${#com[@]})); then $sudo apt-get install -y -qq "${com[@]}"; fi
+    if ((${#sem[@]})); then $sudo apt-get install -y -qq --no-install-recommends "${sem[@]}"; fi
+  }
+  if ! instalar >/tmp/ravoqt-apt.log 2>&1; then
     echo "preparar: the install failed (see /tmp/ravoqt-apt.log). Missing packages: ${em_falta[*]}" >&2
     tail -20 /tmp/ravoqt-apt.log >&2
     exit 1

@@ -7,7 +7,9 @@
 
 namespace ravoqt {
 
-std::string dica_bandeja(std::string_view rotulo) { return "ravoQT — " + std::string(rotulo); }
+std::string dica_bandeja(const TextosBandeja& textos, std::string_view rotulo) {
+    return "ravoQT — " + std::string(rotulo == atalho_win_z ? textos.dica_win_z : rotulo);
+}
 
 std::string registar_atalho(Aplicacao& app) {
     bool win_z = app.atalhos.registado(acorde_win_z);
@@ -40,7 +42,7 @@ void anunciar_atalho(Aplicacao& app, const std::string& rotulo) {
     app.shell.emitir(evento_atalho, nlohmann::json(rotulo).dump());
     const std::string icone(id_icone_bandeja);
     if (app.bandeja.existe_icone(icone)) {
-        (void)app.bandeja.mudar_dica(icone, dica_bandeja(rotulo));
+        (void)app.bandeja.mudar_dica(icone, dica_bandeja(app.textos, rotulo));
     }
 }
 

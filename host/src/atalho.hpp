@@ -22,8 +22,8 @@ inline constexpr std::chrono::milliseconds pausa_tentativa_win_z{1000};
 inline constexpr int tentativas_win_z = 10;
 inline constexpr std::chrono::milliseconds pausa_vigia_win_z{30000};
 
-// "ravoQT — " followed by the label.
-std::string dica_bandeja(std::string_view rotulo);
+// "ravoQT — " followed by the label, Win+Z named as the platform names it (`dica_win_z`).
+std::string dica_bandeja(const TextosBandeja& textos, std::string_view rotulo);
 
 // Stores the label of the shortcut in force in Estado, tells the page ("ravoqt:atalho") and sets
 // the tray tooltip. Any thread.

@@ -45,7 +45,7 @@ std::vector<EntradaMenu> entradas_bandeja(const TextosBandeja& textos, std::stri
 Resultado<> montar_bandeja(Aplicacao& app, std::string_view rotulo) {
     DescricaoIcone icone;
     icone.id = id_icone_bandeja;
-    icone.dica = dica_bandeja(rotulo);
+    icone.dica = dica_bandeja(app.textos, rotulo);
     icone.entradas = entradas_bandeja(app.textos, rotulo, app.integracao.esta_registado());
     icone.entrada_do_clique = id_de(EntradaBandeja::abrir);
     icone.ao_menu = [&app](const std::string& id) { ao_menu(app, id); };

@@ -81,6 +81,17 @@ foreach(caso IN LISTS RAVOQT_CASOS_KWIN)
     ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
 endforeach()
 
+# The capture in a GNOME session, under a real headless Mutter (its own harness: see the script).
+ravoqt_casos(${RAVOQT_E2E}/wayland_mutter.py RAVOQT_CASOS_MUTTER)
+foreach(caso IN LISTS RAVOQT_CASOS_MUTTER)
+  add_test(NAME linux_wayland_mutter_${caso}
+           COMMAND ${RAVOQT_E2E_PREFIXO} /usr/bin/python3 ${RAVOQT_E2E}/wayland_mutter.py ${caso})
+  set_tests_properties(linux_wayland_mutter_${caso} PROPERTIES
+    TIMEOUT 120
+    LABELS desktop
+    ENVIRONMENT "RAVOQT_EXECUTAVEL=$<TARGET_FILE:ravoqt>")
+endforeach()
+
 # The desktop cases the asan suite runs against the sanitizer build: those that feed the host
 # outside input (paths and messages from later starts, files of every kind, the channel's
 # commands, the clipboard's text and HTML, byte-exact copies out). The rest (look, tray, shortcut

@@ -25,6 +25,8 @@ struct TextosBandeja {
     std::string_view winz_obtido;
     std::string_view winz_pedir;
     std::string_view sair;
+    // How the tooltip names the shortcut while Win+Z is held: the key the user presses there.
+    std::string_view dica_win_z;
 };
 
 // Everything the tray icon is created with, in one go.

@@ -353,7 +353,7 @@ def caso_bandeja(c):
     item = esperar(lambda: (lambda i: i if len(i["entradas"]) == 4 else None)(ler()), 30,
                    "o menu com quatro entradas")
     assert item["id"] == "ravoqt"
-    assert item["titulo"] == "ravoQT — Win+Z"
+    assert item["titulo"] == "ravoQT — Super+Z"
     assert [(t, a) for t, a, _ in item["entradas"]] == [
         ("Abrir o ravoQT", True),
         ("Pôr no botão direito do gestor de ficheiros e no arranque", True),

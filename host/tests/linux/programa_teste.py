@@ -6,11 +6,17 @@ a capture copies.
   programa_teste.py vazio         a text view with nothing selected
   programa_teste.py lento TEXTO   as texto, but its Ctrl+C copies only 1.5 s later (a busy program)
 
-Prints "pronto" once its window has the focus, and "copiado" at each Ctrl+C it handles itself.
+With PROGRAMA_TESTE_ATALHO set to a command line, Super+Z in its window starts that command the way
+a desktop starts its shortcut's command: with a startup id, which a Wayland compositor takes as
+the token that lets the started program's window come forward (xdg-activation). Prints "lancado".
+
+Prints "pronto" once its window has the focus, and "copiado" at each Ctrl+C once the copy is on
+the clipboard.
 In "texto" mode each line read from standard input (tabs and line breaks written as \\t and \\n)
 replaces the text, all of it selected again.
 """
 
+import os
 import subprocess
 import sys
 
@@ -18,7 +24,7 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+from gi.repository import Gdk, Gio, GLib, Gtk  # noqa: E402
 
 servidores = []
 
@@ -44,8 +50,17 @@ def main():
     vista.get_buffer().set_text(conteudo if com_texto else "nada para copiar aqui")
     janela.add(vista)
 
+    atalho = os.environ.get("PROGRAMA_TESTE_ATALHO")
+
     def ao_tecla(_widget, evento):
         carregou_c = evento.keyval in (Gdk.KEY_c, Gdk.KEY_C)
+        if atalho and evento.keyval in (Gdk.KEY_z, Gdk.KEY_Z) and \
+                evento.state & (Gdk.ModifierType.SUPER_MASK | Gdk.ModifierType.MOD4_MASK):
+            comando = Gio.AppInfo.create_from_commandline(
+                atalho, None, Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION)
+            comando.launch([], Gdk.Display.get_default().get_app_launch_context())
+            print("lancado", flush=True)
+            return True
         if modo == "html" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
             servir_html(conteudo)
             print("copiado", flush=True)
@@ -53,7 +68,18 @@ def main():
         if modo == "lento" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
             GLib.timeout_add(1500, copiar_tarde)
             return True
+        if modo == "texto" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
+            copias.append(True)  # the view copies; "copiado" once the clipboard is ours
         return False
+
+    copias = []
+
+    def ao_dono(*_args):
+        if copias:
+            copias.clear()
+            print("copiado", flush=True)
+
+    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).connect("owner-change", ao_dono)
 
     def copiar_tarde():
         vista.get_buffer().copy_clipboard(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD))
@@ -86,7 +112,8 @@ def main():
         if not avisado:
             avisado.append(True)
             # Selected again now that the window has the focus: a compositor may refuse a
-            # selection made before (KWin takes it back, and GTK then clears it).
+            # selection made before (KWin takes it back, Mutter takes the primary selection back
+            # while the window first maps, and GTK then clears it).
             if com_texto:
                 buffer = vista.get_buffer()
                 buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())

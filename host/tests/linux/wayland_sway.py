@@ -2,7 +2,7 @@
 
   wayland_sway.py CASO        (RAVOQT_EXECUTAVEL names the launcher)
 
-Cases: texto, anterior_html, dono_mudo, sem_protocolos, sem_instancia, instalar_gnome.
+Cases: texto, anterior_html, dono_mudo, ficheiros, sem_protocolos, sem_instancia, ativacao, bandeja.
 Each case starts its own Sway (WLR_BACKENDS=headless, software rendering, no XWayland) with a
 configuration that binds Super+Z to `ravoqt --capturar`, as a user would, and a private D-Bus
 session; then the real app (native Wayland) and a GTK program under Wayland. The key is pressed
@@ -13,7 +13,6 @@ Sway refuses to run as root: started as root, the case runs itself again as the 
 nobody (setpriv), with everything it makes owned by that user.
 """
 
-import ast
 import os
 import shlex
 import shutil
@@ -26,6 +25,7 @@ from pathlib import Path
 
 AQUI = Path(__file__).resolve().parent
 sys.path.insert(0, str(AQUI))
+import vigia_sni  # noqa: E402
 from captura import OCUPADO, PYTHON, Cenario, Falhou, esperar  # noqa: E402
 
 NADA_PARA_CAPTURAR = "não está a correr"
@@ -177,6 +177,31 @@ def caso_dono_mudo(c):
         mudo.send_signal(signal.SIGCONT)
 
 
+def caso_ficheiros(c):
+    # Files a file manager copied (text/uri-list, CRLF lines, percent-encoded, a comment line)
+    # are read through data control and open as a grid of files; one that vanished since is left
+    # out.
+    pasta = c.pasta / "cópias"
+    (pasta / "Évora").mkdir(parents=True)
+    (pasta / "preço final.csv").write_text("a;b\n", encoding="utf-8")
+    lista = [pasta / "preço final.csv", pasta / "Évora", pasta / "sumiu.txt"]
+    uris = "# copiados\r\n" + "".join(f"{p.as_uri()}\r\n" for p in lista)
+    copia = c.lancar("wl-copy", "--foreground", "--type", "text/uri-list", uris)
+    esperar(lambda: "sumiu" in c.clipboard_wayland("text/uri-list"), 10, "os ficheiros no clipboard")
+    c.arrancar_app("--fundo")
+    c.programa_wayland("vazio")
+    antes = len(c.entradas())
+    c.premir_atalho()
+    entrada = c.nova_entrada(antes)
+    assert entrada["tipo"] == "clipboard", entrada
+    itens = {i["nome"]: i for i in entrada["ficheiros"]}
+    assert set(itens) == {"preço final.csv", "Évora"}, entrada
+    assert itens["Évora"]["ePasta"] and itens["preço final.csv"]["bytes"] == 4, itens
+    assert itens["preço final.csv"]["caminho"] == str(lista[0]), itens
+    c.esperar_texto("preço final.csv")
+    assert copia.poll() is None
+
+
 def caso_sem_protocolos(c):
     # A compositor with neither data control nor a virtual keyboard (GNOME's, played by Sway with
     # the app told not to use them): no keys are sent, our window takes the focus and the
@@ -205,56 +230,47 @@ def caso_sem_instancia(c):
     assert not c.sonda.exists(), "the full program started"
 
 
-TECLAS_GNOME = "org.gnome.settings-daemon.plugins.media-keys"
-NOSSO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/ravoqt/"
-OUTRO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"
-
-
-def caso_instalar_gnome(c):
-    # GNOME's settings in a key file, as gsettings and the program both read them.
-    c.ambiente.update({"XDG_CURRENT_DESKTOP": "ubuntu:GNOME", "GSETTINGS_BACKEND": "keyfile"})
-
-    def gsettings(*argumentos):
-        return subprocess.run(["gsettings", *argumentos], env=c.ambiente, check=True,
-                              capture_output=True, text=True, timeout=10).stdout.strip()
-
-    def atalho(caminho, chave):
-        return gsettings("get", f"{TECLAS_GNOME}.custom-keybinding:{caminho}", chave)
-
-    def ravoqt(*argumentos):
-        subprocess.run([os.environ["RAVOQT_EXECUTAVEL"], *argumentos], env=c.ambiente, check=True,
-                       timeout=20)
-
-    # A shortcut of the user's own, there before.
-    gsettings("set", TECLAS_GNOME, "custom-keybindings", f"['{OUTRO_GNOME}']")
-    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{OUTRO_GNOME}", "command", "gnome-terminal")
-    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{OUTRO_GNOME}", "binding", "<Super>t")
-    c.arrancar_app("--fundo")
-    ravoqt("--instalar")
-    lista = f"['{OUTRO_GNOME}', '{NOSSO_GNOME}']"
-    esperar(lambda: gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista, 30,
-            "o atalho na lista do GNOME")
-    comando = ast.literal_eval(atalho(NOSSO_GNOME, "command"))
-    assert shlex.split(comando) == [os.environ["RAVOQT_EXECUTAVEL"], "--capturar"], comando
-    assert atalho(NOSSO_GNOME, "binding") == "'<Super>z'"
-    assert atalho(NOSSO_GNOME, "name") == "'ravoQT'"
-    # The command GNOME runs is the capture: run as GNOME would, it reaches the running instance.
+def caso_ativacao(c):
+    # Our window on screen behind the program in front: Sway gives the shortcut's command no
+    # activation token, so it refuses the window the focus until it appears anew.
+    c.arrancar_app()
+    esperar(lambda: c.pagina("return document.hasFocus();"), 10, "a janela com o foco")
+    c.programa_wayland("texto", "alfa\tbeta")
+    esperar(lambda: not c.pagina("return document.hasFocus();"), 10, "a janela atrás do programa")
     antes = len(c.entradas())
-    subprocess.run(shlex.split(comando), env=c.ambiente, timeout=20, check=True)
-    c.nova_entrada(antes)
-    # The user moved it to another key: installing again keeps that key and adds no second entry.
-    gsettings("set", f"{TECLAS_GNOME}.custom-keybinding:{NOSSO_GNOME}", "binding", "<Super>x")
-    ravoqt("--instalar")
-    time.sleep(2)  # a rewrite of the binding would land within this
-    assert atalho(NOSSO_GNOME, "binding") == "'<Super>x'"
-    assert gsettings("get", TECLAS_GNOME, "custom-keybindings") == lista
-    # Removed: ours goes, the user's own stays as it was.
-    ravoqt("--remover")
-    c.app.wait(20)
-    assert gsettings("get", TECLAS_GNOME, "custom-keybindings") == f"['{OUTRO_GNOME}']"
-    assert atalho(NOSSO_GNOME, "command") == "''"
-    assert atalho(OUTRO_GNOME, "command") == "'gnome-terminal'"
-    assert atalho(OUTRO_GNOME, "binding") == "'<Super>t'"
+    c.premir_atalho()
+    assert c.nova_entrada(antes).get("texto") == "alfa\tbeta"
+    esperar(lambda: c.pagina("return document.hasFocus();"), 10, "a janela à frente")
+    assert any(l.startswith("wayland: o ambiente não deu o foco") for l in c.log()), c.log()
+
+
+def caso_bandeja(c):
+    # A desktop with a tray (a StatusNotifierItem host, as KDE's or GNOME's AppIndicator
+    # extension): the icon says the shortcut is the desktop's own, with no Win+Z to turn on.
+    itens = c.pasta / "itens"
+    itens.touch()
+    vigia = c.lancar(PYTHON, str(AQUI / "vigia_sni.py"), "servir", str(itens),
+                     stdout=subprocess.PIPE)
+    assert vigia.stdout.readline().strip() == "pronto"
+    c.arrancar_app("--fundo")
+    nome, caminho = esperar(lambda: itens.read_text().split(), 45, "o registo do ícone")[:2]
+
+    def ler():
+        return vigia_sni.ler_item(nome, caminho)
+
+    item = esperar(lambda: (lambda i: i if len(i["entradas"]) == 4 else None)(ler()), 10,
+                   "o menu com quatro entradas")
+    assert item["titulo"] == "ravoQT — atalho do ambiente (ravoqt --capturar)", item["titulo"]
+    assert [(t, a) for t, a, _ in item["entradas"]] == [
+        ("Abrir o ravoQT", True),
+        ("Pôr no botão direito do gestor de ficheiros e no arranque", True),
+        ("Atalho: o do ambiente (ravoqt --capturar)", False),
+        ("Sair", True),
+    ], item["entradas"]
+    # The click the indicator passes on opens the hidden window, with the focus.
+    assert not c.pagina("return document.hasFocus();")
+    vigia_sni.clique_secundario(nome, caminho)
+    esperar(lambda: c.pagina("return document.hasFocus();"), 10, "a janela aberta pelo ícone")
 
 
 CASOS = {nome[5:]: f for nome, f in globals().items() if nome.startswith("caso_")}

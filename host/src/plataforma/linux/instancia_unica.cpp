@@ -84,6 +84,15 @@ const char* ambiente(const char* nome) {
 
 }  // namespace
 
+std::string id_de_arranque() {
+    // X11 launchers set DESKTOP_STARTUP_ID; Wayland ones set XDG_ACTIVATION_TOKEN, and GLib's
+    // both, to the same token.
+    for (const char* nome : {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"}) {
+        if (const char* id = ambiente(nome)) return id;
+    }
+    return {};
+}
+
 Descritor& Descritor::operator=(Descritor&& outro) noexcept {
     if (this != &outro) {
         if (fd_ >= 0) ::close(fd_);
@@ -293,8 +302,7 @@ bool InstanciaUnicaLinux::reservar(const std::vector<std::string>& argumentos,
             erro_ = erro_sistema("flock " + caminho_trinco.string());
             return false;
         }
-        const char* id = ambiente("DESKTOP_STARTUP_ID");
-        entregar_a_quem_corre({argumentos, pasta_de_trabalho, id != nullptr ? id : ""});
+        entregar_a_quem_corre({argumentos, pasta_de_trabalho, id_de_arranque()});
         return false;
     }
 

@@ -39,10 +39,15 @@ class Descritor {
 struct PedidoArranque {
     std::vector<std::string> argumentos;  // program path first
     std::string pasta_de_trabalho;
-    std::string id_arranque;  // DESKTOP_STARTUP_ID of the later start, empty when none
+    std::string id_arranque;  // the later start's startup id (id_de_arranque), empty when none
 
     bool operator==(const PedidoArranque&) const = default;
 };
+
+// The startup id this process was started with: the launcher's DESKTOP_STARTUP_ID, or its
+// XDG_ACTIVATION_TOKEN (the token a Wayland compositor lets a window come forward with); empty
+// when there is neither.
+std::string id_de_arranque();
 
 // The wire form: a magic text, then a 32-bit count and length-prefixed strings
 // (working folder, startup id, then the arguments). Little-endian lengths.

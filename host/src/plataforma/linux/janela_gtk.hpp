@@ -52,6 +52,8 @@ class JanelaGtk final : public Janela {
   private:
     static void no_ciclo(std::function<void()> tarefa);
     static gboolean ao_fechar(GtkWidget* janela, GdkEvent* evento, gpointer dados);
+    // Wayland: a window still without the focus a moment after `focar` is shown anew.
+    void vigiar_foco();
 
     GtkWidget* janela_;
     std::function<bool()> tratador_fecho_;
@@ -59,6 +61,9 @@ class JanelaGtk final : public Janela {
     std::string id_arranque_;
     bool aquecendo_ = false;
     guint prazo_aquecimento_ = 0;  // the bound on the warm-up, should the page never draw
+    guint prazo_foco_ = 0;         // the look at the focus after `focar` (Wayland)
+    bool reaparecer_dito_ = false;
+    bool aparecida_ = false;  // shown by the last `mostrar`, not yet focused since
 };
 
 }  // namespace ravoqt

@@ -15,6 +15,7 @@ inline constexpr TextosBandeja textos_bandeja_linux_pt{
     .winz_obtido = "Atalho: Super+Z",
     .winz_pedir = "Ativar o Super+Z agora",
     .sair = "Sair",
+    .dica_win_z = "Super+Z",
 };
 inline constexpr TextosBandeja textos_bandeja_linux_en{
     .abrir = "Open ravoQT",
@@ -23,6 +24,7 @@ inline constexpr TextosBandeja textos_bandeja_linux_en{
     .winz_obtido = "Shortcut: Super+Z",
     .winz_pedir = "Turn on Super+Z now",
     .sair = "Quit",
+    .dica_win_z = "Super+Z",
 };
 
 // English when the language tag starts with "en" (as for the page), else Portuguese.

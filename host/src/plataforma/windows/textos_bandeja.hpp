@@ -15,6 +15,7 @@ inline constexpr TextosBandeja textos_bandeja_windows_pt{
     .winz_obtido = "Atalho: Win+Z",
     .winz_pedir = "Ativar o Win+Z agora (reinicia o Explorador)",
     .sair = "Sair",
+    .dica_win_z = "Win+Z",
 };
 inline constexpr TextosBandeja textos_bandeja_windows_en{
     .abrir = "Open ravoQT",
@@ -23,6 +24,7 @@ inline constexpr TextosBandeja textos_bandeja_windows_en{
     .winz_obtido = "Shortcut: Win+Z",
     .winz_pedir = "Turn on Win+Z now (restarts Explorer)",
     .sair = "Quit",
+    .dica_win_z = "Win+Z",
 };
 
 // English when the language tag starts with "en" (as for the page), else Portuguese.

@@ -22,8 +22,9 @@ namespace {
 // Our window's handle as the capture compares it: a Wayland client has no global window ids.
 constexpr std::int64_t id_nossa_janela = 1;
 
-// How long the read waits for our window to get the focus a read without data control needs.
-constexpr std::chrono::milliseconds espera_do_foco{500};
+// How long the read waits for our window to get the focus a read without data control needs
+// (shown anew, when the compositor refused it at first: JanelaGtk::focar).
+constexpr std::chrono::milliseconds espera_do_foco{1500};
 
 std::unique_ptr<LigacaoWayland> ligar_e_dizer() {
     auto ligacao = LigacaoWayland::ligar();
@@ -92,17 +93,25 @@ std::int64_t ClipboardWayland::janela_da_frente() { return janela_ativa() ? id_n
 
 std::optional<ConteudoClipboard> ClipboardWayland::ler(std::chrono::milliseconds limite) {
     if (!gtk_) return ligacao_->ler(limite);
-    if (!janela_ativa()) {
-        if (auto* janela = shell_.janela(rotulo_janela_principal)) {
-            janela->mostrar();
-            janela->focar();
-        }
-        const auto prazo = std::chrono::steady_clock::now() + std::min(limite, espera_do_foco);
-        while (!janela_ativa() && std::chrono::steady_clock::now() < prazo) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    if (!janela_ativa()) trazer_com_foco(limite);
     return gtk_->ler(limite);
+}
+
+bool ClipboardWayland::esperar_foco(std::chrono::milliseconds limite) {
+    const auto prazo = std::chrono::steady_clock::now() + limite;
+    while (!janela_ativa()) {
+        if (std::chrono::steady_clock::now() >= prazo) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void ClipboardWayland::trazer_com_foco(std::chrono::milliseconds limite) {
+    auto* janela = shell_.janela(rotulo_janela_principal);
+    if (janela == nullptr) return;
+    janela->mostrar();
+    janela->focar();
+    (void)esperar_foco(std::min(limite, espera_do_foco));
 }
 
 bool TecladoWayland::enviar(std::span<const EventoTecla> eventos) {

@@ -29,6 +29,7 @@ inline constexpr TextosBandeja textos_bandeja_wayland_pt{
     .winz_obtido = "Atalho: o do ambiente (ravoqt --capturar)",
     .winz_pedir = "Atalho: o do ambiente (ravoqt --capturar)",
     .sair = "Sair",
+    .dica_win_z = "atalho do ambiente (ravoqt --capturar)",
 };
 inline constexpr TextosBandeja textos_bandeja_wayland_en{
     .abrir = "Open ravoQT",
@@ -37,6 +38,7 @@ inline constexpr TextosBandeja textos_bandeja_wayland_en{
     .winz_obtido = "Shortcut: the desktop's (ravoqt --capturar)",
     .winz_pedir = "Shortcut: the desktop's (ravoqt --capturar)",
     .sair = "Quit",
+    .dica_win_z = "the desktop's shortcut (ravoqt --capturar)",
 };
 
 constexpr const TextosBandeja& textos_bandeja_wayland(std::string_view idioma) {
@@ -79,6 +81,10 @@ class ClipboardWayland final : public Clipboard {
 
   private:
     bool janela_ativa();
+    // Whether our window became active within `limite`.
+    bool esperar_foco(std::chrono::milliseconds limite);
+    // Our window shown and focused, for a read that needs the focus.
+    void trazer_com_foco(std::chrono::milliseconds limite);
 
     GtkWindow* janela_;
     LigacaoWayland* ligacao_;
