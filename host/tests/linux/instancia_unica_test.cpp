@@ -279,6 +279,27 @@ class AmbienteTemporario {
     std::vector<std::pair<std::string, std::optional<std::string>>> guardados_;
 };
 
+TEST(IdDeArranque, TheLaunchersIdOrElseItsWaylandActivationToken) {
+    AmbienteTemporario ambiente{"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"};
+    struct Caso {
+        const char* x11;
+        const char* wayland;
+        std::string id;
+    };
+    for (const Caso& caso : {
+             Caso{"lancador_TIME42", nullptr, "lancador_TIME42"},
+             Caso{nullptr, "ficha-wayland", "ficha-wayland"},
+             Caso{"lancador_TIME42", "lancador_TIME42", "lancador_TIME42"},  // GLib sets both
+             Caso{"", "ficha-wayland", "ficha-wayland"},
+             Caso{nullptr, nullptr, ""},
+         }) {
+        AmbienteTemporario::por("DESKTOP_STARTUP_ID", caso.x11);
+        AmbienteTemporario::por("XDG_ACTIVATION_TOKEN", caso.wayland);
+        EXPECT_EQ(id_de_arranque(), caso.id) << (caso.x11 ? caso.x11 : "-") << " "
+                                             << (caso.wayland ? caso.wayland : "-");
+    }
+}
+
 TEST(PastaDaInstancia, XdgRuntimeDirThenThePrivateCacheThenTmp) {
     AmbienteTemporario ambiente{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME", "TMPDIR"};
     PastaTemporaria execucao;

@@ -69,7 +69,11 @@ def main():
             GLib.timeout_add(1500, copiar_tarde)
             return True
         if modo == "texto" and carregou_c and evento.state & Gdk.ModifierType.CONTROL_MASK:
-            copias.append(True)  # the view copies; "copiado" once the clipboard is ours
+            # All of it still selected, whatever a compositor did to the selection meanwhile;
+            # the view copies, and "copiado" follows once the clipboard is ours.
+            buffer = vista.get_buffer()
+            buffer.select_range(buffer.get_start_iter(), buffer.get_end_iter())
+            copias.append(True)
         return False
 
     copias = []
