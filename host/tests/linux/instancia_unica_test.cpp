@@ -295,8 +295,8 @@ TEST(IdDeArranque, TheLaunchersIdOrElseItsWaylandActivationToken) {
          }) {
         AmbienteTemporario::por("DESKTOP_STARTUP_ID", caso.x11);
         AmbienteTemporario::por("XDG_ACTIVATION_TOKEN", caso.wayland);
-        EXPECT_EQ(id_de_arranque(), caso.id) << (caso.x11 ? caso.x11 : "-") << " "
-                                             << (caso.wayland ? caso.wayland : "-");
+        EXPECT_EQ(id_de_arranque(), caso.id)
+            << (caso.x11 ? caso.x11 : "-") << " " << (caso.wayland ? caso.wayland : "-");
     }
 }
 

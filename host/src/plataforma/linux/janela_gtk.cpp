@@ -13,15 +13,16 @@ namespace ravoqt {
 JanelaGtk::JanelaGtk(GtkWidget* janela) : janela_(janela) {
     g_signal_connect(janela_, "delete-event", G_CALLBACK(ao_fechar), this);
     // The focus arrived: nothing left for vigiar_foco to do (the user may move on at once).
-    g_signal_connect(janela_, "notify::is-active",
-                     G_CALLBACK(+[](GtkWindow* janela, GParamSpec* /*propriedade*/, gpointer dados) {
-                         auto* self = static_cast<JanelaGtk*>(dados);
-                         if (gtk_window_is_active(janela) != 0 && self->prazo_foco_ != 0) {
-                             g_source_remove(self->prazo_foco_);
-                             self->prazo_foco_ = 0;
-                         }
-                     }),
-                     this);
+    g_signal_connect(
+        janela_, "notify::is-active",
+        G_CALLBACK(+[](GtkWindow* janela, GParamSpec* /*propriedade*/, gpointer dados) {
+            auto* self = static_cast<JanelaGtk*>(dados);
+            if (gtk_window_is_active(janela) != 0 && self->prazo_foco_ != 0) {
+                g_source_remove(self->prazo_foco_);
+                self->prazo_foco_ = 0;
+            }
+        }),
+        this);
 }
 
 void JanelaGtk::no_ciclo(std::function<void()> tarefa) {
