@@ -11,6 +11,10 @@ The user's keyboard is a virtual one of Mutter's own remote-desktop service (the
 interface, not the portal): a headless Mutter has no keyboard, and without one no window gets the
 keyboard focus, and no program the clipboard. Results come from the test probe and the app's log.
 
+The desktop portal finds its back ends in a folder of the case's own: none, or GNOME's alone for
+the case of the RemoteDesktop keys, whose consent dialog the user's keyboard answers (the
+dialog's accessibility tree says where the focus is).
+
 Mutter's session is that of the user nobody, as with Sway (see wayland_sway.py).
 """
 
@@ -18,12 +22,17 @@ import ast
 import os
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import time
 from pathlib import Path
 
 import dbus
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 AQUI = Path(__file__).resolve().parent
 sys.path.insert(0, str(AQUI))
@@ -31,9 +40,11 @@ from captura import Cenario, Falhou, esperar  # noqa: E402
 from wayland_sway import como_utilizador_comum  # noqa: E402
 
 ECRA = "ravoqt-mutter"
+PORTAIS = Path("/usr/share/xdg-desktop-portal/portals")
 
 # Linux input-event codes the test types with.
 KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_LEFTMETA, KEY_C, KEY_Z = 29, 42, 125, 46, 44
+KEY_TAB, KEY_ENTER, KEY_SPACE = 15, 28, 57
 
 
 class Teclado:
@@ -61,8 +72,45 @@ class Teclado:
             self.sessao.NotifyKeyboardKeycode(dbus.UInt32(codigo), False)
 
 
+def elementos(no, papel):
+    """Every descendant of `no` in the accessibility tree with role `papel`, in order."""
+    achados = []
+    for i in range(no.get_child_count()):
+        filho = no.get_child_at_index(i)
+        if filho is not None:
+            if filho.get_role() == papel:
+                achados.append(filho)
+            achados += elementos(filho, papel)
+    return achados
+
+
+def dialogo_do_portal():
+    """GNOME's portal back end in the accessibility tree, once its dialog shows its buttons."""
+    area = Atspi.get_desktop(0)
+    for i in range(area.get_child_count()):
+        app = area.get_child_at_index(i)
+        if app is not None and app.get_name() == "xdg-desktop-portal-gnome" and \
+                len(elementos(app, Atspi.Role.PUSH_BUTTON)) >= 2:
+            return app
+    return None
+
+
+def tem(elemento, estado):
+    return elemento.get_state_set().contains(estado)
+
+
+def ate(condicao, limite):
+    """Whether `condicao` holds within `limite` seconds."""
+    fim = time.monotonic() + limite
+    while not condicao():
+        if time.monotonic() > fim:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 class CenarioMutter(Cenario):
-    def __init__(self):
+    def __init__(self, portal_gnome=False):
         super().__init__()
         for nome in ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DESKTOP_STARTUP_ID"):
             self.ambiente.pop(nome, None)
@@ -83,11 +131,14 @@ class CenarioMutter(Cenario):
 
         esperar(pronto, 30, "a tomada do Mutter")
         self.ambiente["WAYLAND_DISPLAY"] = ECRA
-        # GNOME's portal back end, unless the case asks for it: its consent dialog for the keys
-        # would take the focus from the program in front.
-        if not os.environ.get("RAVOQT_TESTE_PORTAL_GNOME"):
-            (self.pasta / "sem-portais").mkdir()
-            self.ambiente["XDG_DESKTOP_PORTAL_DIR"] = str(self.pasta / "sem-portais")
+        # The desktop portal finds its back ends in a folder of the case's own: GNOME's alone
+        # where the case asks for it, none otherwise (its consent dialog for the keys would take
+        # the focus from the program in front).
+        portais = self.pasta / "portais"
+        portais.mkdir()
+        if portal_gnome:
+            shutil.copy(PORTAIS / "gnome.portal", portais)
+        self.ambiente["XDG_DESKTOP_PORTAL_DIR"] = str(portais)
         # What the bus starts on demand (dconf's writer, the portals) lives in this session too.
         barramento = dbus.SessionBus()
         dbus.Interface(barramento.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
@@ -141,6 +192,28 @@ class CenarioMutter(Cenario):
 
     def lancado(self):
         self.linha_do_programa("lancado", "o comando do atalho lançado")
+
+    def consentir(self):
+        """Answers GNOME's consent dialog for the remote-desktop session as a keyboard user would:
+        ticks "Allow remote interaction" (the accept button stays disabled until then), moves to
+        the accept button (the dialog's last, whatever the language) and presses Enter. The
+        dialog's accessibility tree says where the focus is."""
+        dialogo = esperar(dialogo_do_portal, 30, "o diálogo de consentimento do GNOME")
+        caixa = elementos(dialogo, Atspi.Role.CHECK_BOX)[0]
+        aceitar = elementos(dialogo, Atspi.Role.PUSH_BUTTON)[-1]
+        self.focar_com_tab(caixa)
+        self.teclado.premir(KEY_SPACE)
+        esperar(lambda: tem(caixa, Atspi.StateType.CHECKED), 10, "a interação permitida")
+        esperar(lambda: tem(aceitar, Atspi.StateType.SENSITIVE), 10, "o botão de aceitar ativo")
+        self.focar_com_tab(aceitar)
+        self.teclado.premir(KEY_ENTER)
+
+    def focar_com_tab(self, alvo):
+        for _ in range(20):
+            if ate(lambda: tem(alvo, Atspi.StateType.FOCUSED), 1):
+                return
+            self.teclado.premir(KEY_TAB)
+        raise Falhou("o Tab não chegou ao elemento do diálogo")
 
     def capturas_no_log(self):
         return [l for l in self.log() if l.startswith("atalho: ")]
@@ -219,6 +292,27 @@ def caso_ativacao(c):
     assert any(l.startswith(REAPARECER) for l in c.log()), c.log()
 
 
+def caso_teclas_portal(c):
+    # GNOME's RemoteDesktop portal (xdg-desktop-portal-gnome 43): ravoQT asks for the keyboard at
+    # start, GNOME asks the user in its own dialog (at every start: this portal hands back no
+    # restore token, so nothing is kept), and the capture's Ctrl+C then reaches the program in
+    # front through the portal: the test copies nothing itself.
+    c.arrancar_app("--fundo")
+    c.consentir()
+    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 20,
+            "as teclas pelo portal")
+    c.programa_wayland("texto", "pelo\tportal")
+    antes = len(c.entradas())
+    c.capturar()
+    entrada = c.nova_entrada(antes)
+    assert entrada.get("texto") == "pelo\tportal", entrada
+    c.esperar_texto("portal")
+    assert not (c.casa / ".local/state/ravoQT/teclado-portal.token").exists()
+
+
+caso_teclas_portal.portal_gnome = True
+
+
 TECLAS_GNOME = "org.gnome.settings-daemon.plugins.media-keys"
 NOSSO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/ravoqt/"
 OUTRO_GNOME = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"
@@ -276,7 +370,7 @@ def main():
     if os.getuid() == 0:
         sys.exit(como_utilizador_comum(__file__))
     caso = CASOS[sys.argv[1]]
-    cenario = CenarioMutter()
+    cenario = CenarioMutter(portal_gnome=getattr(caso, "portal_gnome", False))
     try:
         caso(cenario)
     except (Falhou, AssertionError) as erro:
