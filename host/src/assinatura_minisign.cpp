@@ -85,13 +85,13 @@ Resultado<> verificar_global(const ChavePublica& chave, const AssinaturaMinisign
     std::string mensagem(reinterpret_cast<const char*>(a.assinatura.data()), a.assinatura.size());
     mensagem += a.comentario_confiavel;
     if (!ed25519_valida(chave.ed25519, a.assinatura_global, mensagem.data(), mensagem.size())) {
-        return Falha{"the trusted comment's signature does not verify"};
+        return Falha{"a assinatura do comentário de confiança não confere"};
     }
     return {};
 }
 
 Resultado<> verificar_id(const ChavePublica& chave, const AssinaturaMinisign& a) {
-    if (a.id != chave.id) return Falha{"signed with another key"};
+    if (a.id != chave.id) return Falha{"assinado com outra chave"};
     return {};
 }
 
@@ -118,37 +118,37 @@ std::optional<ChavePublica> ler_chave_publica(std::string_view base64) {
 }
 
 Resultado<AssinaturaMinisign> ler_assinatura(std::string_view texto) {
-    if (texto.size() > 4096) return Falha{"signature: too long"};
+    if (texto.size() > 4096) return Falha{"assinatura: longa demais"};
     std::size_t pos = 0;
     const auto nao_confiavel = linha(texto, pos);
     const auto assinatura = linha(texto, pos);
     const auto confiavel = linha(texto, pos);
     const auto global = linha(texto, pos);
-    if (pos == std::string_view::npos) return Falha{"signature: fewer than four lines"};
+    if (pos == std::string_view::npos) return Falha{"assinatura: menos de quatro linhas"};
     while (pos != std::string_view::npos && pos < texto.size()) {
-        if (!linha(texto, pos).empty()) return Falha{"signature: text after the fourth line"};
+        if (!linha(texto, pos).empty()) return Falha{"assinatura: texto depois da quarta linha"};
     }
     if (!nao_confiavel.starts_with(prefixo_nao_confiavel)) {
-        return Falha{"signature: no untrusted comment"};
+        return Falha{"assinatura: sem comentário não confiável"};
     }
-    if (!confiavel.starts_with(prefixo_confiavel)) return Falha{"signature: no trusted comment"};
+    if (!confiavel.starts_with(prefixo_confiavel)) return Falha{"assinatura: sem comentário de confiança"};
     AssinaturaMinisign a;
     a.comentario_confiavel = std::string(confiavel.substr(prefixo_confiavel.size()));
     if (a.comentario_confiavel.size() > limite_comentario) {
-        return Falha{"signature: trusted comment too long"};
+        return Falha{"assinatura: comentário de confiança longo demais"};
     }
     const auto bruta = descodificar_base64(assinatura);
-    if (!bruta || bruta->size() != 2 + 8 + 64) return Falha{"signature: malformed signature line"};
+    if (!bruta || bruta->size() != 2 + 8 + 64) return Falha{"assinatura: linha da assinatura malformada"};
     if (bruta->starts_with("ED")) {
         a.pre_resumo = true;
     } else if (!bruta->starts_with("Ed")) {
-        return Falha{"signature: unknown algorithm"};
+        return Falha{"assinatura: algoritmo desconhecido"};
     }
     std::copy_n(bruta->begin() + 2, 8, a.id.begin());
     std::copy_n(bruta->begin() + 10, 64, a.assinatura.begin());
     const auto bruta_global = descodificar_base64(global);
     if (!bruta_global || bruta_global->size() != 64) {
-        return Falha{"signature: malformed global signature line"};
+        return Falha{"assinatura: linha da assinatura global malformada"};
     }
     std::copy_n(bruta_global->begin(), 64, a.assinatura_global.begin());
     return a;
@@ -164,11 +164,11 @@ Resultado<> verificar_assinatura(const ChavePublica& chave, const AssinaturaMini
         gcry_md_hash_buffer(GCRY_MD_BLAKE2B_512, resumo.data(), conteudo.data(), conteudo.size());
         valida = ed25519_valida(chave.ed25519, assinatura.assinatura, resumo.data(), resumo.size());
     } else {
-        if (conteudo.size() > limite_legado) return Falha{"legacy signature over too large a file"};
+        if (conteudo.size() > limite_legado) return Falha{"assinatura antiga sobre um ficheiro grande demais"};
         valida =
             ed25519_valida(chave.ed25519, assinatura.assinatura, conteudo.data(), conteudo.size());
     }
-    if (!valida) return Falha{"the file's signature does not verify"};
+    if (!valida) return Falha{"a assinatura do ficheiro não confere"};
     return verificar_global(chave, assinatura);
 }
 
@@ -176,23 +176,23 @@ Resultado<> verificar_assinatura(const ChavePublica& chave, const AssinaturaMini
                                  const std::filesystem::path& ficheiro) {
     if (auto id = verificar_id(chave, assinatura); !id) return id;
     std::ifstream entrada(ficheiro, std::ios::binary);
-    if (!entrada) return Falha{"cannot open the downloaded file"};
+    if (!entrada) return Falha{"não foi possível abrir o ficheiro descarregado"};
     if (!assinatura.pre_resumo) {
         std::error_code erro;
         const auto tamanho = std::filesystem::file_size(ficheiro, erro);
         if (erro || tamanho > limite_legado) {
-            return Falha{"legacy signature over too large a file"};
+            return Falha{"assinatura antiga sobre um ficheiro grande demais"};
         }
         std::string conteudo(static_cast<std::size_t>(tamanho), '\0');
         if (!entrada.read(conteudo.data(), static_cast<std::streamsize>(conteudo.size())) ||
             entrada.peek() != std::char_traits<char>::eof()) {
-            return Falha{"cannot read the downloaded file"};
+            return Falha{"não foi possível ler o ficheiro descarregado"};
         }
         return verificar_assinatura(chave, assinatura, std::string_view(conteudo));
     }
     iniciar_gcrypt();
     gcry_md_hd_t h = nullptr;
-    if (gcry_md_open(&h, GCRY_MD_BLAKE2B_512, 0) != 0) return Falha{"BLAKE2b-512 unavailable"};
+    if (gcry_md_open(&h, GCRY_MD_BLAKE2B_512, 0) != 0) return Falha{"BLAKE2b-512 indisponível"};
     Resumo h_(h);
     std::vector<char> bloco(std::size_t{1} << 16U);
     while (entrada) {
@@ -200,11 +200,11 @@ Resultado<> verificar_assinatura(const ChavePublica& chave, const AssinaturaMini
         const auto lidos = entrada.gcount();
         if (lidos > 0) gcry_md_write(h, bloco.data(), static_cast<std::size_t>(lidos));
     }
-    if (!entrada.eof()) return Falha{"cannot read the downloaded file"};
+    if (!entrada.eof()) return Falha{"não foi possível ler o ficheiro descarregado"};
     std::array<std::uint8_t, 64> resumo{};
     std::copy_n(gcry_md_read(h, GCRY_MD_BLAKE2B_512), 64, resumo.begin());
     if (!ed25519_valida(chave.ed25519, assinatura.assinatura, resumo.data(), resumo.size())) {
-        return Falha{"the file's signature does not verify"};
+        return Falha{"a assinatura do ficheiro não confere"};
     }
     return verificar_global(chave, assinatura);
 }
@@ -219,10 +219,10 @@ Resultado<std::map<std::string, std::string, std::less<>>> campos_comentario(
             comentario.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio);
         const auto dois_pontos = campo.find(':');
         if (dois_pontos == std::string_view::npos || dois_pontos == 0) {
-            return Falha{"trusted comment: a field without a name"};
+            return Falha{"comentário de confiança: um campo sem nome"};
         }
         if (!campos.emplace(campo.substr(0, dois_pontos), campo.substr(dois_pontos + 1)).second) {
-            return Falha{"trusted comment: a field given twice"};
+            return Falha{"comentário de confiança: um campo dado duas vezes"};
         }
         if (fim == std::string_view::npos) break;
         inicio = fim + 1;

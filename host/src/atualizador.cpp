@@ -40,10 +40,10 @@ Resultado<> comentario_confere(const std::string& comentario, const DocumentoAtu
     const auto versao = campos.valor().find("version");
     const auto ficheiro = campos.valor().find("file");
     if (versao == campos.valor().end() || versao->second != oferta.versao) {
-        return Falha{"the signed version is not the offered version " + oferta.versao};
+        return Falha{"a versão assinada não é a versão oferecida " + oferta.versao};
     }
     if (ficheiro == campos.valor().end() || ficheiro->second != oferta.nome_ficheiro) {
-        return Falha{"the signed file name is not " + oferta.nome_ficheiro};
+        return Falha{"o nome do ficheiro assinado não é " + oferta.nome_ficheiro};
     }
     return {};
 }
@@ -53,7 +53,7 @@ Resultado<> comentario_confere(const std::string& comentario, const DocumentoAtu
 Resultado<VerificacaoDescarga> preparar_verificacao(std::string_view chave,
                                                     const DocumentoAtualizacao& oferta) {
     auto lida = ler_chave_publica(chave);
-    if (!lida) return Falha{"the build's key does not read"};
+    if (!lida) return Falha{"a chave desta compilação não se lê"};
     if (auto confere = comentario_confere(oferta.assinatura.comentario_confiavel, oferta);
         !confere) {
         return confere.falha();
@@ -101,26 +101,26 @@ Atualizador::Atualizador(Transporte& transporte, Instalador& instalador,
 Resultado<std::optional<OfertaAtualizacao>> Atualizador::verificar() {
     const std::string prefixo = "atualizador: verificar: ";
     if (auto pode = instalador_.pode_atualizar(); !pode) {
-        log_(prefixo + "this installation does not update itself (" + pode.falha().texto + ")");
+        log_(prefixo + "esta instalação não se atualiza a si própria (" + pode.falha().texto + ")");
         return std::optional<OfertaAtualizacao>{};
     }
     if (!endereco_https(definicoes_.endereco)) {
-        log_(prefixo + "the update address is not https");
+        log_(prefixo + "o endereço das atualizações não é https");
         return std::optional<OfertaAtualizacao>{};
     }
     auto texto = transporte_.obter(definicoes_.endereco, definicoes_.limites_documento);
     if (!texto) {
-        log_(prefixo + "failed: " + texto.falha().texto);
+        log_(prefixo + "falhou: " + texto.falha().texto);
         return texto.falha();
     }
     auto documento = ler_documento(texto.valor(), definicoes_.plataforma);
     if (!documento) {
-        log_(prefixo + "no update: " + documento.falha().texto);
+        log_(prefixo + "sem atualização: " + documento.falha().texto);
         return std::optional<OfertaAtualizacao>{};
     }
     auto& d = documento.valor();
     if (!versao_mais_nova(d.versao, definicoes_.versao_atual)) {
-        log_(prefixo + "no update: " + d.versao + " is not newer than " + definicoes_.versao_atual);
+        log_(prefixo + "sem atualização: " + d.versao + " não é mais recente do que " + definicoes_.versao_atual);
         return std::optional<OfertaAtualizacao>{};
     }
     OfertaAtualizacao oferta{definicoes_.versao_atual, d.versao, d.notas};
@@ -129,7 +129,7 @@ Resultado<std::optional<OfertaAtualizacao>> Atualizador::verificar() {
         // An installation under way keeps the offer it started with.
         if (!a_instalar_) oferta_ = std::move(d);
     }
-    log_(prefixo + "offered " + oferta.versao + " (running " + oferta.versao_atual + ")");
+    log_(prefixo + "oferecida a " + oferta.versao + " (em uso a " + oferta.versao_atual + ")");
     return std::optional<OfertaAtualizacao>{std::move(oferta)};
 }
 
@@ -138,8 +138,8 @@ Resultado<> Atualizador::descarregar_e_instalar(
     DocumentoAtualizacao oferta;
     {
         std::lock_guard trinco(mutex_);
-        if (a_instalar_) return Falha{"an update is already being installed"};
-        if (!oferta_) return Falha{"no update on offer"};
+        if (a_instalar_) return Falha{"já está a ser instalada uma atualização"};
+        if (!oferta_) return Falha{"não há atualização oferecida"};
         oferta = *oferta_;
         a_instalar_ = true;
     }
@@ -154,23 +154,23 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
     const DocumentoAtualizacao& oferta, const std::function<void(std::string)>& emitir) {
     const std::string prefixo = "atualizador: " + oferta.versao + ": ";
     auto falhar = [&](const std::string& passo, const Falha& falha) -> Resultado<> {
-        log_(prefixo + passo + " failed: " + falha.texto);
+        log_(prefixo + passo + " falhou: " + falha.texto);
         return falha;
     };
 
-    if (auto pode = instalador_.pode_atualizar(); !pode) return falhar("install", pode.falha());
+    if (auto pode = instalador_.pode_atualizar(); !pode) return falhar("instalação", pode.falha());
     // The key and the signature are read before anything is fetched: a build whose key does not
     // read accepts nothing.
     auto verificacao = preparar_verificacao(definicoes_.chave, oferta);
-    if (!verificacao) return falhar("verify", verificacao.falha());
+    if (!verificacao) return falhar("verificação", verificacao.falha());
 
     auto pasta = instalador_.pasta_temporaria();
-    if (!pasta) return falhar("download", pasta.falha());
+    if (!pasta) return falhar("descarga", pasta.falha());
     const auto destino = pasta.valor() / oferta.nome_ficheiro;
     remover(destino);
 
     // Without the query, which may carry a token of the download host.
-    log_(prefixo + "download " + oferta.endereco.substr(0, oferta.endereco.find_first_of("?#")));
+    log_(prefixo + "descarga de " + oferta.endereco.substr(0, oferta.endereco.find_first_of("?#")));
     bool comecou = false;
     std::uint64_t pendentes = 0;
     auto comecar = [&](std::optional<std::uint64_t> total) {
@@ -192,7 +192,7 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
         transporte_.descarregar(oferta.endereco, destino, definicoes_.limites_descarga, observador);
     if (!descarga) {
         remover(destino);
-        return falhar("download", descarga.falha());
+        return falhar("descarga", descarga.falha());
     }
     comecar(std::nullopt);
     if (pendentes > 0) emitir(evento_progresso(pendentes));
@@ -200,17 +200,17 @@ Resultado<> Atualizador::descarregar_verificar_instalar(
 
     if (auto verificada = verificar_descarga(verificacao.valor(), destino); !verificada) {
         remover(destino);
-        return falhar("verify", verificada.falha());
+        return falhar("verificação", verificada.falha());
     }
-    log_(prefixo + "signature verified");
+    log_(prefixo + "assinatura verificada");
 
     if (auto instalada = instalador_.instalar(destino); !instalada) {
         remover(destino);
-        return falhar("install", instalada.falha());
+        return falhar("instalação", instalada.falha());
     }
     // Where the installer still runs from the file (Windows), it stays until the next update.
     remover(destino);
-    log_(prefixo + "installed");
+    log_(prefixo + "instalada");
     return {};
 }
 

@@ -69,44 +69,44 @@ std::optional<std::string> nome_do_ficheiro(std::string_view endereco) {
 }
 
 Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto, std::string_view plataforma) {
-    if (texto.size() > limite_documento) return Falha{"document too large"};
+    if (texto.size() > limite_documento) return Falha{"documento grande demais"};
     bool fundo_demais = false;
     const json::parser_callback_t vigiar = [&](int profundidade, json::parse_event_t, json&) {
         if (static_cast<std::size_t>(profundidade) > profundidade_maxima) fundo_demais = true;
         return !fundo_demais;
     };
     const json raiz = json::parse(texto.begin(), texto.end(), vigiar, false);
-    if (fundo_demais) return Falha{"document nested too deeply"};
-    if (raiz.is_discarded() || !raiz.is_object()) return Falha{"document is not a JSON object"};
+    if (fundo_demais) return Falha{"documento aninhado fundo demais"};
+    if (raiz.is_discarded() || !raiz.is_object()) return Falha{"o documento não é um objeto JSON"};
 
     DocumentoAtualizacao d;
     const json* versao = campo(raiz, "version");
-    if (versao == nullptr || !versao->is_string()) return Falha{"document: no version"};
+    if (versao == nullptr || !versao->is_string()) return Falha{"documento: sem version"};
     d.versao = versao->get<std::string>();
-    if (!ler_versao(d.versao)) return Falha{"document: version is not a semantic version"};
+    if (!ler_versao(d.versao)) return Falha{"documento: version não é uma versão semântica"};
 
     if (const json* notas = campo(raiz, "notes"); notas != nullptr && !notas->is_null()) {
-        if (!notas->is_string()) return Falha{"document: notes are not text"};
+        if (!notas->is_string()) return Falha{"documento: notes não é texto"};
         if (!notas->get_ref<const std::string&>().empty()) d.notas = notas->get<std::string>();
     }
     if (const json* data = campo(raiz, "pub_date");
         data != nullptr && !data->is_string() && !data->is_null()) {
-        return Falha{"document: pub_date is not text"};
+        return Falha{"documento: pub_date não é texto"};
     }
 
     const json* plataformas = campo(raiz, "platforms");
-    if (plataformas == nullptr || !plataformas->is_object()) return Falha{"document: no platforms"};
+    if (plataformas == nullptr || !plataformas->is_object()) return Falha{"documento: sem platforms"};
     const json* entrada = campo(*plataformas, plataforma);
-    if (entrada == nullptr) return Falha{"document: nothing for " + std::string(plataforma)};
-    if (!entrada->is_object()) return Falha{"document: the platform's entry is not an object"};
+    if (entrada == nullptr) return Falha{"documento: nada para " + std::string(plataforma)};
+    if (!entrada->is_object()) return Falha{"documento: a entrada da plataforma não é um objeto"};
     const json* endereco = campo(*entrada, "url");
     const json* assinatura = campo(*entrada, "signature");
-    if (endereco == nullptr || !endereco->is_string()) return Falha{"document: no url"};
-    if (assinatura == nullptr || !assinatura->is_string()) return Falha{"document: no signature"};
+    if (endereco == nullptr || !endereco->is_string()) return Falha{"documento: sem url"};
+    if (assinatura == nullptr || !assinatura->is_string()) return Falha{"documento: sem signature"};
     d.endereco = endereco->get<std::string>();
-    if (!endereco_https(d.endereco)) return Falha{"document: the url is not https"};
+    if (!endereco_https(d.endereco)) return Falha{"documento: o url não é https"};
     auto nome = nome_do_ficheiro(d.endereco);
-    if (!nome) return Falha{"document: the url does not end in a plain file name"};
+    if (!nome) return Falha{"documento: o url não acaba num nome de ficheiro simples"};
     d.nome_ficheiro = std::move(*nome);
     auto lida = ler_assinatura(assinatura->get_ref<const std::string&>());
     if (!lida) return lida.falha();

@@ -88,7 +88,7 @@ TEST_F(AssinaturaMinisignTest, AnyChangeIsRefused) {
                 .valor();
         const auto r = verificar_assinatura(chave(), outro, std::string_view(conteudo));
         ASSERT_FALSE(r);
-        EXPECT_NE(r.falha().texto.find("trusted comment"), std::string::npos);
+        EXPECT_NE(r.falha().texto.find("comentário de confiança"), std::string::npos);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(AssinaturaMinisignTest, OnlyTheBuildKeyIsAccepted) {
     const auto de_b = ler_assinatura(chaves().assinar(conteudo, comentario, false, "b")).valor();
     const auto r = verificar_assinatura(chave("a"), de_b, std::string_view(conteudo));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.falha().texto, "signed with another key");
+    EXPECT_EQ(r.falha().texto, "assinado com outra chave");
     // Key b's signature wearing key a's identifier still fails on the signature itself.
     auto disfarcada = de_b;
     disfarcada.id = chave("a").id;

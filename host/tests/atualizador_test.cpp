@@ -99,9 +99,9 @@ TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {
     EXPECT_THAT(instalador.instalados, ElementsAre(arquivo));
     EXPECT_THAT(instalador.ficheiros, ElementsAre(nome_linux));
     EXPECT_TRUE(restos().empty());
-    EXPECT_THAT(log, ElementsAre(HasSubstr("offered 0.3.0"),
-                                 HasSubstr("download " + std::string(endereco_linux)),
-                                 HasSubstr("signature verified"), HasSubstr("installed")));
+    EXPECT_THAT(log, ElementsAre(HasSubstr("oferecida a 0.3.0"),
+                                 HasSubstr("descarga de " + std::string(endereco_linux)),
+                                 HasSubstr("assinatura verificada"), HasSubstr("instalada")));
     for (const auto& linha : log) EXPECT_THAT(linha, ::testing::Not(HasSubstr(definicoes().chave)));
 
     // Installed: the same offer is not installed twice.
@@ -146,7 +146,7 @@ TEST_F(AtualizadorTest, ChecksThatOfferNothing) {
         const auto r = a.verificar();
         ASSERT_TRUE(r) << nome;
         EXPECT_FALSE(r.valor().has_value()) << nome;
-        EXPECT_THAT(log, ElementsAre(HasSubstr("no update"))) << nome;
+        EXPECT_THAT(log, ElementsAre(HasSubstr("sem atualização"))) << nome;
         EXPECT_FALSE(a.descarregar_e_instalar([](std::string) {})) << nome;
     }
 }
@@ -154,7 +154,7 @@ TEST_F(AtualizadorTest, ChecksThatOfferNothing) {
 TEST_F(AtualizadorTest, AFailedFetchFailsAndAnInstallationThatCannotUpdateIsNotAsked) {
     auto a = atualizador();
     EXPECT_FALSE(a.verificar());  // nothing served: the fetch fails
-    EXPECT_THAT(log, ElementsAre(HasSubstr("failed: HTTP 404")));
+    EXPECT_THAT(log, ElementsAre(HasSubstr("falhou: HTTP 404")));
 
     servir("0.3.0", arquivo, chaves().assinar(arquivo, comentario("0.3.0", nome_linux)));
     instalador.recusar = "installed by the package manager";
@@ -262,7 +262,7 @@ TEST_F(AtualizadorTest, OneInstallAtATimeAndACheckMeanwhileDoesNotChangeIt) {
         segunda = r ? "installed" : r.falha().texto;
     };
     ASSERT_TRUE(a.descarregar_e_instalar([](std::string) {}));
-    EXPECT_EQ(segunda, "an update is already being installed");
+    EXPECT_EQ(segunda, "já está a ser instalada uma atualização");
     EXPECT_THAT(instalador.instalados, ElementsAre(arquivo));
 }
 

@@ -41,10 +41,10 @@ inline std::optional<std::string> ritmo_insuficiente(const LimitesTransferencia&
     if (segundos <= 0 || static_cast<double>(recebidos) / segundos >= limites.ritmo_minimo) {
         return std::nullopt;
     }
-    return "the transfer averaged " +
+    return "a transferência fez em média " +
            std::to_string(static_cast<std::uint64_t>(static_cast<double>(recebidos) / segundos)) +
-           " bytes a second over " + std::to_string(static_cast<std::uint64_t>(segundos)) +
-           " s, below the minimum of " + std::to_string(limites.ritmo_minimo);
+           " bytes por segundo em " + std::to_string(static_cast<std::uint64_t>(segundos)) +
+           " s, abaixo do mínimo de " + std::to_string(limites.ritmo_minimo);
 }
 
 // Progress of one download, reported on the worker thread as the body arrives.

@@ -254,7 +254,7 @@ TEST_F(InstaladorLinuxTeste, OnlyAnInstallationOfThisUsersUpdates) {
     const auto antes = retrato(prefixo_);
     const auto pode = instalador().pode_atualizar();
     ASSERT_FALSE(pode.ok());
-    EXPECT_NE(pode.falha().texto.find("package manager"), std::string::npos);
+    EXPECT_NE(pode.falha().texto.find("gestor de pacotes"), std::string::npos);
     escrever_arquivo(pasta_.caminho("b.tar.gz"), lancamento("2.0.0"));
     EXPECT_FALSE(instalador().instalar(pasta_.caminho("b.tar.gz")).ok());
     EXPECT_EQ(retrato(prefixo_), antes);

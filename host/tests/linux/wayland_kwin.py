@@ -202,7 +202,7 @@ def capturar(c):
 
 def caso_teclas_portal(c):
     c.arrancar_app("--fundo")
-    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 30,
+    esperar(lambda: "portal: as teclas vão pelo portal RemoteDesktop" in c.log(), 30,
             "a sessão RemoteDesktop")
     assert any("teclado virtual" in l for l in c.log()), c.log()
     c.programa_wayland("texto", "um\tdois\ntrês\tquatro")
@@ -221,7 +221,7 @@ def caso_sem_portal(c):
     copia = c.lancar("wl-copy", "--foreground", "de antes\tcopiado")
     esperar(lambda: c.clipboard_wayland() == "de antes\tcopiado", 30, "a cópia no clipboard")
     c.arrancar_app("--fundo")
-    aviso = "portal: no keys sent to the program in front (the desktop offers no RemoteDesktop"
+    aviso = "portal: sem teclas para o programa da frente (o ambiente não oferece o portal"
     esperar(lambda: any(l.startswith(aviso) for l in c.log()), 30, "o aviso do portal")
     c.programa_wayland("texto", "selecionado\tmas não copiado")
     antes = len(c.entradas())
@@ -231,9 +231,9 @@ def caso_sem_portal(c):
     assert copia.poll() is None
     # Said once each: why no keys go, and that the desktop's own shortcut is the way in.
     assert sorted(l for l in c.log() if l.startswith("portal: ")) == [
-        aviso + " portal); the capture reads what is already on the clipboard",
-        "portal: the desktop offers no GlobalShortcuts portal; its own shortcut runs "
-        "`ravoqt --capturar`"], c.log()
+        "portal: o ambiente não oferece o portal GlobalShortcuts; o atalho do próprio ambiente "
+        "corre `ravoqt --capturar`",
+        aviso + " RemoteDesktop); a captura lê o que já está no clipboard"], c.log()
 
 
 def item_da_bandeja(c):
@@ -277,8 +277,8 @@ def atalho_do_portal(c, rotulo, teclas):
     c.arrancar_app("--fundo")
     # The label is the desktop's own text for the key it bound, wherever the shortcut is shown.
     esperar(lambda: mostra_atalho(c, bandeja, rotulo), 30, f"o rótulo {rotulo} do portal")
-    assert f"portal: the capture's shortcut is {rotulo} (GlobalShortcuts)" in c.log(), c.log()
-    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 30,
+    assert f"portal: o atalho da captura é {rotulo} (GlobalShortcuts)" in c.log(), c.log()
+    esperar(lambda: "portal: as teclas vão pelo portal RemoteDesktop" in c.log(), 30,
             "a sessão RemoteDesktop")
     c.programa_wayland("texto", "cinco\tseis")
     antes = len(c.entradas())

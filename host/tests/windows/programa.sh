@@ -282,7 +282,7 @@ PY
 
     ajudante atualizar "$documento_bom" "$chave" ||
       falhar "the update did not go through (status $?: 12-13 no offer, 14 refused, 15 events, 16 never asked to quit)"
-    grep -q "signature verified" "$saida" || falhar "no verified signature: $(cat "$saida")"
+    grep -q "assinatura verificada" "$saida" || falhar "no verified signature: $(cat "$saida")"
     texto=$(wine "$RAVOQT_DIALOGO" procurar ravoQT 90 | tr -d '\r') ||
       falhar "the new version was not started after the install"
     grep -q "WebView2 Runtime" <<<"$texto" || falhar "an unexpected message: $texto"

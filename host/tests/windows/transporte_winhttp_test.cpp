@@ -143,27 +143,27 @@ TEST_F(DescargaHttps, RecusasNaoDeixamFicheiro) {
             .bytes = bytes, .segundos_total = total, .segundos_parado = parado};
     };
     const std::vector<Caso> casos{
-        {"plain http", srv.endereco("/ficheiros/corpo.bin", "http"), folgados, "only https"},
+        {"plain http", srv.endereco("/ficheiros/corpo.bin", "http"), folgados, "só se obtêm endereços https"},
         {"untrusted certificate", srv.endereco("/ficheiros/corpo.bin", "estranho"), folgados,
-         "certificate"},
+         "certificado"},
         {"redirect to http", srv.endereco("/redir/http/ficheiros/corpo.bin"), folgados,
-         "only https"},
+         "só se obtêm endereços https"},
         {"redirect to an untrusted server", srv.endereco("/redir/estranho/ficheiros/corpo.bin"),
-         folgados, "certificate"},
-        {"redirect loop", srv.endereco("/ciclo"), folgados, "too many redirects"},
+         folgados, "certificado"},
+        {"redirect loop", srv.endereco("/ciclo"), folgados, "redirecionamentos demais"},
         {"not found", srv.endereco("/ficheiros/nao-ha.bin"), folgados, "HTTP 404"},
         {"a proxy that wants a login", srv.endereco("/proxy/corpo.bin"), folgados,
-         "proxy asks for a login (HTTP 407"},
-        {"closed mid-download", srv.endereco("/corta/corpo.bin"), folgados, "ended after"},
-        {"stalled", srv.endereco("/para/corpo.bin"), limites(1 << 20, 60, 2), "nothing arrived"},
+         "proxy pede uma autenticação (HTTP 407"},
+        {"closed mid-download", srv.endereco("/corta/corpo.bin"), folgados, "acabou depois de"},
+        {"stalled", srv.endereco("/para/corpo.bin"), limites(1 << 20, 60, 2), "nada chegou"},
         {"slower than the whole limit", srv.endereco("/para/corpo.bin"), limites(1 << 20, 3, 30),
-         "longer than 3 s"},
+         "mais de 3 s"},
         {"announced length above the limit", srv.endereco("/ficheiros/corpo.bin"),
-         limites(1000, 60, 20), "larger than 1000"},
+         limites(1000, 60, 20), "maior do que 1000"},
         {"unannounced body above the limit", srv.endereco("/sem-tamanho/corpo.bin"),
-         limites(1000, 60, 20), "larger than 1000"},
+         limites(1000, 60, 20), "maior do que 1000"},
         {"no time limits", srv.endereco("/ficheiros/corpo.bin"), limites(1 << 20, 0, 0),
-         "time limits"},
+         "limites de tempo"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -198,7 +198,7 @@ TEST_F(DescargaHttps, ObterDevolveODocumentoDentroDosLimites) {
         srv.endereco("/sem-tamanho/corpo.bin"),
         LimitesTransferencia{.bytes = 4096, .segundos_total = 60, .segundos_parado = 20});
     ASSERT_FALSE(grande);
-    EXPECT_NE(grande.falha().texto.find("larger than 4096"), std::string::npos);
+    EXPECT_NE(grande.falha().texto.find("maior do que 4096"), std::string::npos);
     EXPECT_FALSE(transporte.obter(srv.endereco("/ficheiros/documento.json", "estranho"), folgados));
 }
 

@@ -66,7 +66,7 @@ bool alvo_seguro(const fs::path& ligacao, const char* alvo) {
 std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path& destino) {
     const std::unique_ptr<archive, LibertarLeitor> leitor(archive_read_new());
     const std::unique_ptr<archive, LibertarEscritor> escritor(archive_write_disk_new());
-    if (!leitor || !escritor) return "libarchive could not start";
+    if (!leitor || !escritor) return "a libarchive não arrancou";
     archive* a = leitor.get();
     archive* w = escritor.get();
     archive_read_support_filter_all(a);
@@ -75,7 +75,7 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
         w, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
     if (archive_read_open_filename(a, ficheiro.c_str(), 65536) != ARCHIVE_OK) {
-        return std::string("cannot read the archive: ") + archive_error_string(a);
+        return std::string("não foi possível ler o arquivo: ") + archive_error_string(a);
     }
     archive_entry* membro = nullptr;
     int estado = ARCHIVE_OK;
@@ -90,9 +90,9 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
             continue;
         }
         const auto nome = nome_seguro(nome_original);
-        if (!nome) return "archive member outside the folder: " + nome_texto;
+        if (!nome) return "membro do arquivo fora da pasta: " + nome_texto;
         if (archive_entry_hardlink(membro) != nullptr) {
-            return "archive member is a hard link: " + nome_texto;
+            return "membro do arquivo é uma ligação rígida: " + nome_texto;
         }
         switch (archive_entry_filetype(membro)) {
             case AE_IFREG:
@@ -100,17 +100,17 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
                 break;
             case AE_IFLNK:
                 if (!alvo_seguro(*nome, archive_entry_symlink(membro))) {
-                    return "archive link points outside the folder: " + nome_texto;
+                    return "ligação do arquivo aponta para fora da pasta: " + nome_texto;
                 }
                 break;
             default:
-                return "archive member of an unsupported type: " + nome_texto;
+                return "membro do arquivo de um tipo não suportado: " + nome_texto;
         }
         archive_entry_set_perm(membro, archive_entry_perm(membro) & 0755);
         const fs::path final = destino / *nome;
         archive_entry_set_pathname(membro, final.c_str());
         if (archive_write_header(w, membro) != ARCHIVE_OK) {
-            return "cannot unpack " + nome_texto + ": " + archive_error_string(w);
+            return "não foi possível desempacotar " + nome_texto + ": " + archive_error_string(w);
         }
         if (archive_entry_filetype(membro) == AE_IFREG && archive_entry_size(membro) > 0) {
             const void* bloco = nullptr;
@@ -119,22 +119,22 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
             int lido = ARCHIVE_OK;
             while ((lido = archive_read_data_block(a, &bloco, &tamanho, &posicao)) == ARCHIVE_OK) {
                 if (archive_write_data_block(w, bloco, tamanho, posicao) != ARCHIVE_OK) {
-                    return "cannot unpack " + nome_texto + ": " + archive_error_string(w);
+                    return "não foi possível desempacotar " + nome_texto + ": " + archive_error_string(w);
                 }
             }
             if (lido != ARCHIVE_EOF) {
-                return "damaged archive at " + nome_texto + ": " + archive_error_string(a);
+                return "arquivo danificado em " + nome_texto + ": " + archive_error_string(a);
             }
         }
         if (archive_write_finish_entry(w) != ARCHIVE_OK) {
-            return "cannot unpack " + nome_texto + ": " + archive_error_string(w);
+            return "não foi possível desempacotar " + nome_texto + ": " + archive_error_string(w);
         }
     }
     if (estado != ARCHIVE_EOF) {
-        return std::string("damaged archive: ") + archive_error_string(a);
+        return std::string("arquivo danificado: ") + archive_error_string(a);
     }
     if (archive_write_close(w) != ARCHIVE_OK) {
-        return std::string("cannot finish unpacking: ") + archive_error_string(w);
+        return std::string("não foi possível acabar de desempacotar: ") + archive_error_string(w);
     }
     return std::nullopt;
 }
@@ -196,16 +196,16 @@ std::optional<std::string> conferir_versao(const fs::path& versao) {
         if (!i->is_symlink(e)) continue;
         const fs::path relativo = fs::relative(i->path(), versao, e);
         if (e || !resolver_dentro(versao, relativo)) {
-            return "archive link leads out of the version folder: " + relativo.string();
+            return "ligação do arquivo sai da pasta da versão: " + relativo.string();
         }
     }
-    if (e) return "cannot read the unpacked release: " + e.message();
+    if (e) return "não foi possível ler a versão desempacotada: " + e.message();
     for (const fs::path programa : {"bin/ravoqt", "libexec/ravoqt/ravoqt-janela"}) {
         const auto alvo = resolver_dentro(versao, programa);
         struct stat info {};
         if (!alvo || ::lstat((versao / *alvo).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
             ::access((versao / *alvo).c_str(), X_OK) != 0) {
-            return "the release " + versao.filename().string() + " lacks its programs";
+            return "a versão " + versao.filename().string() + " não traz os seus programas";
         }
     }
     return std::nullopt;
@@ -231,12 +231,12 @@ std::optional<fs::path> versao_desempacotada(const fs::path& pasta, std::string&
         }
     }
     if (e) {
-        erro = "cannot read the unpacked release: " + e.message();
+        erro = "não foi possível ler a versão desempacotada: " + e.message();
         return std::nullopt;
     }
     if (achadas.size() != 1) {
-        erro = achadas.empty() ? "the archive holds no lib/ravoqt/<version> folder"
-                               : "the archive holds more than one version";
+        erro = achadas.empty() ? "o arquivo não tem pasta lib/ravoqt/<versão>"
+                               : "o arquivo tem mais do que uma versão";
         return std::nullopt;
     }
     const fs::path& versao = achadas.front();
@@ -311,20 +311,20 @@ InstaladorLinux InstaladorLinux::do_programa() {
 
 Resultado<> InstaladorLinux::pode_atualizar() {
     if (!instalacao_) {
-        return Falha{"not running from an installed tree of ravoQT (lib/ravoqt/<version>)"};
+        return Falha{"não corre de uma árvore instalada do ravoQT (lib/ravoqt/<versão>)"};
     }
     const fs::path& raiz = instalacao_->raiz;
     struct stat info {};
     if (::stat(raiz.c_str(), &info) != 0 || info.st_uid != ::getuid() ||
         ::access(raiz.c_str(), W_OK) != 0) {
         return Falha{raiz.string() +
-                     " is not this user's to change: updates come from the package manager"};
+                     " não pode ser mudada por este utilizador: as atualizações vêm do gestor de pacotes"};
     }
     return {};
 }
 
 Resultado<fs::path> InstaladorLinux::pasta_temporaria() {
-    if (pasta_temporaria_.empty()) return Falha{"no cache folder (HOME is not set)"};
+    if (pasta_temporaria_.empty()) return Falha{"sem pasta de cache (HOME não está definida)"};
     std::error_code erro;
     fs::create_directories(pasta_temporaria_.parent_path(), erro);
     if (::mkdir(pasta_temporaria_.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -336,7 +336,7 @@ Resultado<fs::path> InstaladorLinux::pasta_temporaria() {
         return Falha{pasta_temporaria_.string() + ": " + erro_sistema()};
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        return Falha{pasta_temporaria_.string() + " is not a folder of this user's"};
+        return Falha{pasta_temporaria_.string() + " não é uma pasta deste utilizador"};
     }
     if ((info.st_mode & 07777) != 0700 && ::chmod(pasta_temporaria_.c_str(), 0700) != 0) {
         return Falha{pasta_temporaria_.string() + ": " + erro_sistema()};
@@ -373,7 +373,7 @@ Resultado<> InstaladorLinux::instalar(const fs::path& ficheiro_verificado) {
     const auto nova = versao_desempacotada(desempacotado, porque);
     if (!nova) return Falha{porque};
     const std::string versao = nova->filename().string();
-    if (fs::path(versao) == anterior) return Falha{"version " + versao + " is already in use"};
+    if (fs::path(versao) == anterior) return Falha{"a versão " + versao + " já está em uso"};
 
     // A folder of that version not in use is a leftover: set aside, removed with the rest.
     const fs::path destino = raiz / versao;

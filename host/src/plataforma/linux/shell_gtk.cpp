@@ -27,7 +27,7 @@ ShellGtk::~ShellGtk() {
 }
 
 std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoes) {
-    if (recursos_embutidos().empty()) return "the page is not in the executable";
+    if (recursos_embutidos().empty()) return "a página não foi incluída no programa";
     rotulo_ = std::string(definicoes.rotulo);
 
     WebKitWebContext* contexto = webkit_web_context_get_default();
@@ -38,7 +38,7 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     usar_extensao_web(contexto);
 
     const auto ponte = script_ponte();
-    if (!ponte) return "the bridge script is not in the executable";
+    if (!ponte) return "o script da ponte não foi incluído no programa";
     WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
     WebKitUserScript* script =
         webkit_user_script_new(ponte->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -46,13 +46,13 @@ long estado_http(CURL* curl) {
 bool comecar(Receptor& r) {
     r.comecou = true;
     if (const long codigo = estado_http(r.curl); codigo != 200) {
-        r.erro = "HTTP status " + std::to_string(codigo);
+        r.erro = "estado HTTP " + std::to_string(codigo);
         return false;
     }
     curl_off_t tamanho = -1;
     curl_easy_getinfo(r.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);
     if (r.maximo != 0 && tamanho > 0 && static_cast<std::uint64_t>(tamanho) > r.maximo) {
-        r.erro = "the body (" + std::to_string(tamanho) + " bytes) exceeds the limit of " +
+        r.erro = "o corpo (" + std::to_string(tamanho) + " bytes) passa o limite de " +
                  std::to_string(r.maximo) + " bytes";
         return false;
     }
@@ -68,7 +68,7 @@ std::size_t ao_escrever(char* dados, std::size_t tamanho, std::size_t n, void* c
     const std::size_t bytes = tamanho * n;
     if (!r.comecou && !comecar(r)) return CURL_WRITEFUNC_ERROR;
     if (r.maximo != 0 && r.recebidos + bytes > r.maximo) {
-        r.erro = "the body exceeds the limit of " + std::to_string(r.maximo) + " bytes";
+        r.erro = "o corpo passa o limite de " + std::to_string(r.maximo) + " bytes";
         return CURL_WRITEFUNC_ERROR;
     }
     if (!r.escrever(dados, bytes)) return CURL_WRITEFUNC_ERROR;
@@ -114,12 +114,12 @@ std::optional<std::string> transferir(const std::string& endereco,
                                       const std::optional<fs::path>& ca_extra, Receptor& receptor) {
     // Refused before anything leaves the machine, with a text that says why. The same rule as
     // the update document's addresses: the scheme in any case.
-    if (!endereco_https(endereco)) return "only https addresses are fetched: " + endereco;
+    if (!endereco_https(endereco)) return "só se obtêm endereços https: " + endereco;
     static std::once_flag iniciado;
     std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     const std::unique_ptr<CURL, LibertarCurl> curl(curl_easy_init());
-    if (!curl) return "libcurl could not start a transfer";
+    if (!curl) return "a libcurl não conseguiu começar uma transferência";
     CURL* c = curl.get();
     receptor.curl = c;
     char erro[CURL_ERROR_SIZE] = {};
@@ -165,7 +165,7 @@ std::optional<std::string> transferir(const std::string& endereco,
             if (auto pem = ler_ficheiro(sistema)) cas = std::move(*pem) + "\n";
         }
         auto extra = ler_ficheiro(*ca_extra);
-        if (!extra) return "cannot read the test authority " + ca_extra->string();
+        if (!extra) return "não foi possível ler a autoridade de teste " + ca_extra->string();
         cas += *extra;
         curl_blob blob{cas.data(), cas.size(), CURL_BLOB_NOCOPY};
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
@@ -175,7 +175,7 @@ std::optional<std::string> transferir(const std::string& endereco,
     if (receptor.erro) return receptor.erro;
     if (ritmo.erro) return ritmo.erro;
     if (resultado == CURLE_FILESIZE_EXCEEDED) {
-        return "the body exceeds the limit of " + std::to_string(limites.bytes) + " bytes";
+        return "o corpo passa o limite de " + std::to_string(limites.bytes) + " bytes";
     }
     if (resultado != CURLE_OK) {
         std::string texto = curl_easy_strerror(resultado);
@@ -265,7 +265,7 @@ Resultado<std::string> TransporteCurl::obter(const std::string& endereco,
 Resultado<> TransporteCurl::descarregar(const std::string& endereco, const fs::path& destino,
                                         const LimitesTransferencia& limites,
                                         const ObservadorDescarga& observador) {
-    if (!endereco_https(endereco)) return Falha{endereco + ": only https addresses are fetched"};
+    if (!endereco_https(endereco)) return Falha{endereco + ": só se obtêm endereços https"};
     FicheiroNovo ficheiro(destino);
     if (!ficheiro.aberto()) return Falha{destino.string() + ": " + ficheiro.erro()};
     Receptor receptor;
@@ -273,14 +273,14 @@ Resultado<> TransporteCurl::descarregar(const std::string& endereco, const fs::p
     receptor.observador = &observador;
     receptor.escrever = [&ficheiro, &receptor](const char* dados, std::size_t n) {
         if (ficheiro.escrever(dados, n)) return true;
-        receptor.erro = "writing the download failed: " + ficheiro.erro();
+        receptor.erro = "a escrita da descarga falhou: " + ficheiro.erro();
         return false;
     };
     if (auto erro = transferir(endereco, limites, ca_extra_, receptor)) {
         return Falha{endereco + ": " + *erro};
     }
     if (!ficheiro.terminar()) {
-        return Falha{destino.string() + ": writing the download failed: " + ficheiro.erro()};
+        return Falha{destino.string() + ": a escrita da descarga falhou: " + ficheiro.erro()};
     }
     return {};
 }

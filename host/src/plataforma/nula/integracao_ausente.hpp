@@ -9,7 +9,7 @@ namespace ravoqt {
 class IntegracaoAusente final : public Integracao {
   public:
     bool esta_registado() override { return false; }
-    Resultado<> instalar_integracao() override { return Falha{"integration unavailable"}; }
+    Resultado<> instalar_integracao() override { return Falha{"integração indisponível"}; }
     void remover_integracao() override {}
     Resultado<> tirar_win_z() override { return {}; }
     void reiniciar_gestor_ficheiros() override {}

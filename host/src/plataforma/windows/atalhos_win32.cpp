@@ -47,13 +47,13 @@ bool AtalhosWin32::registado(const Acorde& acorde) {
 }
 
 Resultado<> AtalhosWin32::registar(const Acorde& acorde) {
-    Resultado<> resultado = Falha{"not run"};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] { resultado = registar_no_fio(acorde); });
     return resultado;
 }
 
 Resultado<> AtalhosWin32::desregistar(const Acorde& acorde) {
-    Resultado<> resultado = Falha{"not run"};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] { resultado = desregistar_no_fio(acorde); });
     return resultado;
 }
@@ -64,8 +64,8 @@ void AtalhosWin32::ao_evento(Receptor receptor) {
 
 Resultado<> AtalhosWin32::registar_no_fio(const Acorde& acorde) {
     if (janela_.hwnd() == nullptr) return falha_do_sistema(janela_.erro());
-    if (!tecla_valida(acorde.tecla)) return Falha{"key has no virtual-key code"};
-    if (registado(acorde)) return Falha{"already registered by this process"};
+    if (!tecla_valida(acorde.tecla)) return Falha{"a tecla não tem código de tecla virtual"};
+    if (registado(acorde)) return Falha{"já registado por este processo"};
     const int id = proximo_id_++;
     if (RegisterHotKey(janela_.hwnd(), id, modificadores_win32(acorde),
                        static_cast<UINT>(acorde.tecla)) == 0) {
@@ -83,7 +83,7 @@ Resultado<> AtalhosWin32::desregistar_no_fio(const Acorde& acorde) {
         const std::lock_guard trinco(trinco_);
         const auto it = std::find_if(presos_.begin(), presos_.end(),
                                      [&](const Preso& p) { return p.acorde == acorde; });
-        if (it == presos_.end()) return Falha{"the shortcut was not registered"};
+        if (it == presos_.end()) return Falha{"o atalho não estava registado"};
         id = it->id;
     }
     if (UnregisterHotKey(janela_.hwnd(), id) == 0) return ultima_falha();

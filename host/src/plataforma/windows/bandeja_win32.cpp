@@ -111,13 +111,13 @@ void BandejaWin32::acrescentar_icone() {
 }
 
 Resultado<> BandejaWin32::criar_icone(const DescricaoIcone& descricao) {
-    Resultado<> resultado = Falha{"not run"};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] { resultado = criar_no_fio(descricao); });
     return resultado;
 }
 
 Resultado<> BandejaWin32::criar_no_fio(const DescricaoIcone& descricao) {
-    if (icone_criado_) return Falha{"the tray icon already exists"};
+    if (icone_criado_) return Falha{"o ícone da bandeja já existe"};
     if (janela_.hwnd() == nullptr) return falha_do_sistema(janela_.erro());
     if (icone_ == nullptr) return Falha{"ícone"};
     HMENU menu = CreatePopupMenu();
@@ -128,7 +128,7 @@ Resultado<> BandejaWin32::criar_no_fio(const DescricaoIcone& descricao) {
         const std::wstring texto = texto_de_menu(entrada.texto);
         if (AppendMenuW(menu, MF_STRING | (entrada.ativa ? MF_ENABLED : MF_GRAYED), comando,
                         texto.c_str()) == 0) {
-            const Falha falha{"menu entry " + entrada.id + ": " + ultima_falha().texto};
+            const Falha falha{"entrada do menu " + entrada.id + ": " + ultima_falha().texto};
             DestroyMenu(menu);
             return falha;
         }
@@ -154,8 +154,8 @@ bool BandejaWin32::existe_icone(const std::string& id_icone) {
 }
 
 Resultado<> BandejaWin32::mudar_dica(const std::string& id_icone, const std::string& dica) {
-    if (!existe_icone(id_icone)) return Falha{"no icon " + id_icone};
-    Resultado<> resultado = Falha{"not run"};
+    if (!existe_icone(id_icone)) return Falha{"não há ícone " + id_icone};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] {
         dica_ = largo(dica);
         // A pending icon is added with the tooltip of the moment.
@@ -182,8 +182,8 @@ UINT BandejaWin32::comando_de(const std::string& id_entrada) {
 
 Resultado<> BandejaWin32::mudar_texto(const std::string& id_entrada, const std::string& texto) {
     const UINT comando = comando_de(id_entrada);
-    if (comando == 0) return Falha{"no menu entry " + id_entrada};
-    Resultado<> resultado = Falha{"not run"};
+    if (comando == 0) return Falha{"não há entrada " + id_entrada};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] {
         std::wstring largo_ = texto_de_menu(texto);
         MENUITEMINFOW info{};
@@ -201,12 +201,12 @@ Resultado<> BandejaWin32::mudar_texto(const std::string& id_entrada, const std::
 
 Resultado<> BandejaWin32::ativar(const std::string& id_entrada, bool ativa) {
     const UINT comando = comando_de(id_entrada);
-    if (comando == 0) return Falha{"no menu entry " + id_entrada};
-    Resultado<> resultado = Falha{"not run"};
+    if (comando == 0) return Falha{"não há entrada " + id_entrada};
+    Resultado<> resultado = Falha{"não correu"};
     janela_.executar([&] {
         // EnableMenuItem answers the previous state, or -1 when the entry does not exist.
         if (EnableMenuItem(menu_, comando, MF_BYCOMMAND | (ativa ? MF_ENABLED : MF_GRAYED)) == -1) {
-            resultado = Falha{"no menu entry " + id_entrada};
+            resultado = Falha{"não há entrada " + id_entrada};
         } else {
             resultado = {};
         }

@@ -108,38 +108,38 @@ InstaladorWin32::InstaladorWin32(PastasInstalador pastas) : pastas_(std::move(pa
 
 Resultado<> InstaladorWin32::pode_atualizar() {
     if (pastas_.dados.empty() || pastas_.instalacao.empty()) {
-        return Falha{"LOCALAPPDATA is not set: there is no installation to update"};
+        return Falha{"LOCALAPPDATA não está definida: não há instalação para atualizar"};
     }
     if (!mesma_pasta(pastas_.programa.parent_path(), pastas_.instalacao)) {
-        return Falha{"this copy (" + estreito(pastas_.programa.wstring()) +
-                     ") is not the installed one (" + estreito(pastas_.instalacao.wstring()) +
-                     "): it is not updated"};
+        return Falha{"esta cópia (" + estreito(pastas_.programa.wstring()) +
+                     ") não é a instalada (" + estreito(pastas_.instalacao.wstring()) +
+                     "): não é atualizada"};
     }
     return {};
 }
 
 Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
-    if (pastas_.dados.empty()) return Falha{"LOCALAPPDATA is not set"};
+    if (pastas_.dados.empty()) return Falha{"LOCALAPPDATA não está definida"};
     const std::filesystem::path nossa = pastas_.dados / L"ravoQT";
     const std::filesystem::path pasta = nossa / L"atualizacao";
     if (CreateDirectoryW(nossa.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
-        return Falha{"cannot make " + estreito(nossa.wstring()) + ": " + ultima_falha().texto};
+        return Falha{"não foi possível criar " + estreito(nossa.wstring()) + ": " + ultima_falha().texto};
     }
     auto descritor = so_deste_utilizador();
-    if (!descritor) return Falha{"the folder's permissions: " + descritor.falha().texto};
+    if (!descritor) return Falha{"as permissões da pasta: " + descritor.falha().texto};
     SECURITY_ATTRIBUTES atributos{.nLength = sizeof(SECURITY_ATTRIBUTES),
                                   .lpSecurityDescriptor = descritor.valor().get(),
                                   .bInheritHandle = FALSE};
     if (CreateDirectoryW(pasta.c_str(), &atributos) == 0) {
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return Falha{"cannot make " + estreito(pasta.wstring()) + ": " + ultima_falha().texto};
+            return Falha{"não foi possível criar " + estreito(pasta.wstring()) + ": " + ultima_falha().texto};
         }
         // It exists: a folder of ours, not a link elsewhere, and private again whatever it was.
         const DWORD atributos_pasta = GetFileAttributesW(pasta.c_str());
         if (atributos_pasta == INVALID_FILE_ATTRIBUTES ||
             (atributos_pasta & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
             (atributos_pasta & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return Falha{estreito(pasta.wstring()) + " is not a plain folder"};
+            return Falha{estreito(pasta.wstring()) + " não é uma pasta simples"};
         }
         BOOL presente = FALSE;
         BOOL por_omissao = FALSE;
@@ -151,7 +151,7 @@ Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                   nullptr, nullptr, dacl, nullptr);
         if (erro != ERROR_SUCCESS) {
-            return Falha{"cannot make " + estreito(nome) + " private: " + texto_do_erro(erro)};
+            return Falha{"não foi possível tornar privado " + estreito(nome) + ": " + texto_do_erro(erro)};
         }
     }
     const std::scoped_lock trinco(mutex_);
@@ -165,21 +165,21 @@ Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
 Resultado<> InstaladorWin32::instalar(const std::filesystem::path& ficheiro_verificado) {
     const DWORD atributos = GetFileAttributesW(ficheiro_verificado.c_str());
     if (atributos == INVALID_FILE_ATTRIBUTES || (atributos & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Falha{"no installer at " + estreito(ficheiro_verificado.wstring())};
+        return Falha{"não há instalador em " + estreito(ficheiro_verificado.wstring())};
     }
     // Held open until this process ends: nobody may change or remove the verified installer
     // while it runs from it (the updater's clean-up included; the next run's clears it).
     Pega fixo(CreateFileW(ficheiro_verificado.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fixo.valida()) {
-        return Falha{"cannot open the installer " + estreito(ficheiro_verificado.wstring()) + ": " +
+        return Falha{"não foi possível abrir o instalador " + estreito(ficheiro_verificado.wstring()) + ": " +
                      ultima_falha().texto};
     }
     ProcessosWin32 processos;
     auto lancado =
         processos.lancar(estreito(ficheiro_verificado.wstring()),
                          {std::string(instalador_passivo), std::string(instalador_atualizar)});
-    if (!lancado) return Falha{"the installer did not start: " + lancado.falha().texto};
+    if (!lancado) return Falha{"o instalador não arrancou: " + lancado.falha().texto};
     const std::scoped_lock trinco(mutex_);
     em_uso_ = std::move(fixo);
     iniciado_ = true;

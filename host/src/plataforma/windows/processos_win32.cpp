@@ -292,7 +292,7 @@ Resultado<SaidaProcesso> ProcessosWin32::executar_capturando(
         // No thread for the second stream: the child is left to end on its own.
         CloseHandle(processo.valor().hThread);
         CloseHandle(processo.valor().hProcess);
-        return Falha{std::string("cannot read the output: ") + e.what()};
+        return Falha{std::string("não foi possível ler a saída: ") + e.what()};
     }
     auto estado = esperar(processo.valor());
     if (!estado) return estado.falha();

@@ -102,7 +102,7 @@ Resultado<std::unique_ptr<ChaveRegisto>> RegistoWin32::abrir_chave(std::string_v
 
 Resultado<> RegistoWin32::apagar_arvore(std::string_view caminho) {
     // The empty path would be HKEY_CURRENT_USER itself: never delete the whole hive.
-    if (caminho.empty()) return Falha{"refusing to delete the root of HKEY_CURRENT_USER"};
+    if (caminho.empty()) return Falha{"a raiz de HKEY_CURRENT_USER não se apaga"};
     const LSTATUS s = RegDeleteTreeW(HKEY_CURRENT_USER, largo(caminho).c_str());
     if (s != ERROR_SUCCESS) return falha_do_sistema(static_cast<DWORD>(s));
     return {};

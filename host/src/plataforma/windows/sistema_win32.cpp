@@ -54,7 +54,7 @@ std::string descricao_do_erro(DWORD codigo) {
            (descricao.back() == L'\n' || descricao.back() == L'\r' || descricao.back() == L' ')) {
         descricao.pop_back();
     }
-    return descricao.empty() ? std::string("system error") : estreito(descricao);
+    return descricao.empty() ? std::string("erro do sistema") : estreito(descricao);
 }
 
 std::string texto_do_erro(DWORD codigo) {

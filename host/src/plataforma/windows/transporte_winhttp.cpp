@@ -56,16 +56,16 @@ std::string texto_winhttp(DWORD codigo) {
     std::string texto;
     switch (codigo) {
         case ERROR_WINHTTP_TIMEOUT:
-            texto = "timed out";
+            texto = "o prazo esgotou-se";
             break;
         case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-            texto = "the host name could not be resolved";
+            texto = "o nome do servidor não foi resolvido";
             break;
         case ERROR_WINHTTP_CANNOT_CONNECT:
-            texto = "could not connect";
+            texto = "não foi possível ligar";
             break;
         case ERROR_WINHTTP_CONNECTION_ERROR:
-            texto = "the connection was reset or closed";
+            texto = "a ligação foi reposta ou fechada";
             break;
         case ERROR_WINHTTP_SECURE_FAILURE:
         case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -74,19 +74,19 @@ std::string texto_winhttp(DWORD codigo) {
         case ERROR_WINHTTP_SECURE_INVALID_CERT:
         case ERROR_WINHTTP_SECURE_CERT_REVOKED:
         case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-            texto = "the server's certificate or TLS connection was refused";
+            texto = "o certificado do servidor ou a ligação TLS foi recusada";
             break;
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-            texto = "the server's response is not valid HTTP";
+            texto = "a resposta do servidor não é HTTP válido";
             break;
         case ERROR_WINHTTP_INVALID_URL:
         case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-            texto = "the address is not valid";
+            texto = "o endereço não é válido";
             break;
         default:
             return texto_do_erro(codigo);
     }
-    return texto + " (WinHTTP error " + std::to_string(codigo) + ")";
+    return texto + " (erro do WinHTTP " + std::to_string(codigo) + ")";
 }
 
 Falha falha_winhttp(std::string_view passo) {
@@ -112,18 +112,18 @@ Resultado<Endereco> decompor(const std::wstring& texto) {
     partes.dwExtraInfoLength = static_cast<DWORD>(-1);
     const std::string legivel = estreito(texto);
     if (texto.empty() || WinHttpCrackUrl(texto.c_str(), 0, 0, &partes) == FALSE) {
-        return Falha{"not a valid address: " + legivel};
+        return Falha{"não é um endereço válido: " + legivel};
     }
     // Compared on the scheme itself too: WinHTTP maps unknown schemes to http.
     const std::wstring esquema(partes.lpszScheme, partes.dwSchemeLength);
     if (partes.nScheme != INTERNET_SCHEME_HTTPS ||
         CompareStringOrdinal(esquema.c_str(), -1, L"https", -1, TRUE) != CSTR_EQUAL) {
-        return Falha{"only https addresses are fetched: " + legivel};
+        return Falha{"só se obtêm endereços https: " + legivel};
     }
     if (partes.dwUserNameLength > 0 || partes.dwPasswordLength > 0) {
-        return Falha{"an address with credentials is not fetched"};
+        return Falha{"um endereço com credenciais não se obtém"};
     }
-    if (partes.dwHostNameLength == 0) return Falha{"no host in the address: " + legivel};
+    if (partes.dwHostNameLength == 0) return Falha{"sem servidor no endereço: " + legivel};
     Endereco e;
     e.completo = texto;
     e.anfitriao.assign(partes.lpszHostName, partes.dwHostNameLength);
@@ -155,7 +155,7 @@ Resultado<std::wstring> resolver(const std::wstring& base, const std::wstring& a
     std::wstring resultado(4096, L'\0');
     auto n = static_cast<DWORD>(resultado.size());
     if (FAILED(UrlCombineW(base.c_str(), alvo.c_str(), resultado.data(), &n, URL_ESCAPE_UNSAFE))) {
-        return Falha{"a redirect to an address that cannot be read: " + estreito(alvo)};
+        return Falha{"um redirecionamento para um endereço que não se lê: " + estreito(alvo)};
     }
     resultado.resize(n);
     return resultado;
@@ -175,7 +175,7 @@ class Transferencia {
 
     Resultado<> correr(const std::string& endereco) {
         if (limites_.segundos_total == 0 || limites_.segundos_parado == 0) {
-            return Falha{"a transfer needs both time limits"};
+            return Falha{"uma transferência precisa dos dois limites de tempo"};
         }
         // The rule the update document's addresses follow, as the curl transport applies it.
         if (!endereco_https(endereco))
@@ -201,26 +201,26 @@ class Transferencia {
             if (!resposta) return resposta.falha();
             const DWORD estado = resposta.valor();
             if (estado == 301 || estado == 302 || estado == 303 || estado == 307 || estado == 308) {
-                if (salto >= maximo_redirecionamentos) return Falha{"too many redirects"};
+                if (salto >= maximo_redirecionamentos) return Falha{"redirecionamentos demais"};
                 const auto alvo = cabecalho(pedido_.get(), WINHTTP_QUERY_LOCATION);
-                if (!alvo || alvo->empty()) return Falha{"a redirect without a Location"};
+                if (!alvo || alvo->empty()) return Falha{"um redirecionamento sem Location"};
                 auto novo = resolver(atual.valor().completo, *alvo);
                 if (!novo) return novo.falha();
                 atual = decompor(novo.valor());
-                if (!atual) return Falha{"redirect refused: " + atual.falha().texto};
+                if (!atual) return Falha{"redirecionamento recusado: " + atual.falha().texto};
                 continue;
             }
             if (estado == 407) {
                 // The system's proxy wants a login the program has none of: say so in the log,
                 // where a bare status would read like the update server's own refusal.
                 return Falha{
-                    "the proxy asks for a login (HTTP 407 Proxy Authentication "
-                    "Required) for " +
+                    "o proxy pede uma autenticação (HTTP 407 Proxy Authentication "
+                    "Required) para " +
                     estreito(atual.valor().completo) +
-                    ": updates need a proxy that lets the user through without one"};
+                    ": as atualizações precisam de um proxy que deixe passar sem ela"};
             }
             if (estado != 200) {
-                return Falha{"the server answered HTTP " + std::to_string(estado) + " for " +
+                return Falha{"o servidor respondeu HTTP " + std::to_string(estado) + " para " +
                              estreito(atual.valor().completo)};
             }
             return ler_corpo();
@@ -246,7 +246,7 @@ class Transferencia {
             DWORD nunca = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
             if (WinHttpSetOption(pedido_.get(), WINHTTP_OPTION_REDIRECT_POLICY, &nunca,
                                  sizeof nunca) == FALSE) {
-                return falha_winhttp("turning WinHTTP's redirects off");
+                return falha_winhttp("desligar os redirecionamentos do WinHTTP");
             }
         }
         const auto espera = static_cast<int>(proxima_espera());
@@ -255,10 +255,10 @@ class Transferencia {
         }
         if (WinHttpSendRequest(pedido_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0) == FALSE) {
-            return falha_no_prazo("sending the request");
+            return falha_no_prazo("envio do pedido");
         }
         if (WinHttpReceiveResponse(pedido_.get(), nullptr) == FALSE) {
-            return falha_no_prazo("waiting for the response");
+            return falha_no_prazo("espera pela resposta");
         }
         if (passou_prazo()) return falha_prazo();
         DWORD estado = 0;
@@ -267,7 +267,7 @@ class Transferencia {
                                 WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                 WINHTTP_HEADER_NAME_BY_INDEX, &estado, &tamanho,
                                 WINHTTP_NO_HEADER_INDEX) == FALSE) {
-            return falha_winhttp("reading the status");
+            return falha_winhttp("leitura do estado");
         }
         return estado;
     }
@@ -280,12 +280,12 @@ class Transferencia {
             const auto [fim, erro] =
                 std::from_chars(numero.data(), numero.data() + numero.size(), valor);
             if (erro != std::errc() || fim != numero.data() + numero.size()) {
-                return Falha{"the server sent a Content-Length that is not a number"};
+                return Falha{"o servidor mandou um Content-Length que não é um número"};
             }
             total = valor;
         }
         if (total && *total > limites_.bytes) {
-            return Falha{"the body (" + std::to_string(*total) + " bytes) is larger than " +
+            return Falha{"o corpo (" + std::to_string(*total) + " bytes) é maior do que " +
                          std::to_string(limites_.bytes) + " bytes"};
         }
         if (ao_comecar_) ao_comecar_(total);
@@ -298,18 +298,18 @@ class Transferencia {
             WinHttpSetOption(pedido_.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &espera, sizeof espera);
             DWORD disponiveis = 0;
             if (WinHttpQueryDataAvailable(pedido_.get(), &disponiveis) == FALSE) {
-                return falha_no_prazo("receiving the body");
+                return falha_no_prazo("receção do corpo");
             }
             if (disponiveis == 0) break;
             DWORD lidos = 0;
             if (WinHttpReadData(pedido_.get(), bloco.data(), std::min(disponiveis, tamanho_bloco),
                                 &lidos) == FALSE) {
-                return falha_no_prazo("receiving the body");
+                return falha_no_prazo("receção do corpo");
             }
             if (lidos == 0) break;
             recebidos += lidos;
             if (recebidos > limites_.bytes) {
-                return Falha{"the body is larger than " + std::to_string(limites_.bytes) +
+                return Falha{"o corpo é maior do que " + std::to_string(limites_.bytes) +
                              " bytes"};
             }
             if (auto feito = receber_(bloco.data(), lidos); !feito) return feito;
@@ -319,7 +319,7 @@ class Transferencia {
             }
         }
         if (total && recebidos != *total) {
-            return Falha{"the connection ended after " + std::to_string(recebidos) + " of " +
+            return Falha{"a ligação acabou depois de " + std::to_string(recebidos) + " de " +
                          std::to_string(*total) + " bytes"};
         }
         return {};
@@ -337,7 +337,7 @@ class Transferencia {
     }
     [[nodiscard]] bool passou_prazo() const { return Relogio::now() >= prazo_; }
     [[nodiscard]] Falha falha_prazo() const {
-        return Falha{"the transfer took longer than " + std::to_string(limites_.segundos_total) +
+        return Falha{"a transferência levou mais de " + std::to_string(limites_.segundos_total) +
                      " s"};
     }
     // A failed wait: past the whole transfer's deadline it is that, and so is a timeout of a wait
@@ -349,7 +349,7 @@ class Transferencia {
         // Wine reports the socket's own timeout (WSAETIMEDOUT) where Windows says WinHTTP's.
         if (erro == ERROR_WINHTTP_TIMEOUT || erro == WSAETIMEDOUT) {
             if (espera_pelo_prazo_) return falha_prazo();
-            return Falha{std::string(passo) + ": nothing arrived for " +
+            return Falha{std::string(passo) + ": nada chegou durante " +
                          std::to_string(limites_.segundos_parado) + " s"};
         }
         return Falha{std::string(passo) + ": " + texto_winhttp(erro)};
@@ -398,7 +398,7 @@ Resultado<> TransporteWinHttp::descarregar(const std::string& endereco,
     Pega ficheiro(CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!ficheiro.valida()) {
-        return Falha{"cannot create " + estreito(caminho) + ": " + ultima_falha().texto};
+        return Falha{"não foi possível criar " + estreito(caminho) + ": " + ultima_falha().texto};
     }
     Transferencia transferencia(
         limites, observador.ao_comecar, [&](const char* dados, std::size_t n) -> Resultado<> {
@@ -406,14 +406,14 @@ Resultado<> TransporteWinHttp::descarregar(const std::string& endereco,
             if (WriteFile(ficheiro.get(), dados, static_cast<DWORD>(n), &escritos, nullptr) ==
                     FALSE ||
                 escritos != n) {
-                return Falha{"writing " + estreito(caminho) + ": " + ultima_falha().texto};
+                return Falha{"escrita de " + estreito(caminho) + ": " + ultima_falha().texto};
             }
             if (observador.ao_progresso) observador.ao_progresso(n);
             return {};
         });
     Resultado<> feito = transferencia.correr(endereco);
     if (feito && FlushFileBuffers(ficheiro.get()) == FALSE) {
-        feito = Falha{"writing " + estreito(caminho) + ": " + ultima_falha().texto};
+        feito = Falha{"escrita de " + estreito(caminho) + ": " + ultima_falha().texto};
     }
     ficheiro = Pega();
     if (!feito) DeleteFileW(caminho.c_str());

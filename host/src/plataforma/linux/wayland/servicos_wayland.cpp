@@ -52,8 +52,8 @@ std::unique_ptr<TecladoPortal> teclado_do_portal(LigacaoWayland* ligacao, Ligaca
     if (ligacao != nullptr && ligacao->tem_teclado_virtual()) return nullptr;
     if (portal == nullptr) {
         escrever_log(
-            "portal: no keys sent to the program in front (no session bus); the capture reads "
-            "what is already on the clipboard");
+            "portal: sem teclas para o programa da frente (sem barramento de sessão); a captura lê "
+            "o que já está no clipboard");
         return nullptr;
     }
     auto estado = pasta_de_estado();

@@ -66,7 +66,7 @@ HGLOBAL global_com(const void* bytes, std::size_t tamanho) {
 }
 
 std::string erro_sistema(std::string_view passo) {
-    return std::string(passo) + " failed (os error " + std::to_string(GetLastError()) + ")";
+    return std::string(passo) + " falhou (os error " + std::to_string(GetLastError()) + ")";
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char
         },
         espera_curta);
     if (!criada) return criada.falha();
-    if (criada.valor().codigo != 0) return Falha{"GlobalShortcuts refused a session"};
+    if (criada.valor().codigo != 0) return Falha{"o GlobalShortcuts recusou uma sessão"};
     GVariant* resultados = criada.valor().resultados.get();
     const std::string sessao = texto_de(resultados, "session_handle");
-    if (sessao.empty()) return Falha{"GlobalShortcuts named no session"};
+    if (sessao.empty()) return Falha{"o GlobalShortcuts não indicou nenhuma sessão"};
     {
         const std::lock_guard trava(trinco_);
         sessao_ = sessao;
@@ -135,7 +135,7 @@ Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char
         // Refused in the desktop's dialog: the fallback is not asked for in a second one.
         if (ligados && ligados.valor().codigo == 1) {
             largar(sessao);
-            return Falha{"the user refused the shortcut"};
+            return Falha{"o utilizador recusou o atalho"};
         }
         if (ligados && ligados.valor().codigo == 0 && ligados.valor().resultados) {
             const Variante atalhos(
@@ -153,15 +153,15 @@ Resultado<std::string> AtalhoPortal::tentar(const char* token_sessao, const char
 std::optional<std::string> AtalhoPortal::ligar() {
     if (!portal_.versao(interface_gs)) {
         registar_log_(
-            "portal: the desktop offers no GlobalShortcuts portal; its own shortcut runs "
-            "`ravoqt --capturar`");
+            "portal: o ambiente não oferece o portal GlobalShortcuts; o atalho do próprio ambiente "
+            "corre `ravoqt --capturar`");
         return std::nullopt;
     }
     // Listened for before binding, so that no early press is lost; only the portal's signals.
     subscricao_ = g_dbus_connection_signal_subscribe(
         portal_.barramento(), nome_portal, interface_gs, nullptr, caminho_portal, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, ao_sinal, this, nullptr);
-    std::string porque = "the desktop bound no key for it";
+    std::string porque = "o ambiente não lhe associou nenhuma tecla";
     // A fixed session token: KDE names the shortcut's owner after it, so a key the user chose in
     // the desktop's settings is found again at the next start.
     for (const auto& [token, gatilho] :
@@ -172,14 +172,14 @@ std::optional<std::string> AtalhoPortal::ligar() {
             break;
         }
         if (!obtido.valor().empty()) {
-            registar_log_("portal: the capture's shortcut is " + obtido.valor() +
+            registar_log_("portal: o atalho da captura é " + obtido.valor() +
                           " (GlobalShortcuts)");
             ouvintes_.ao_mudar(obtido.valor());
             return obtido.valor();
         }
     }
-    registar_log_("portal: no shortcut through GlobalShortcuts (" + porque +
-                  "); the desktop's own shortcut runs `ravoqt --capturar`");
+    registar_log_("portal: sem atalho pelo GlobalShortcuts (" + porque +
+                  "); o atalho do próprio ambiente corre `ravoqt --capturar`");
     return std::nullopt;
 }
 

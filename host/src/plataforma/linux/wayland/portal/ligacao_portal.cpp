@@ -111,12 +111,12 @@ Resultado<RespostaPortal> LigacaoPortal::pedir(
     g_main_context_unref(contexto);
 
     if (pedido.empty()) {
-        return Falha{std::string(metodo) + ": " + (erro ? erro->message : "no answer")};
+        return Falha{std::string(metodo) + ": " + (erro ? erro->message : "sem resposta")};
     }
     const auto encontrada = espera.respostas.find(pedido);
     if (encontrada == espera.respostas.end()) {
         (void)chamar("org.freedesktop.portal.Request", "Close", nullptr, pedido.c_str());
-        return Falha{std::string(metodo) + ": no response within " +
+        return Falha{std::string(metodo) + ": sem resposta em " +
                      std::to_string(limite.count()) + " ms"};
     }
     return std::move(encontrada->second);

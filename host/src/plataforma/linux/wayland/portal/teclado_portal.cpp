@@ -88,11 +88,11 @@ bool guardar_token_portal(const std::filesystem::path& ficheiro, const std::stri
 
 bool TecladoPortal::iniciar() {
     const auto dizer = [this](std::string_view porque) {
-        registar_log_("portal: no keys sent to the program in front (" + std::string(porque) +
-                      "); the capture reads what is already on the clipboard");
+        registar_log_("portal: sem teclas para o programa da frente (" + std::string(porque) +
+                      "); a captura lê o que já está no clipboard");
     };
     if (!portal_.versao(interface_rd)) {
-        dizer("the desktop offers no RemoteDesktop portal");
+        dizer("o ambiente não oferece o portal RemoteDesktop");
         return false;
     }
     // Started with the session (autostart), the portal's back end may still be setting itself
@@ -109,7 +109,7 @@ bool TecladoPortal::iniciar() {
         return false;
     }
     pronto_ = true;
-    registar_log_("portal: keys go through the RemoteDesktop portal");
+    registar_log_("portal: as teclas vão pelo portal RemoteDesktop");
     return true;
 }
 
@@ -126,9 +126,9 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         },
         espera_curta);
     if (!criada) return criada.falha();
-    if (criada.valor().codigo != 0) return Falha{"RemoteDesktop refused a session"};
+    if (criada.valor().codigo != 0) return Falha{"o RemoteDesktop recusou uma sessão"};
     const std::string sessao = texto_de(criada.valor().resultados.get(), "session_handle");
-    if (sessao.empty()) return Falha{"RemoteDesktop named no session"};
+    if (sessao.empty()) return Falha{"o RemoteDesktop não indicou nenhuma sessão"};
     const auto falhou = [&](std::string texto) {
         portal_.fechar_sessao(sessao);
         return Falha{std::move(texto)};
@@ -152,7 +152,7 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
         },
         espera_curta);
     if (!escolhidos) return falhou(escolhidos.falha().texto);
-    if (escolhidos.valor().codigo != 0) return falhou("RemoteDesktop gave no keyboard");
+    if (escolhidos.valor().codigo != 0) return falhou("o RemoteDesktop não deu o teclado");
     auto iniciada = portal_.pedir(
         interface_rd, "Start",
         [&](const char* token) {
@@ -162,15 +162,15 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
     if (!iniciada) return falhou(iniciada.falha().texto);
     if (iniciada.valor().codigo == 1) {
         recusada = true;
-        return falhou("the user refused keyboard access");
+        return falhou("o utilizador recusou o acesso ao teclado");
     }
-    if (iniciada.valor().codigo != 0) return falhou("RemoteDesktop failed to start");
+    if (iniciada.valor().codigo != 0) return falhou("o RemoteDesktop não arrancou");
     GVariant* resultados = iniciada.valor().resultados.get();
     std::uint32_t dispositivos = 0;
     if (resultados == nullptr || !g_variant_lookup(resultados, "devices", "u", &dispositivos) ||
         (dispositivos & dispositivo_teclado) == 0) {
         recusada = true;
-        return falhou("the keyboard was not granted");
+        return falhou("o teclado não foi concedido");
     }
     // Each start hands out a new token and spends the old one.
     if (const auto token = texto_de(resultados, "restore_token");
@@ -190,8 +190,8 @@ Resultado<> TecladoPortal::abrir_sessao(bool& recusada) {
             auto* teclado = static_cast<TecladoPortal*>(dados);
             if (teclado->pronto_.exchange(false)) {
                 teclado->registar_log_(
-                    "portal: the desktop closed the RemoteDesktop session; no keys are sent "
-                    "until ravoQT starts again");
+                    "portal: o ambiente fechou a sessão RemoteDesktop; não se enviam teclas até "
+                    "o ravoQT arrancar de novo");
             }
         },
         this, nullptr);
