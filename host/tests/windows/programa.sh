@@ -267,7 +267,7 @@ PY
     cp "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe"
     ajudante recusar "$documento_adulterado" "$chave" ||
       falhar "the tampered release was not refused cleanly (status $?)"
-    grep -q "verify failed" "$saida" || falhar "the refusal was not the signature's: $(cat "$saida")"
+    grep -q "verificação falhou" "$saida" || falhar "the refusal was not the signature's: $(cat "$saida")"
     cmp -s "$RAVOQT_AJUDANTE_ATUALIZACAO" "$programas/ravoqt.exe" ||
       falhar "a tampered release changed the installation"
 
