@@ -131,14 +131,18 @@ Resultado<AssinaturaMinisign> ler_assinatura(std::string_view texto) {
     if (!nao_confiavel.starts_with(prefixo_nao_confiavel)) {
         return Falha{"assinatura: sem comentário não confiável"};
     }
-    if (!confiavel.starts_with(prefixo_confiavel)) return Falha{"assinatura: sem comentário de confiança"};
+    if (!confiavel.starts_with(prefixo_confiavel)) {
+        return Falha{"assinatura: sem comentário de confiança"};
+    }
     AssinaturaMinisign a;
     a.comentario_confiavel = std::string(confiavel.substr(prefixo_confiavel.size()));
     if (a.comentario_confiavel.size() > limite_comentario) {
         return Falha{"assinatura: comentário de confiança longo demais"};
     }
     const auto bruta = descodificar_base64(assinatura);
-    if (!bruta || bruta->size() != 2 + 8 + 64) return Falha{"assinatura: linha da assinatura malformada"};
+    if (!bruta || bruta->size() != 2 + 8 + 64) {
+        return Falha{"assinatura: linha da assinatura malformada"};
+    }
     if (bruta->starts_with("ED")) {
         a.pre_resumo = true;
     } else if (!bruta->starts_with("Ed")) {
@@ -164,7 +168,9 @@ Resultado<> verificar_assinatura(const ChavePublica& chave, const AssinaturaMini
         gcry_md_hash_buffer(GCRY_MD_BLAKE2B_512, resumo.data(), conteudo.data(), conteudo.size());
         valida = ed25519_valida(chave.ed25519, assinatura.assinatura, resumo.data(), resumo.size());
     } else {
-        if (conteudo.size() > limite_legado) return Falha{"assinatura antiga sobre um ficheiro grande demais"};
+        if (conteudo.size() > limite_legado) {
+            return Falha{"assinatura antiga sobre um ficheiro grande demais"};
+        }
         valida =
             ed25519_valida(chave.ed25519, assinatura.assinatura, conteudo.data(), conteudo.size());
     }

@@ -120,7 +120,8 @@ Resultado<std::optional<OfertaAtualizacao>> Atualizador::verificar() {
     }
     auto& d = documento.valor();
     if (!versao_mais_nova(d.versao, definicoes_.versao_atual)) {
-        log_(prefixo + "sem atualização: " + d.versao + " não é mais recente do que " + definicoes_.versao_atual);
+        log_(prefixo + "sem atualização: " + d.versao + " não é mais recente do que " +
+             definicoes_.versao_atual);
         return std::optional<OfertaAtualizacao>{};
     }
     OfertaAtualizacao oferta{definicoes_.versao_atual, d.versao, d.notas};
@@ -129,7 +130,8 @@ Resultado<std::optional<OfertaAtualizacao>> Atualizador::verificar() {
         // An installation under way keeps the offer it started with.
         if (!a_instalar_) oferta_ = std::move(d);
     }
-    log_(prefixo + "oferecida a " + oferta.versao + " (em uso a " + oferta.versao_atual + ")");
+    log_(prefixo + "oferecida a versão " + oferta.versao + " (em uso: " + oferta.versao_atual +
+         ")");
     return std::optional<OfertaAtualizacao>{std::move(oferta)};
 }
 

@@ -95,7 +95,9 @@ Resultado<DocumentoAtualizacao> ler_documento(std::string_view texto, std::strin
     }
 
     const json* plataformas = campo(raiz, "platforms");
-    if (plataformas == nullptr || !plataformas->is_object()) return Falha{"documento: sem platforms"};
+    if (plataformas == nullptr || !plataformas->is_object()) {
+        return Falha{"documento: sem platforms"};
+    }
     const json* entrada = campo(*plataformas, plataforma);
     if (entrada == nullptr) return Falha{"documento: nada para " + std::string(plataforma)};
     if (!entrada->is_object()) return Falha{"documento: a entrada da plataforma não é um objeto"};

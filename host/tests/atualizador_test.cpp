@@ -99,7 +99,7 @@ TEST_F(AtualizadorTest, ChecksDownloadsVerifiesAndInstallsThroughTheShell) {
     EXPECT_THAT(instalador.instalados, ElementsAre(arquivo));
     EXPECT_THAT(instalador.ficheiros, ElementsAre(nome_linux));
     EXPECT_TRUE(restos().empty());
-    EXPECT_THAT(log, ElementsAre(HasSubstr("oferecida a 0.3.0"),
+    EXPECT_THAT(log, ElementsAre(HasSubstr("oferecida a versão 0.3.0"),
                                  HasSubstr("descarga de " + std::string(endereco_linux)),
                                  HasSubstr("assinatura verificada"), HasSubstr("instalada")));
     for (const auto& linha : log) EXPECT_THAT(linha, ::testing::Not(HasSubstr(definicoes().chave)));
@@ -178,21 +178,21 @@ TEST_F(AtualizadorTest, NothingIsInstalledUnlessEverythingChecksOut) {
     };
     const Caso casos[] = {
         {"one byte changed", [&] { servir("0.3.0", alterado, chaves().assinar(arquivo, bom)); },
-         "does not verify"},
+         "não confere"},
         {"another key",
          [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, bom, false, "b")); },
-         "another key"},
+         "outra chave"},
         {"an older release passed off as newer",
          [&] { servir("0.3.0", velho, chaves().assinar(velho, comentario("0.2.5", nome_linux))); },
-         "signed version"},
+         "versão assinada"},
         {"another file",
          [&] {
              servir("0.3.0", arquivo,
                     chaves().assinar(arquivo, comentario("0.3.0", "ravoqt-0.3.0-setup.exe")));
          },
-         "signed file name"},
+         "nome do ficheiro assinado"},
         {"no version signed",
-         [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, "file:x")); }, "signed version"},
+         [&] { servir("0.3.0", arquivo, chaves().assinar(arquivo, "file:x")); }, "versão assinada"},
         {"the download breaks off",
          [&] {
              servir("0.3.0", arquivo, chaves().assinar(arquivo, bom));

@@ -143,7 +143,8 @@ TEST_F(DescargaHttps, RecusasNaoDeixamFicheiro) {
             .bytes = bytes, .segundos_total = total, .segundos_parado = parado};
     };
     const std::vector<Caso> casos{
-        {"plain http", srv.endereco("/ficheiros/corpo.bin", "http"), folgados, "só se obtêm endereços https"},
+        {"plain http", srv.endereco("/ficheiros/corpo.bin", "http"), folgados,
+         "só se obtêm endereços https"},
         {"untrusted certificate", srv.endereco("/ficheiros/corpo.bin", "estranho"), folgados,
          "certificado"},
         {"redirect to http", srv.endereco("/redir/http/ficheiros/corpo.bin"), folgados,

@@ -119,7 +119,8 @@ std::optional<std::string> desempacotar(const fs::path& ficheiro, const fs::path
             int lido = ARCHIVE_OK;
             while ((lido = archive_read_data_block(a, &bloco, &tamanho, &posicao)) == ARCHIVE_OK) {
                 if (archive_write_data_block(w, bloco, tamanho, posicao) != ARCHIVE_OK) {
-                    return "não foi possível desempacotar " + nome_texto + ": " + archive_error_string(w);
+                    return "não foi possível desempacotar " + nome_texto + ": " +
+                           archive_error_string(w);
                 }
             }
             if (lido != ARCHIVE_EOF) {
@@ -311,14 +312,16 @@ InstaladorLinux InstaladorLinux::do_programa() {
 
 Resultado<> InstaladorLinux::pode_atualizar() {
     if (!instalacao_) {
-        return Falha{"não corre de uma árvore instalada do ravoQT (lib/ravoqt/<versão>)"};
+        return Falha{
+            "o programa não corre de uma árvore instalada do ravoQT (lib/ravoqt/<versão>)"};
     }
     const fs::path& raiz = instalacao_->raiz;
     struct stat info {};
     if (::stat(raiz.c_str(), &info) != 0 || info.st_uid != ::getuid() ||
         ::access(raiz.c_str(), W_OK) != 0) {
-        return Falha{raiz.string() +
-                     " não pode ser mudada por este utilizador: as atualizações vêm do gestor de pacotes"};
+        return Falha{
+            raiz.string() +
+            " não pode ser mudada por este utilizador: as atualizações vêm do gestor de pacotes"};
     }
     return {};
 }

@@ -123,7 +123,8 @@ Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
     const std::filesystem::path nossa = pastas_.dados / L"ravoQT";
     const std::filesystem::path pasta = nossa / L"atualizacao";
     if (CreateDirectoryW(nossa.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
-        return Falha{"não foi possível criar " + estreito(nossa.wstring()) + ": " + ultima_falha().texto};
+        return Falha{"não foi possível criar " + estreito(nossa.wstring()) + ": " +
+                     ultima_falha().texto};
     }
     auto descritor = so_deste_utilizador();
     if (!descritor) return Falha{"as permissões da pasta: " + descritor.falha().texto};
@@ -132,7 +133,8 @@ Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
                                   .bInheritHandle = FALSE};
     if (CreateDirectoryW(pasta.c_str(), &atributos) == 0) {
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return Falha{"não foi possível criar " + estreito(pasta.wstring()) + ": " + ultima_falha().texto};
+            return Falha{"não foi possível criar " + estreito(pasta.wstring()) + ": " +
+                         ultima_falha().texto};
         }
         // It exists: a folder of ours, not a link elsewhere, and private again whatever it was.
         const DWORD atributos_pasta = GetFileAttributesW(pasta.c_str());
@@ -151,7 +153,8 @@ Resultado<std::filesystem::path> InstaladorWin32::pasta_temporaria() {
                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                   nullptr, nullptr, dacl, nullptr);
         if (erro != ERROR_SUCCESS) {
-            return Falha{"não foi possível tornar privado " + estreito(nome) + ": " + texto_do_erro(erro)};
+            return Falha{"não foi possível tornar privado " + estreito(nome) + ": " +
+                         texto_do_erro(erro)};
         }
     }
     const std::scoped_lock trinco(mutex_);
@@ -172,8 +175,8 @@ Resultado<> InstaladorWin32::instalar(const std::filesystem::path& ficheiro_veri
     Pega fixo(CreateFileW(ficheiro_verificado.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fixo.valida()) {
-        return Falha{"não foi possível abrir o instalador " + estreito(ficheiro_verificado.wstring()) + ": " +
-                     ultima_falha().texto};
+        return Falha{"não foi possível abrir o instalador " +
+                     estreito(ficheiro_verificado.wstring()) + ": " + ultima_falha().texto};
     }
     ProcessosWin32 processos;
     auto lancado =

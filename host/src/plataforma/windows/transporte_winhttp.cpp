@@ -65,7 +65,7 @@ std::string texto_winhttp(DWORD codigo) {
             texto = "não foi possível ligar";
             break;
         case ERROR_WINHTTP_CONNECTION_ERROR:
-            texto = "a ligação foi reposta ou fechada";
+            texto = "a ligação foi interrompida ou fechada";
             break;
         case ERROR_WINHTTP_SECURE_FAILURE:
         case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -309,8 +309,7 @@ class Transferencia {
             if (lidos == 0) break;
             recebidos += lidos;
             if (recebidos > limites_.bytes) {
-                return Falha{"o corpo é maior do que " + std::to_string(limites_.bytes) +
-                             " bytes"};
+                return Falha{"o corpo é maior do que " + std::to_string(limites_.bytes) + " bytes"};
             }
             if (auto feito = receber_(bloco.data(), lidos); !feito) return feito;
             if (passou_prazo()) return falha_prazo();

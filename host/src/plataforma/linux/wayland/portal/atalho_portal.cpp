@@ -172,8 +172,7 @@ std::optional<std::string> AtalhoPortal::ligar() {
             break;
         }
         if (!obtido.valor().empty()) {
-            registar_log_("portal: o atalho da captura é " + obtido.valor() +
-                          " (GlobalShortcuts)");
+            registar_log_("portal: o atalho da captura é " + obtido.valor() + " (GlobalShortcuts)");
             ouvintes_.ao_mudar(obtido.valor());
             return obtido.valor();
         }

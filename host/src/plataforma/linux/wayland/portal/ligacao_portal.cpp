@@ -116,8 +116,8 @@ Resultado<RespostaPortal> LigacaoPortal::pedir(
     const auto encontrada = espera.respostas.find(pedido);
     if (encontrada == espera.respostas.end()) {
         (void)chamar("org.freedesktop.portal.Request", "Close", nullptr, pedido.c_str());
-        return Falha{std::string(metodo) + ": sem resposta em " +
-                     std::to_string(limite.count()) + " ms"};
+        return Falha{std::string(metodo) + ": sem resposta em " + std::to_string(limite.count()) +
+                     " ms"};
     }
     return std::move(encontrada->second);
 }
