@@ -299,7 +299,7 @@ def caso_teclas_portal(c):
     # front through the portal: the test copies nothing itself.
     c.arrancar_app("--fundo")
     c.consentir()
-    esperar(lambda: "portal: keys go through the RemoteDesktop portal" in c.log(), 20,
+    esperar(lambda: "portal: as teclas vão pelo portal RemoteDesktop" in c.log(), 20,
             "as teclas pelo portal")
     c.programa_wayland("texto", "pelo\tportal")
     antes = len(c.entradas())
