@@ -37,6 +37,17 @@ return tem() ? Date.now() : null;
 """
 
 
+def linha_do_programa(programa):
+    """The test program's next line that is not its note of a copy made ("copiado", printed at
+    each Ctrl+C, the capture's own included)."""
+    while True:
+        linha = programa.stdout.readline()
+        if not linha:
+            raise captura.Falhou("o programa de teste terminou")
+        if linha.strip() != "copiado":
+            return linha.strip()
+
+
 def medir_volta(c, marca, premir):
     """One round, the same on every desktop: the page starts watching for `marca` before the
     press (its answer comes later); the time in ms from just before `premir()` to the frame
@@ -67,7 +78,7 @@ def main():
             marca = f"marca-{volta}"
             programa.stdin.write(f"col\\tvalor\\n{marca}\\t{volta}\n")
             programa.stdin.flush()
-            assert programa.stdout.readline().strip() in ("pronto", "trocado")
+            assert linha_do_programa(programa) in ("pronto", "trocado")
             c.ativar_programa()
             tempo = medir_volta(c, marca, lambda: captura.xdotool("key", "super+z"))
             if tempo is None:

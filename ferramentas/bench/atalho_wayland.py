@@ -20,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host/tests/linux"))
 import captura  # noqa: E402
 import wayland_sway  # noqa: E402
-from atalho import ARRANQUE_S, VOLTAS, medir_volta  # noqa: E402
+from atalho import ARRANQUE_S, VOLTAS, linha_do_programa, medir_volta  # noqa: E402
 
 FATOR = 1.5
 
@@ -40,7 +40,7 @@ def main():
             marca = f"marca-{volta}"
             programa.stdin.write(f"col\\tvalor\\n{marca}\\t{volta}\n")
             programa.stdin.flush()
-            assert programa.stdout.readline().strip() == "trocado"
+            assert linha_do_programa(programa) == "trocado"
             if volta > 0:
                 c.focar_programa()
             time.sleep(0.2)
@@ -49,6 +49,11 @@ def main():
                 print(f"round {volta}: the grid did not show {marca}")
             elif volta > 0:
                 tempos.append(tempo)
+            # As a user would, look at the grid until the window has the focus: where the
+            # compositor refuses it at once, the window appears anew a moment later and takes it,
+            # which would otherwise land in the next round's press.
+            captura.esperar(lambda: c.pagina("return document.hasFocus();"), 10,
+                            "a nossa janela com o foco")
     except (captura.Falhou, AssertionError) as erro:
         interrompido = True
         print(f"atalho (Wayland): broke off ({erro})")
