@@ -178,8 +178,7 @@ class Transferencia {
             return Falha{"uma transferência precisa dos dois limites de tempo"};
         }
         // The rule the update document's addresses follow, as the curl transport applies it.
-        if (!endereco_https(endereco))
-            return Falha{"only https addresses are fetched: " + endereco};
+        if (!endereco_https(endereco)) return Falha{"só se obtêm endereços https: " + endereco};
         Resultado<Endereco> atual = decompor(largo(endereco));
         if (!atual) return atual.falha();
 
