@@ -1,4 +1,5 @@
-// Which painting WebKit is told to use: CPU only where no GPU can render.
+// Which painting WebKit is told to use: CPU painting and compositing only where no GPU can
+// render.
 #include "plataforma/linux/pintura.hpp"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,36 @@ struct PastaTemporaria {
     PastaTemporaria& operator=(const PastaTemporaria&) = delete;
 };
 
-TEST(PinturaWebKit, CpuOnlyWithoutARenderNodeAndWithoutTheUsersChoice) {
+TEST(PinturaWebKit, CpuAndNoGlCompositingOnlyWithoutARenderNodeAndWithoutTheUsersChoice) {
+    const std::vector<std::string> ambas{"WEBKIT_SKIA_ENABLE_CPU_RENDERING",
+                                         "WEBKIT_DISABLE_COMPOSITING_MODE"};
     struct Caso {
         const char* nome;
         std::vector<std::string> dispositivos;  // the folder's entries; a lone "-": no folder
         std::map<std::string, std::string> ambiente;
-        bool cpu;
+        std::vector<std::string> variaveis;
     };
     const Caso casos[] = {
-        {"no DRM folder (a virtual X server)", {"-"}, {}, true},
-        {"an empty DRM folder", {}, {}, true},
-        {"a display device but no render node", {"card0", "by-path"}, {}, true},
-        {"a render node", {"card0", "renderD128"}, {}, false},
-        {"the user's own choice, on", {"-"}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}}, false},
-        {"the user's own choice, off", {"-"}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}, false},
+        {"no DRM folder (a virtual X server)", {"-"}, {}, ambas},
+        {"an empty DRM folder", {}, {}, ambas},
+        {"a display device but no render node", {"card0", "by-path"}, {}, ambas},
+        {"a render node", {"card0", "renderD128"}, {}, {}},
+        {"a render node, whatever the user set",
+         {"renderD128"},
+         {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}},
+         {}},
+        {"the user's own painting, on",
+         {"-"},
+         {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}},
+         {"WEBKIT_DISABLE_COMPOSITING_MODE"}},
+        {"the user's own painting, off",
+         {"-"},
+         {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}},
+         {"WEBKIT_DISABLE_COMPOSITING_MODE"}},
+        {"the user's own compositing, even empty",
+         {"-"},
+         {{"WEBKIT_DISABLE_COMPOSITING_MODE", ""}},
+         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING"}},
     };
     for (const auto& caso : casos) {
         PastaTemporaria raiz;
@@ -57,7 +74,7 @@ TEST(PinturaWebKit, CpuOnlyWithoutARenderNodeAndWithoutTheUsersChoice) {
             if (it == caso.ambiente.end()) return std::nullopt;
             return it->second;
         };
-        EXPECT_EQ(pintar_no_cpu(ler, dri), caso.cpu) << caso.nome;
+        EXPECT_EQ(variaveis_de_pintura(ler, dri), caso.variaveis) << caso.nome;
     }
 }
 

@@ -39,6 +39,7 @@
 #include "plataforma/linux/pintura.hpp"
 #include "plataforma/linux/servicos_x11.hpp"
 #include "plataforma/linux/shell_gtk.hpp"
+#include "plataforma/linux/sonda.hpp"
 #include "plataforma/linux/textos_bandeja.hpp"
 #include "plataforma/linux/transferencias.hpp"
 #include "plataforma/linux/transporte_curl.hpp"
@@ -113,6 +114,7 @@ std::string pasta_de_trabalho() {
 
 int main(int argc, char** argv) {
     using namespace ravoqt;
+    marcar_etapa("main");
     const std::vector<std::string> argumentos(argv, argv + argc);
     const std::vector<std::string> sem_programa(argumentos.begin() + (argc > 0 ? 1 : 0),
                                                 argumentos.end());
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
     };
     passos.construir = [&]() -> std::optional<std::string> {
         if (!gtk_init_check(nullptr, nullptr)) return "não há ecrã gráfico (DISPLAY)";
+        marcar_etapa("gtk");
         shell.emplace(estado);
         registar_atualizador(
             shell->operacoes(), *shell, transporte, instalador,

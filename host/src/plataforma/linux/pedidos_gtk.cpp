@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "plataforma/linux/sonda.hpp"
+
 namespace ravoqt {
 namespace {
 
@@ -76,8 +78,13 @@ void atender_pedido(WebKitURISchemeRequest* pedido, ServidorWeb& servidor, WebKi
             web.documento = documento;
         }
     }
+    const bool da_pagina = servidor.e_da_pagina(web.endereco);
     g_object_ref(pedido);
-    servidor.atender(std::move(web), [pedido](RespostaWeb r) {
+    servidor.atender(std::move(web), [pedido, da_pagina](RespostaWeb r) {
+        if (auto* sonda = da_pagina ? Sonda::ativa() : nullptr) {
+            sonda->registar("ficheiro", {webkit_uri_scheme_request_get_uri(pedido),
+                                         std::to_string(r.corpo.size())});
+        }
         WebKitURISchemeResponse* resposta_gtk = resposta(std::move(r));
         webkit_uri_scheme_request_finish_with_response(pedido, resposta_gtk);
         g_object_unref(resposta_gtk);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ravoqt {
 
@@ -11,15 +12,18 @@ namespace ravoqt {
 bool tem_no_de_render(const std::filesystem::path& pasta_dri);
 
 /**
- * Whether WebKit should paint on the CPU: only when no GPU can render and the user has not
- * chosen for themselves (WEBKIT_SKIA_ENABLE_CPU_RENDERING set, even to 0, is their choice).
+ * The WebKit variables to set to "1" for the way this machine can paint: without a GPU render
+ * node, painting on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING) and no GL compositing
+ * (WEBKIT_DISABLE_COMPOSITING_MODE); with one, none. A variable the user has set, even to 0, is
+ * their choice and is left out.
  */
-bool pintar_no_cpu(const std::function<std::optional<std::string>(const char*)>& ler_ambiente,
-                   const std::filesystem::path& pasta_dri);
+std::vector<std::string> variaveis_de_pintura(
+    const std::function<std::optional<std::string>(const char*)>& ler_ambiente,
+    const std::filesystem::path& pasta_dri);
 
 /**
- * Sets WebKit's CPU painting when `pintar_no_cpu` says so. Call first thing in main, before
- * any thread starts and before WebKit is loaded: the web process inherits the environment.
+ * Sets the variables of `variaveis_de_pintura`. Call first thing in main, before any thread
+ * starts and before WebKit is loaded: the web process inherits the environment.
  */
 void escolher_pintura_webkit();
 

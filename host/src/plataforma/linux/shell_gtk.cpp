@@ -49,6 +49,7 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                           "user-content-manager", conteudo, nullptr));
     g_object_unref(conteudo);
+    marcar_etapa("vista");
     WebKitSettings* ajustes = webkit_web_view_get_settings(vista_);
     webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
@@ -77,6 +78,7 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
     const std::string endereco =
         std::string(origens_gtk.pagina) + "/" + std::string(definicoes.pagina);
     webkit_web_view_load_uri(vista_, endereco.c_str());
+    marcar_etapa("pedida");
     if (definicoes.visivel) {
         gtk_widget_show(janela);
     } else {
@@ -87,6 +89,7 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
 }
 
 int ShellGtk::correr() {
+    marcar_etapa("ciclo");
     if (!a_sair_) g_main_loop_run(ciclo_);
     return codigo_saida_;
 }

@@ -45,6 +45,10 @@ Sonda* Sonda::ativa() {
 #endif
 }
 
+void marcar_etapa(std::string_view etapa) {
+    if (auto* sonda = Sonda::ativa()) sonda->registar("etapa", {etapa});
+}
+
 void Sonda::registar(std::string_view tipo, std::initializer_list<std::string_view> campos) {
     const auto agora = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())

@@ -22,10 +22,13 @@ namespace ravoqt {
 // "<N bytes>" when together they pass 64 KiB), "aquecimento" ("inicio" or "fim": the hidden
 // window's drawing off screen at start), "memoria" ("libertada", or "sem extensao" when the web
 // process's helper did not answer: the hidden page's heap collected, see memoria_gtk.hpp),
-// "resultado" / "erro" (the outcome of a script the test asked the page to run: with the probe on,
-// SIGUSR1 makes the window run the body of an async function read from "<file>.js" and writes its
-// result as JSON, or the error). Tabs, line breaks and backslashes inside a field are written as
-// \t, \n, \r and \\.
+// "etapa" (a step of the start, as it is reached: "main" entered, "gtk" initialised, "vista" the
+// web view made, "pedida" the page asked of it, "ciclo" the event loop about to run; see
+// ferramentas/bench/arranque.py), "ficheiro" (a file of the page served: its address and size in
+// bytes), "resultado" / "erro" (the outcome of a script the test asked the page to run: with the
+// probe on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and
+// writes its result as JSON, or the error). Tabs, line breaks and backslashes inside a field are
+// written as \t, \n, \r and \\.
 class Sonda {
   public:
     // The probe of this process, or nullptr when it is off. Opened on first use.
@@ -46,5 +49,8 @@ class Sonda {
     std::mutex trinco_;
     std::unique_ptr<std::FILE, Fechar> saida_;
 };
+
+// Records the start step `etapa` when the probe is on (see "etapa" above).
+void marcar_etapa(std::string_view etapa);
 
 }  // namespace ravoqt
