@@ -7,7 +7,12 @@ import { build } from "vite";
 import { argumentosChromium, caminhoChromium } from "../chromium";
 
 /** The code of `page/core/<modulo>` bundled as a script that sets the global `nome`. */
-export async function empacotar(modulo: string, nome: string): Promise<string> {
+export function empacotar(modulo: string, nome: string): Promise<string> {
+  return empacotarFicheiro(new URL(`../core/${modulo}`, import.meta.url), nome);
+}
+
+/** The module at `entrada` (with what it imports) bundled as a script that sets `nome`. */
+export async function empacotarFicheiro(entrada: URL, nome: string): Promise<string> {
   const saida = await build({
     configFile: false,
     logLevel: "silent",
@@ -15,7 +20,7 @@ export async function empacotar(modulo: string, nome: string): Promise<string> {
       write: false,
       minify: false,
       lib: {
-        entry: fileURLToPath(new URL(`../core/${modulo}`, import.meta.url)),
+        entry: fileURLToPath(entrada),
         formats: ["iife"],
         name: nome,
       },
@@ -28,11 +33,11 @@ export async function empacotar(modulo: string, nome: string): Promise<string> {
   return pedaco.code;
 }
 
-/** Debian's Chromium, headless; the caller closes it. */
-export function abrirChromium(): Promise<Browser> {
+/** Debian's Chromium, headless, with any `extra` flags; the caller closes it. */
+export function abrirChromium(extra: readonly string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: caminhoChromium,
     headless: true,
-    args: argumentosChromium,
+    args: [...argumentosChromium, ...extra],
   });
 }
