@@ -37,83 +37,15 @@ export function lerDelimitado(texto: string, separador: string): string[][] {
   return acertarNoLugar(analisarDelimitado(String(texto ?? ""), String(separador ?? "")));
 }
 
-// Cells of a table repeat (a status, a city, a date). Handing out one string per distinct
-// short value instead of a fresh one per cell keeps the parsed table small, and spares the
-// collector from copying thousands of equal strings that all stay alive. The cache is a small
-// table indexed by a hash of a few characters; a hit is confirmed against the text itself, so
-// a miss or a collision costs no more than the slice it would have made anyway.
-const BITS_CACHE = 12;
-const MAX_PARTILHADO = 64;
-
-/**
- * A cache for a text of `tamanho` code units: at most 4 096 entries, fewer for a short text,
- * whose few cells would not fill them (filling a big one would cost more than the reading).
- */
-function novoCache(tamanho: number): string[] {
-  const bits = Math.max(4, Math.min(BITS_CACHE, 32 - Math.clz32(tamanho >> 2)));
-  return new Array<string>(1 << bits).fill("");
-}
-
-function indiceCache(texto: string, i: number, fim: number, cache: readonly string[]): number {
-  const n = fim - i;
-  // Characters just outside a very short value are mixed in too: the hit check makes that safe.
-  // The top bits of the hash index the cache: as many as its size (a power of two) takes.
-  return (
-    (Math.imul(texto.charCodeAt(i) ^ (n << 8), 0x9e3779b1) ^
-      Math.imul(texto.charCodeAt(fim - 1), 0x85ebca6b) ^
-      Math.imul(texto.charCodeAt(i + (n >> 1)), 0xc2b2ae35) ^
-      Math.imul(texto.charCodeAt(fim - 2), 0x27d4eb2f)) >>>
-    (Math.clz32(cache.length) + 1)
-  );
-}
-
-function mesmoTrecho(visto: string, texto: string, i: number, n: number): boolean {
-  if (visto.length !== n) return false;
-  // A plain loop: far cheaper here than a call to startsWith on such short texts.
-  let j = 0;
-  while (j < n && visto.charCodeAt(j) === texto.charCodeAt(i + j)) j++;
-  return j === n;
-}
-
-/** texto.slice(i, fim), the same string as last time when the same short value repeats. */
-function trecho(texto: string, i: number, fim: number, cache: string[]): string {
-  const n = fim - i;
-  if (n > MAX_PARTILHADO || n === 0) return texto.slice(i, fim);
-  const h = indiceCache(texto, i, fim, cache);
-  const visto = cache[h];
-  if (mesmoTrecho(visto, texto, i, n)) return visto;
-  return (cache[h] = texto.slice(i, fim));
-}
-
-/**
- * The inside of a quoted section with doubled quotes (texto from i to fim) with each pair
- * made one quote; a repeated one is recognised by its raw text and answered from the cache.
- */
-function semAspasDobradas(
-  texto: string,
-  i: number,
-  fim: number,
-  brutos: string[],
-  valores: string[],
-): string {
-  const n = fim - i;
-  if (n > MAX_PARTILHADO) return texto.slice(i, fim).replaceAll('""', '"');
-  const h = indiceCache(texto, i, fim, brutos);
-  if (mesmoTrecho(brutos[h], texto, i, n)) return valores[h];
-  const bruto = texto.slice(i, fim);
-  brutos[h] = bruto;
-  return (valores[h] = bruto.replaceAll('""', '"'));
-}
-
+// Every cell is a plain slice of the text: in every engine measured that is cheaper than
+// looking a repeated value up to share one string between its cells (in JavaScriptCore a slice
+// is not even a copy).
 function analisarDelimitado(texto: string, separador: string): string[][] {
   const n = texto.length;
   // Only the first code unit delimits; with no delimiter at all, fields end only at line breaks.
   const sep = separador.length > 0 ? separador.charAt(0) : "";
   const codSep = sep === "" ? -1 : sep.charCodeAt(0);
   const linhas: string[][] = [];
-  const cache = novoCache(n);
-  const brutosAspas = novoCache(n);
-  const valoresAspas = novoCache(n);
   // Each row starts out as wide as the one before: rows of a table mostly are, and an array
   // of the right size from the start is much cheaper than one grown cell by cell.
   let linha: string[] = [];
@@ -135,9 +67,8 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
         q = texto.indexOf('"', q + 2);
       }
       const fimAspas = q < 0 ? n : q;
-      campo = dobradas
-        ? semAspasDobradas(texto, i + 1, fimAspas, brutosAspas, valoresAspas)
-        : trecho(texto, i + 1, fimAspas, cache);
+      campo = texto.slice(i + 1, fimAspas);
+      if (dobradas) campo = campo.replaceAll('""', '"');
       i = q < 0 ? n : q + 1;
     } else campo = "";
 
@@ -159,7 +90,7 @@ function analisarDelimitado(texto: string, separador: string): string[][] {
       }
       let fim = pSep < pLf ? pSep : pLf;
       if (pCr < fim) fim = pCr;
-      campo = campo === "" ? trecho(texto, i, fim, cache) : campo + texto.slice(i, fim);
+      campo = campo === "" ? texto.slice(i, fim) : campo + texto.slice(i, fim);
       i = fim;
     }
     linha[k++] = campo;
