@@ -359,6 +359,12 @@ describe("lerFicheiroTexto on UTF-8 bytes agrees with decoding first", () => {
       ),
     ],
     [
+      // The first column's values are new long enough for the reader to stop keeping them,
+      // then start to repeat.
+      "a column of new values that later repeat",
+      bytes(Array.from({ length: 1500 }, (_, i) => `${i < 700 ? i : i % 7};é${i % 3}`).join("\n")),
+    ],
+    [
       "U+FFFD and the largest code points",
       bytes("\ufffd\uffff\u{10ffff};\u{10000}\u0080\u07ff\u0800"),
     ],

@@ -15,8 +15,14 @@ const CR = 13;
 
 /** The longest value, in bytes, decoded here in JavaScript; longer ones go to TextDecoder. */
 const MAX_CURTO = 16;
+/** Whether the machine stores words little-endian: the order an Int32Array reads them in. */
+const ORDEM_DA_MAQUINA = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 /** The longest value, in bytes, that the cache keeps. */
 const MAX_PARTILHADO = 64;
+/** The columns whose share of new values is followed (see `Leitor.valor`). */
+const COLUNAS_VIGIADAS = 64;
+const AMOSTRA_COLUNA = 256;
+const PASSO_NOVOS = 16;
 
 // Decoding a value on its own pays a call per value for a long or non-ASCII one, where decoding
 // the whole file pays a few nanoseconds per byte. A file whose first AMOSTRA bytes hold more
@@ -121,6 +127,35 @@ function deUnidades(u: Uint16Array, m: number): string {
 }
 
 /**
+ * The string of the m ASCII bytes from b[a]: each byte is its own code unit, so the bytes go
+ * to `String.fromCharCode` as they are, with no copy in between.
+ */
+function deBytesAscii(b: Uint8Array, a: number, m: number): string {
+  const de = String.fromCharCode;
+  // prettier-ignore
+  switch (m) {
+    case 0: return "";
+    case 1: return de(b[a]);
+    case 2: return de(b[a], b[a + 1]);
+    case 3: return de(b[a], b[a + 1], b[a + 2]);
+    case 4: return de(b[a], b[a + 1], b[a + 2], b[a + 3]);
+    case 5: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4]);
+    case 6: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5]);
+    case 7: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6]);
+    case 8: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7]);
+    case 9: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8]);
+    case 10: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9]);
+    case 11: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10]);
+    case 12: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10], b[a + 11]);
+    case 13: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10], b[a + 11], b[a + 12]);
+    case 14: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10], b[a + 11], b[a + 12], b[a + 13]);
+    case 15: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10], b[a + 11], b[a + 12], b[a + 13], b[a + 14]);
+    case 16: return de(b[a], b[a + 1], b[a + 2], b[a + 3], b[a + 4], b[a + 5], b[a + 6], b[a + 7], b[a + 8], b[a + 9], b[a + 10], b[a + 11], b[a + 12], b[a + 13], b[a + 14], b[a + 15]);
+    default: return de(...b.subarray(a, a + m));
+  }
+}
+
+/**
  * Values already seen, by a hash of their bytes: the slot holds the hash, a copy of the
  * bytes, their number and the string made of them. A hit is confirmed byte for byte against
  * the copy, which sits close by, not against the file, where the first one may be far back.
@@ -128,6 +163,8 @@ function deUnidades(u: Uint16Array, m: number): string {
 class Cache {
   readonly marcas: Int32Array;
   readonly bytes: Uint8Array;
+  /** The same copies, four bytes at a time. */
+  readonly palavras: Int32Array;
   readonly tamanhos: Int32Array;
   readonly valores: string[];
   readonly deslocamento: number;
@@ -137,19 +174,27 @@ class Cache {
     const bits = Math.max(4, Math.min(13, 32 - Math.clz32(tamanhoTexto >> 2)));
     this.marcas = new Int32Array(1 << bits);
     this.bytes = new Uint8Array((1 << bits) * MAX_PARTILHADO);
+    this.palavras = new Int32Array(this.bytes.buffer);
     this.tamanhos = new Int32Array(1 << bits).fill(-1);
     this.valores = new Array<string>(1 << bits).fill("");
     this.deslocamento = 32 - bits;
   }
 
   /** The string kept for the bytes b[a, e) under hash h, or undefined. */
-  procurar(b: Uint8Array, a: number, e: number, h: number): string | undefined {
+  procurar(b: Uint8Array, v: DataView, a: number, e: number, h: number): string | undefined {
     const slot = h >>> this.deslocamento;
     const m = e - a;
     if (this.marcas[slot] !== h || this.tamanhos[slot] !== m) return undefined;
+    // Four bytes at a time, then the last few one by one.
+    const palavras = this.palavras;
+    let p = slot * (MAX_PARTILHADO >> 2);
+    let i = a;
+    while (i + 4 <= e && v.getInt32(i, ORDEM_DA_MAQUINA) === palavras[p]) {
+      i += 4;
+      p++;
+    }
     const copia = this.bytes;
     const base = slot * MAX_PARTILHADO - a;
-    let i = a;
     while (i < e && copia[base + i] === b[i]) i++;
     return i === e ? this.valores[slot] : undefined;
   }
@@ -182,14 +227,20 @@ function misturar(h: number, m: number): number {
 /** The reader's state over one file's bytes. */
 class Leitor {
   private readonly b: Uint8Array;
+  /** The same bytes, for reading four at a time. */
+  private readonly v: DataView;
   private readonly simples: Cache;
   private readonly comAspasDobradas: Cache;
   private readonly unidades = new Uint16Array(MAX_CURTO);
   /** Set when some field was not UTF-8. */
   invalido = false;
+  /** Per column: the values found in the cache, and those that were new. */
+  private readonly acertos = new Int32Array(COLUNAS_VIGIADAS);
+  private readonly novos = new Int32Array(COLUNAS_VIGIADAS);
 
   constructor(b: Uint8Array) {
     this.b = b;
+    this.v = new DataView(b.buffer, b.byteOffset, b.byteLength);
     this.simples = new Cache(b.length);
     this.comAspasDobradas = new Cache(b.length >> 4);
   }
@@ -202,12 +253,9 @@ class Leitor {
     const m = e - a;
     if (!ascii || m > MAX_CURTO) this.caros++;
     if (m <= MAX_CURTO) {
+      if (ascii) return deBytesAscii(this.b, a, m);
       const u = this.unidades;
-      let k: number;
-      if (ascii) {
-        for (let j = 0; j < m; j++) u[j] = this.b[a + j];
-        k = m;
-      } else k = utf8ParaUnidades(this.b, a, e, u);
+      const k = utf8ParaUnidades(this.b, a, e, u);
       if (k >= 0) return deUnidades(u, k);
     } else {
       const s = decodificarLongo(this.b, a, e);
@@ -217,13 +265,27 @@ class Leitor {
     return "";
   }
 
-  /** The value of b[a, e), from the cache when the same bytes were met before. */
-  valor(a: number, e: number, h: number, ascii: boolean): string {
+  /**
+   * The value of b[a, e) in column `coluna`, from the cache when the same bytes were met
+   * before. A column whose values are mostly new (an id, an amount) stops filling the cache
+   * after a while, where it would only push the repeated values of the other columns out:
+   * only one of its new values in PASSO_NOVOS is still kept, so that values that start to
+   * repeat later are found again.
+   */
+  valor(a: number, e: number, h: number, ascii: boolean, coluna: number): string {
     const m = e - a;
     if (m > MAX_PARTILHADO) return this.decodificar(a, e, ascii);
-    const visto = this.simples.procurar(this.b, a, e, h);
-    if (visto !== undefined) return visto;
+    const visto = this.simples.procurar(this.b, this.v, a, e, h);
+    if (visto !== undefined) {
+      if (coluna < COLUNAS_VIGIADAS) this.acertos[coluna]++;
+      return visto;
+    }
     const s = this.decodificar(a, e, ascii);
+    if (coluna < COLUNAS_VIGIADAS) {
+      const novos = ++this.novos[coluna];
+      if (novos > AMOSTRA_COLUNA && novos > this.acertos[coluna] * 4 && novos % PASSO_NOVOS !== 0)
+        return s;
+    }
     this.simples.guardar(this.b, a, e, h, s);
     return s;
   }
@@ -233,7 +295,7 @@ class Leitor {
     const m = e - a;
     if (m > MAX_PARTILHADO) return this.decodificar(a, e, false).replaceAll('""', '"');
     const h = hashBytes(this.b, a, e);
-    const visto = this.comAspasDobradas.procurar(this.b, a, e, h);
+    const visto = this.comAspasDobradas.procurar(this.b, this.v, a, e, h);
     if (visto !== undefined) return visto;
     const s = this.decodificar(a, e, false).replaceAll('""', '"');
     this.comAspasDobradas.guardar(this.b, a, e, h, s);
@@ -284,7 +346,7 @@ export function analisarDelimitadoUtf8(
       }
       campo = dobradas
         ? leitor.semAspasDobradas(i + 1, q)
-        : leitor.valor(i + 1, q, misturar(h, q - i - 1), alto < 0x80);
+        : leitor.valor(i + 1, q, misturar(h, q - i - 1), alto < 0x80, k);
       i = q < n ? q + 1 : n;
       c = i < n ? b[i] : -1;
     }
@@ -303,7 +365,7 @@ export function analisarDelimitadoUtf8(
       } while (c !== codSep && c !== LF && c !== CR);
       campo =
         campo === ""
-          ? leitor.valor(a, i, misturar(h, i - a), alto < 0x80)
+          ? leitor.valor(a, i, misturar(h, i - a), alto < 0x80, k)
           : campo + leitor.decodificar(a, i, alto < 0x80);
     }
     if (leitor.invalido) return undefined;
