@@ -1,6 +1,7 @@
 // Raw tables and file listings into grids with titled columns. The texts come in as an
 // argument (the page's language record), so the core does not depend on the interface.
 import { verificarCelulas } from "./limites";
+import { ordenarPorTexto } from "./ordem";
 import type { Coluna, Grelha, TabelaBruta } from "./tipos";
 
 /** One file or folder, as the host sends it. Times are milliseconds since 1970 UTC. */
@@ -116,14 +117,6 @@ export function pastaComum(itens: readonly ItemFicheiro[]): string {
   return unica ?? "";
 }
 
-let agrupador: Intl.Collator | undefined;
-
-/** Portuguese collation with runs of digits compared by value. */
-function compararCaminhos(a: string, b: string): number {
-  agrupador ??= new Intl.Collator("pt", { numeric: true });
-  return agrupador.compare(a, b);
-}
-
 /**
  * A file listing as a grid of nine columns: folders first, then files, each group in
  * Portuguese order of path with numbers compared by value; equal paths keep their order.
@@ -141,13 +134,14 @@ export function grelhaDeFicheiros(itens: readonly ItemFicheiro[], textos: Textos
 
   const colunas: Coluna[] = colunasFicheiros.map((chave) => ({ chave, titulo: f[chave] }));
 
-  // Array.prototype.sort is stable, so items that compare equal keep their input order.
-  const ordenados = lista.slice().sort((a, b) => {
-    const grupo = (a.ePasta === true ? 0 : 1) - (b.ePasta === true ? 0 : 1);
-    return grupo !== 0 ? grupo : compararCaminhos(texto(a.caminho), texto(b.caminho));
-  });
-
-  const linhas = ordenados.map((item) => {
+  const grupos = new Uint8Array(lista.length);
+  const caminhos: string[] = new Array(lista.length);
+  for (let i = 0; i < lista.length; i++) {
+    grupos[i] = lista[i].ePasta === true ? 0 : 1;
+    caminhos[i] = texto(lista[i].caminho);
+  }
+  const linhas = ordenarPorTexto(grupos, caminhos).map((k) => {
+    const item = lista[k];
     const pasta = item.ePasta === true;
     return [
       texto(item.nome),

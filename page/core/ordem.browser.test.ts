@@ -1,0 +1,4 @@
+import { describe } from "vitest";
+import { casosOrdem } from "./ordem.casos";
+
+describe("listing order in Chromium's engine", casosOrdem);
