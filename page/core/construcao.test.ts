@@ -233,4 +233,14 @@ describe("formatarTamanho and formatarData", () => {
     expect(formatarData(Date.UTC(2024, 0, 15, 23, 59, 59, 999))).toBe("15/01/2024 23:59");
     expect(formatarData(Date.UTC(12024, 0, 1, 12))).toBe("01/01/12024 12:00");
   });
+
+  it.each([
+    ["31/12/999 23:59", new Date(999, 11, 31, 23, 59, 59)],
+    ["01/01/1000 00:00", new Date(1000, 0, 1, 0, 0)],
+    ["10/10/1987 10:09", new Date(1987, 9, 10, 10, 9)],
+    ["31/12/9999 23:59", new Date(9999, 11, 31, 23, 59)],
+    ["01/01/10000 00:00", new Date(10000, 0, 1, 0, 0)],
+  ])("every digit of day, month, year, hour and minute in place: %s", (texto, quando) => {
+    expect(formatarData(quando.getTime())).toBe(texto);
+  });
 });

@@ -199,14 +199,40 @@ function doisDigitos(n: number): string {
   return n < 10 ? `0${n}` : String(n);
 }
 
+const zero = 0x30;
+
 /** A time value as dd/mm/yyyy hh:mm in the machine's time zone; absent or 0 gives "". */
 export function formatarData(valor?: number | null): string {
   const v = numero(valor);
   if (v === undefined || v === 0) return "";
   const d = new Date(v);
   if (Number.isNaN(d.getTime())) return "";
-  return (
-    `${doisDigitos(d.getDate())}/${doisDigitos(d.getMonth() + 1)}/${d.getFullYear()} ` +
-    `${doisDigitos(d.getHours())}:${doisDigitos(d.getMinutes())}`
-  );
+  const dia = d.getDate();
+  const mes = d.getMonth() + 1;
+  const ano = d.getFullYear();
+  const hora = d.getHours();
+  const minuto = d.getMinutes();
+  // A listing formats two dates per item: with a four-digit year (every real one) the text is
+  // made in one piece, without the small texts that joining its parts would leave behind.
+  if (ano >= 1000 && ano <= 9999) {
+    return String.fromCharCode(
+      zero + ((dia / 10) | 0),
+      zero + (dia % 10),
+      0x2f,
+      zero + ((mes / 10) | 0),
+      zero + (mes % 10),
+      0x2f,
+      zero + ((ano / 1000) | 0),
+      zero + (((ano / 100) | 0) % 10),
+      zero + (((ano / 10) | 0) % 10),
+      zero + (ano % 10),
+      0x20,
+      zero + ((hora / 10) | 0),
+      zero + (hora % 10),
+      0x3a,
+      zero + ((minuto / 10) | 0),
+      zero + (minuto % 10),
+    );
+  }
+  return `${doisDigitos(dia)}/${doisDigitos(mes)}/${ano} ${doisDigitos(hora)}:${doisDigitos(minuto)}`;
 }
