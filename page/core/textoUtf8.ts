@@ -316,6 +316,10 @@ export function analisarDelimitadoUtf8(
 ): string[][] | undefined {
   const n = b.length;
   const leitor = new Leitor(b);
+  // The bytes that end an unquoted field, marked: one look-up per byte instead of three tests.
+  const terminais = new Uint8Array(256);
+  terminais[LF] = terminais[CR] = 1;
+  if (codSep >= 0 && codSep < 256) terminais[codSep] = 1;
   const linhas: string[][] = [];
   // Each row starts out as wide as the one before: rows of a table mostly are, and an array
   // of the right size from the start is much cheaper than one grown cell by cell.
@@ -353,7 +357,7 @@ export function analisarDelimitadoUtf8(
 
     // Up to the next delimiter or line break, everything belongs to the field as it stands
     // (a quote here is an ordinary character).
-    if (i < n && c !== codSep && c !== LF && c !== CR) {
+    if (i < n && terminais[c] === 0) {
       const a = i;
       let h = 0x811c9dc5 | 0;
       let alto = 0;
@@ -362,7 +366,7 @@ export function analisarDelimitadoUtf8(
         alto |= c;
         if (++i >= n) break;
         c = b[i];
-      } while (c !== codSep && c !== LF && c !== CR);
+      } while (terminais[c] === 0);
       campo =
         campo === ""
           ? leitor.valor(a, i, misturar(h, i - a), alto < 0x80, k)
