@@ -73,7 +73,6 @@ Architecture: amd64
 Maintainer: $mantenedor
 Installed-Size: $tamanho
 Depends: $dependencias
-Recommends: librsvg2-common
 Section: utils
 Priority: optional
 Description: turn whatever is selected in any program into a grid

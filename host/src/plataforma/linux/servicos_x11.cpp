@@ -16,13 +16,54 @@ namespace ravoqt {
 
 namespace {
 
-// The application's icon, drawn for the window and the tray when nothing else set one.
-constexpr std::string_view icone_svg =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 32 32">)svg"
-    R"svg(<rect x="0.5" y="0.5" width="31" height="31" rx="6.4" fill="#FFFFFF" )svg"
-    R"svg(stroke="#D9D3C7"/><g transform="scale(2)"><path d="M6.5 10.5V5a1.5 1.5 0 0 1 )svg"
-    R"svg(3 0v7a3 3 0 0 1-6 0V5.5a4.5 4.5 0 0 1 9 0V11" fill="none" stroke="#1C1A17" )svg"
-    R"svg(stroke-width="0.75" stroke-linecap="round" stroke-linejoin="round"/></g></svg>)svg";
+// The application's icon, drawn for the window and the tray when nothing else set one: a white
+// tile with a paper clip, 64 × 64. Drawn with cairo, which GTK has loaded already; reading it
+// from SVG would load the SVG renderer (some 6 MiB resident) for this one image.
+GdkPixbuf* desenhar_icone() {
+    constexpr int lado = 64;
+    cairo_surface_t* superficie = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, lado, lado);
+    cairo_t* cr = cairo_create(superficie);
+    const auto cor = [cr](unsigned rgb) {
+        cairo_set_source_rgb(cr, ((rgb >> 16U) & 0xFFU) / 255.0, ((rgb >> 8U) & 0xFFU) / 255.0,
+                             (rgb & 0xFFU) / 255.0);
+    };
+    constexpr double pi = G_PI;
+    // The tile: 1 px in from the edges, corners of radius 12.8, a 2 px light border.
+    constexpr double x0 = 1;
+    constexpr double x1 = lado - 1;
+    constexpr double raio = 12.8;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - raio, x0 + raio, raio, -pi / 2, 0);
+    cairo_arc(cr, x1 - raio, x1 - raio, raio, 0, pi / 2);
+    cairo_arc(cr, x0 + raio, x1 - raio, raio, pi / 2, pi);
+    cairo_arc(cr, x0 + raio, x0 + raio, raio, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+    cor(0xFFFFFF);
+    cairo_fill_preserve(cr);
+    cor(0xD9D3C7);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    // The clip, on a grid of 16 (a quarter of the tile's side): three half circles joined by
+    // straight strokes, from the inner end to the outer one.
+    cairo_scale(cr, 4, 4);
+    cairo_move_to(cr, 6.5, 10.5);
+    cairo_line_to(cr, 6.5, 5);
+    cairo_arc(cr, 8, 5, 1.5, pi, 2 * pi);
+    cairo_line_to(cr, 9.5, 12);
+    cairo_arc(cr, 6.5, 12, 3, 0, pi);
+    cairo_line_to(cr, 3.5, 5.5);
+    cairo_arc(cr, 8, 5.5, 4.5, pi, 2 * pi);
+    cairo_line_to(cr, 12.5, 11);
+    cor(0x1C1A17);
+    cairo_set_line_width(cr, 0.75);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    GdkPixbuf* imagem = gdk_pixbuf_get_from_surface(superficie, 0, 0, lado, lado);
+    cairo_surface_destroy(superficie);
+    return imagem;
+}
 
 }  // namespace
 
@@ -31,20 +72,10 @@ void garantir_icone_da_aplicacao() {
         g_list_free(icones);
         return;
     }
-    GdkPixbufLoader* leitor = gdk_pixbuf_loader_new_with_type("svg", nullptr);
-    if (leitor == nullptr) {
-        return;
+    if (GdkPixbuf* imagem = desenhar_icone()) {
+        gtk_window_set_default_icon(imagem);
+        g_object_unref(imagem);
     }
-    if (gdk_pixbuf_loader_write(leitor, reinterpret_cast<const guchar*>(icone_svg.data()),
-                                icone_svg.size(), nullptr) != 0 &&
-        gdk_pixbuf_loader_close(leitor, nullptr) != 0) {
-        if (GdkPixbuf* imagem = gdk_pixbuf_loader_get_pixbuf(leitor)) {
-            gtk_window_set_default_icon(imagem);
-        }
-    } else {
-        gdk_pixbuf_loader_close(leitor, nullptr);
-    }
-    g_object_unref(leitor);
 }
 
 namespace {
