@@ -2,13 +2,17 @@
 
 The app starts in the background and is left idle for a moment, as after a login. Then each of
 21 rounds puts a new marked text in the GTK test program, brings it to the front, presses Super+Z
-and takes the time from just before the press to the frame after the page's table first shows
-the mark (two animation frames: the one with the table has been painted). The first round, the
-first grid after start (the hidden window's first show), is reported apart; the median and
-spread of the other 20 are checked against the goal, and the first one against the same goal.
-Exit status 0 either way, 1 when the run broke off or measured nothing.
+and takes the time from the press to the window drawn on screen with the page's table showing the
+mark. The press is sent from this process through the X test extension, so its time is the
+moment the X server gets the keys (a key-pressing program started for it would add its own start).
+The end is the first time the window is drawn (the probe's "desenho") once the page has rendered
+the frame with the table (a task queued from that frame's animation callback runs after it). The
+first round, the first grid after start (the hidden window's first show), is reported apart; the
+median and spread of the other 20 are checked against the goal, and the first one against the
+same goal. Exit status 0 either way, 1 when the run broke off or measured nothing.
 """
 
+import ctypes
 import json
 import statistics
 import subprocess
@@ -32,9 +36,49 @@ await new Promise((pronto) => {
   vigia.observe(document.body, {childList: true, subtree: true, characterData: true});
   setTimeout(pronto, 5000);
 });
-await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-return tem() ? Date.now() : null;
+if (!tem()) return null;
+return await new Promise((pronto) => requestAnimationFrame(() => {
+  const canal = new MessageChannel();
+  canal.port1.onmessage = () => pronto(Date.now());
+  canal.port2.postMessage(null);
+}));
 """
+
+
+class TecladoX:
+    """Keys pressed from this process through the X test extension, as a keyboard would."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.ecra = self.x11.XOpenDisplay(None)
+        if not self.ecra:
+            raise captura.Falhou("sem ligação ao X")
+
+    def premir(self, *teclas):
+        """Presses the keys in order and lets them go in reverse; the time of the press in ms."""
+        codigos = [self.x11.XKeysymToKeycode(self.ecra, self.x11.XStringToKeysym(t.encode()))
+                   for t in teclas]
+        inicio = time.time() * 1000
+        for codigo in codigos:
+            self.xtst.XTestFakeKeyEvent(self.ecra, codigo, True, 0)
+        for codigo in reversed(codigos):
+            self.xtst.XTestFakeKeyEvent(self.ecra, codigo, False, 0)
+        self.x11.XFlush(self.ecra)
+        return inicio
+
+    def fechar(self):
+        self.x11.XCloseDisplay(self.ecra)
 
 
 def linha_do_programa(programa):
@@ -50,17 +94,23 @@ def linha_do_programa(programa):
 
 def medir_volta(c, marca, premir):
     """One round, the same on every desktop: the page starts watching for `marca` before the
-    press (its answer comes later); the time in ms from just before `premir()` to the frame
-    after the table first shows the mark, or None when it never did."""
+    press (its answer comes later); the time in ms from the press (`premir()` answers its time,
+    or None for the moment it is called) to the first drawing of the window once the page has
+    rendered the table with the mark, or None when the table never showed it."""
     antes = len(c.linhas("resultado"))
     Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
     c.app.send_signal(captura.signal.SIGUSR1)
     time.sleep(0.3)
-    inicio = time.time() * 1000
-    premir()
+    chamada = time.time() * 1000
+    inicio = premir() or chamada
     linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
-    desenhada = json.loads(linha[2])
-    return None if desenhada is None else desenhada - inicio
+    pintada = json.loads(linha[2])
+    if pintada is None:
+        return None
+    desenho = captura.esperar(
+        lambda: [int(p[0]) for p in c.linhas("desenho") if int(p[0]) >= pintada], 10,
+        "a janela desenhada com a grelha")[0]
+    return desenho - inicio
 
 
 def main():
@@ -68,7 +118,9 @@ def main():
     tempos = []
     primeira = None
     interrompido = False
+    teclado = None
     try:
+        teclado = TecladoX()
         c.arrancar_app("--fundo")
         captura.esperar(lambda: c.linhas("carregada"), 30, "a página carregada")
         time.sleep(ARRANQUE_S)
@@ -80,7 +132,7 @@ def main():
             programa.stdin.flush()
             assert linha_do_programa(programa) in ("pronto", "trocado")
             c.ativar_programa()
-            tempo = medir_volta(c, marca, lambda: captura.xdotool("key", "super+z"))
+            tempo = medir_volta(c, marca, lambda: teclado.premir("Super_L", "z"))
             if tempo is None:
                 print(f"round {volta}: the grid did not show {marca}")
                 continue
@@ -94,6 +146,8 @@ def main():
         for linha in c.registos()[-6:]:
             print("  probe:", "\t".join(linha)[:200])
     finally:
+        if teclado:
+            teclado.fechar()
         c.fechar()
     if not tempos:
         print("shortcut → grid: no measurements")
