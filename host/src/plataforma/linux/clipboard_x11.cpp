@@ -13,6 +13,7 @@
 #include "captura.hpp"
 #include "listagem.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
+#include "plataforma/linux/ligacao_x11.hpp"
 #include "unicode.hpp"
 
 namespace ravoqt {
@@ -37,10 +38,6 @@ std::string de_utf16(std::string_view dados, bool little_endian) {
     if (dados.size() % 2 != 0 && dados.back() != '\0') unidades.push_back(u'\uFFFD');
     return utf16_para_utf8(unidades);
 }
-
-struct FecharLigacao {
-    void operator()(Display* ligacao) const { XCloseDisplay(ligacao); }
-};
 
 Window janela_ativa(Display* x, Window raiz) {
     const Atom ativa = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
@@ -307,7 +304,7 @@ void comecar(GtkClipboard* clipboard, Ref leitura) {
 
 ClipboardX11::ClipboardX11(GdkDisplay* ecra)
     : clipboard_(gtk_clipboard_get_for_display(ecra, GDK_SELECTION_CLIPBOARD)),
-      nome_ecra_(gdk_display_get_name(ecra)) {
+      ligacao_frente_(std::make_unique<LigacaoX11>(gdk_display_get_name(ecra))) {
     ligacao_sinal_ = g_signal_connect(
         clipboard_, "owner-change",
         G_CALLBACK(+[](GtkClipboard* /*clipboard*/, GdkEvent* /*evento*/, gpointer dados) {
@@ -394,17 +391,16 @@ GdkFilterReturn ClipboardX11::filtrar(GdkXEvent* evento_x, GdkEvent* /*evento*/,
 std::uint32_t ClipboardX11::numero_sequencia() { return sequencia_.load(); }
 
 std::int64_t ClipboardX11::janela_da_frente() {
-    const std::unique_ptr<Display, FecharLigacao> ligacao(XOpenDisplay(nome_ecra_.c_str()));
-    if (!ligacao) {
-        return 0;
-    }
-    Display* x = ligacao.get();
-    const Window raiz = DefaultRootWindow(x);
-    Window janela = janela_ativa(x, raiz);
-    if (janela == 0) {
-        janela = janela_do_foco(x, raiz);
-    }
-    return static_cast<std::int64_t>(janela);
+    return ligacao_frente_
+        ->com([](Display* x) {
+            const Window raiz = DefaultRootWindow(x);
+            Window janela = janela_ativa(x, raiz);
+            if (janela == 0) {
+                janela = janela_do_foco(x, raiz);
+            }
+            return static_cast<std::int64_t>(janela);
+        })
+        .value_or(0);
 }
 
 std::shared_ptr<ClipboardX11::Leitura> ClipboardX11::leitura_de(std::uint32_t sequencia) {

@@ -15,6 +15,8 @@
 
 namespace ravoqt {
 
+class LigacaoX11;
+
 // Paths named by a "text/uri-list" or "x-special/gnome-copied-files" target (the latter starts
 // with a "copy" or "cut" line). Empty when any entry is not a local file. At most `maximo` paths
 // are read; `cortado`, when given, tells whether more followed.
@@ -80,7 +82,7 @@ class ClipboardX11 final : public Clipboard {
         bool parada = false;
     };
     std::unordered_map<unsigned long, Transferencia> transferencias_;  // NOLINT(google-runtime-int)
-    std::string nome_ecra_;
+    std::unique_ptr<LigacaoX11> ligacao_frente_;  // where the front window is asked for
     std::atomic<std::uint32_t> sequencia_{0};
     std::mutex trinco_;
     std::shared_ptr<Leitura> em_curso_;

@@ -9,13 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/linux/ligacao_x11.hpp"
+
 namespace ravoqt {
 namespace {
-
-struct FecharLigacao {
-    void operator()(Display* ligacao) const { XCloseDisplay(ligacao); }
-};
-using Ligacao = std::unique_ptr<Display, FecharLigacao>;
 
 // The keysyms a Windows virtual-key code stands for; empty for codes with no key here.
 std::vector<KeySym> simbolos(std::uint16_t codigo) {
@@ -67,16 +64,18 @@ void largar_modificadores(Display* ligacao) {
     largar_se_em_baixo(ligacao, mapa, XKeysymToKeycode(ligacao, XK_c));
 }
 
-}  // namespace
-
-TecladoXTest::TecladoXTest(std::string ecra) : ecra_(std::move(ecra)) {}
-
-bool TecladoXTest::enviar(std::span<const EventoTecla> eventos) {
-    const Ligacao ligacao(XOpenDisplay(ecra_.empty() ? nullptr : ecra_.c_str()));
-    if (!ligacao) {
-        return false;
+// The events the server sent the kept connection since the last batch: a change of the keyboard
+// mapping among them updates what Xlib has cached of it, for the keys to be looked up afresh.
+void ler_avisos(Display* x) {
+    while (XPending(x) > 0) {
+        XEvent evento{};
+        XNextEvent(x, &evento);
+        if (evento.type == MappingNotify) XRefreshKeyboardMapping(&evento.xmapping);
     }
-    Display* x = ligacao.get();
+}
+
+bool enviar_em(Display* x, std::span<const EventoTecla> eventos) {
+    ler_avisos(x);
     int evento_base = 0;
     int erro_base = 0;
     int maior = 0;
@@ -106,6 +105,17 @@ bool TecladoXTest::enviar(std::span<const EventoTecla> eventos) {
     }
     XSync(x, False);
     return true;
+}
+
+}  // namespace
+
+TecladoXTest::TecladoXTest(std::string ecra)
+    : ligacao_(std::make_unique<LigacaoX11>(std::move(ecra))) {}
+
+TecladoXTest::~TecladoXTest() = default;
+
+bool TecladoXTest::enviar(std::span<const EventoTecla> eventos) {
+    return ligacao_->com([eventos](Display* x) { return enviar_em(x, eventos); }).value_or(false);
 }
 
 }  // namespace ravoqt
