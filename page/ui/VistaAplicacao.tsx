@@ -20,6 +20,7 @@ import {
   dentroDaJanela,
   esconderJanela,
   ouvirAquecimento,
+  ouvirCaptura,
   ouvirEntradas,
   ouvirLargados,
   pedirFicheiro,
@@ -28,6 +29,7 @@ import {
   plataforma,
   type Entrada,
 } from "./ponte";
+import { manterQuadros, pararQuadros } from "./quadros";
 import { escolherTextos } from "./textos";
 import { pareceFicheiros } from "./uris";
 import { VistaGrelha } from "./VistaGrelha";
@@ -57,6 +59,10 @@ const grelhaEnsaio = criarGrelha(
   textos,
 );
 const semAcao = () => {};
+
+// A capture's longest road, from the press to its entry: its waits (under a second) and the bound
+// of its clipboard read (3 s).
+const capturaMaximaMs = 4000;
 
 export function VistaAplicacao() {
   const [estado, setEstado] = useState<EstadoVista>({ k: "espera" });
@@ -91,15 +97,22 @@ export function VistaAplicacao() {
     }
   }, []);
 
-  // Entries from the host: subscribed once, then the pending entry is asked for.
+  // Entries from the host: subscribed once, then the pending entry is asked for. An entry is
+  // committed in the task that brings it, so that the next frame already draws it. While a
+  // capture is under way the frames keep running, for its entry to be drawn at the next one.
   useEffect(() => {
     let ativo = true;
     const largar = ouvirEntradas((e) => {
-      if (ativo) aplicarEntrada(e);
+      if (!ativo) return;
+      flushSync(() => aplicarEntrada(e));
+      pararQuadros();
     });
+    const largarCaptura = ouvirCaptura(() => manterQuadros(capturaMaximaMs));
     return () => {
       ativo = false;
       largar();
+      largarCaptura();
+      pararQuadros();
     };
   }, [aplicarEntrada]);
 

@@ -277,6 +277,15 @@ export function ouvirAquecimento(receptor: () => void): () => void {
 }
 
 /**
+ * "ravoqt:captura": the shortcut was pressed and a capture is under way; its entry follows within
+ * about a second (sent by the Linux shell only).
+ */
+export function ouvirCaptura(receptor: () => void): () => void {
+  // Only a head start: without it the entry is drawn as quickly as the engine wakes.
+  return subscrever("ravoqt:captura", () => receptor());
+}
+
+/**
  * "ravoqt:largados": the paths of local files dropped on the window, which the web view hands the
  * page without their content (the shell reads them off the drop).
  */

@@ -27,6 +27,7 @@
 #include "pedido_copia.hpp"
 #include "pedido_transferencia.hpp"
 #include "plataforma/linux/ajuda.hpp"
+#include "plataforma/linux/aviso_captura.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "plataforma/linux/clipboard_x11.hpp"
 #include "plataforma/linux/escrita_clipboard_gtk.hpp"
@@ -168,7 +169,11 @@ int main(int argc, char** argv) {
     PassosArranque passos;
     passos.tomar_instancia = [&] {
         auto ao_segundo = [&](std::vector<std::string> outros, const std::string& pasta_outra) {
-            if (app != nullptr) segunda_instancia(*app, std::move(outros), pasta_outra);
+            if (app == nullptr) return;
+            if (std::ranges::find(outros, chave_capturar) != outros.end()) {
+                avisar_captura(app->shell);
+            }
+            segunda_instancia(*app, std::move(outros), pasta_outra);
         };
         if (auto fds = descritores_do_lancador()) {
             if (instancia->adotar(*fds, ao_segundo)) return true;

@@ -9,6 +9,7 @@
 #include "captura.hpp"
 #include "listagem.hpp"
 #include "log.hpp"
+#include "plataforma/linux/aviso_captura.hpp"
 #include "plataforma/linux/ciclo_principal.hpp"
 #include "ravoqt_ganchos.hpp"
 
@@ -132,8 +133,12 @@ ServicosX11::ServicosX11(Estado& estado, Shell& shell, GtkWindow* janela, Integr
     // A hidden window has no X window until it is realised; the capture compares with it.
     gtk_widget_realize(GTK_WIDGET(janela_));
     (void)id_da_janela();
-    atalhos_.ao_evento(
-        [this](const Acorde& acorde, EstadoTecla estado) { ao_atalho(app_, acorde, estado); });
+    atalhos_.ao_evento([this](const Acorde& acorde, EstadoTecla estado) {
+        // The page hears of the capture at the press, its entry only some 130 ms later: time to
+        // have its frames running (a page idle for a while draws its next change a frame late).
+        if (estado == EstadoTecla::premida) avisar_captura(app_.shell);
+        ao_atalho(app_, acorde, estado);
+    });
 }
 
 std::optional<std::int64_t> ServicosX11::id_da_janela() {
