@@ -257,6 +257,9 @@ def caso_texto(c):
     entrada = c.nova_entrada(antes)
     assert entrada["tipo"] == "clipboard", entrada
     assert entrada["texto"] == "alfa\tbeta\ngama\tdelta\népsilon\tzeta", entrada
+    # The page heard of the capture at the press, ahead of its entry.
+    avisos = [p[2] for p in c.linhas("evento") if p[2] in ("ravoqt:captura", "ravoqt:entrada")]
+    assert avisos == ["ravoqt:captura", "ravoqt:entrada"], avisos
     c.esperar_texto("zeta")
     # A click on a cell copies its text; a row's number copies the row as text and an HTML table.
     c.clicar("td", "delta")
