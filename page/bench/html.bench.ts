@@ -6,7 +6,7 @@
 import { abrirChromium, empacotar } from "./noChromium";
 
 const LINHAS = 20_000;
-const VEZES = 5;
+const VEZES = 9;
 
 function gerarHtml(): string {
   const partes = [
@@ -33,65 +33,112 @@ function gerarHtml(): string {
   return partes.join("");
 }
 
-interface Resultado {
-  analise: number;
-  leitura: number;
-  linhas: number;
-  colunas: number;
-  titulos: number;
+type Lado = "analise" | "leitura";
+
+interface Amostras {
+  /** Wall-clock milliseconds, as performance.now() in the page sees them. */
+  relogio: number[];
+  /** Milliseconds of CPU time of the page's main thread, which other load hardly moves. */
+  cpu: number[];
 }
+
+const mediana = (v: readonly number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
 
 async function principal(): Promise<void> {
   const codigo = await empacotar("html.ts", "nucleoHtml");
   const html = gerarHtml();
-  const navegador = await abrirChromium();
+  // A collection is forced before each timing, so that neither side pays for the documents
+  // the other left behind.
+  const navegador = await abrirChromium(["--js-flags=--expose-gc"]);
   try {
     const pagina = await navegador.newPage();
     await pagina.addScriptTag({ content: codigo });
-    const r: Resultado = await pagina.evaluate(
-      ({ html, vezes }) => {
-        const nucleo = (globalThis as unknown as Record<string, unknown>).nucleoHtml as {
+    await pagina.evaluate((h) => {
+      (globalThis as unknown as Record<string, unknown>).tabelaHtml = h;
+    }, html);
+    const cdp = await pagina.context().newCDPSession(pagina);
+    await cdp.send("Performance.enable");
+    const tempoDaLinha = async () => {
+      const { metrics } = await cdp.send("Performance.getMetrics");
+      return (metrics.find((m) => m.name === "ThreadTime")?.value ?? NaN) * 1000;
+    };
+
+    // One timing of one side, from a heap collected and left to finish its sweeping.
+    const medir = async (lado: Lado) => {
+      await pagina.evaluate(async () => {
+        (globalThis as unknown as { gc: () => void }).gc();
+        await new Promise((pronto) => setTimeout(pronto, 100));
+      });
+      const cpu0 = await tempoDaLinha();
+      const relogio = await pagina.evaluate((lado) => {
+        const g = globalThis as unknown as Record<string, unknown>;
+        const h = g.tabelaHtml as string;
+        const nucleo = g.nucleoHtml as {
           lerTabelaHtml: (h: string) => { linhas: string[][]; titulos?: string[] };
         };
-        let analise = Infinity;
-        let leitura = Infinity;
-        let tabela: { linhas: string[][]; titulos?: string[] } = { linhas: [] };
-        nucleo.lerTabelaHtml(html); // warm-up
-        for (let v = 0; v < vezes; v++) {
-          const t0 = performance.now();
-          new DOMParser().parseFromString(html, "text/html");
-          const t1 = performance.now();
-          tabela = nucleo.lerTabelaHtml(html);
-          const t2 = performance.now();
-          analise = Math.min(analise, t1 - t0);
-          leitura = Math.min(leitura, t2 - t1);
-        }
-        return {
-          analise,
-          leitura,
-          linhas: tabela.linhas.length,
-          colunas: tabela.linhas[0]?.length ?? 0,
-          titulos: tabela.titulos?.length ?? 0,
-        };
-      },
-      { html, vezes: VEZES },
-    );
+        const t0 = performance.now();
+        if (lado === "analise") new DOMParser().parseFromString(h, "text/html");
+        else g.tabelaLida = nucleo.lerTabelaHtml(h);
+        return performance.now() - t0;
+      }, lado);
+      return { relogio, cpu: (await tempoDaLinha()) - cpu0 };
+    };
+
+    const amostras: Record<Lado, Amostras> = {
+      analise: { relogio: [], cpu: [] },
+      leitura: { relogio: [], cpu: [] },
+    };
+    // Two rounds of warm-up, then the timed rounds; the order of the two sides swaps every
+    // round, so that neither always runs first.
+    for (let v = -2; v < VEZES; v++) {
+      const ordem: Lado[] = v % 2 === 0 ? ["analise", "leitura"] : ["leitura", "analise"];
+      for (const lado of ordem) {
+        const a = await medir(lado);
+        if (v < 0) continue;
+        amostras[lado].relogio.push(a.relogio);
+        amostras[lado].cpu.push(a.cpu);
+      }
+    }
+    const forma = await pagina.evaluate(() => {
+      const t = (globalThis as unknown as Record<string, unknown>).tabelaLida as {
+        linhas: string[][];
+        titulos?: string[];
+      };
+      return {
+        linhas: t.linhas.length,
+        colunas: t.linhas[0]?.length ?? 0,
+        titulos: t.titulos?.length ?? 0,
+      };
+    });
+
     const mb = new TextEncoder().encode(html).length / 1e6;
+    const analise = Math.min(...amostras.analise.relogio);
+    const leitura = Math.min(...amostras.leitura.relogio);
     console.log(`HTML table: ${LINHAS} rows, ${mb.toFixed(1)} MB, in Chromium, best of ${VEZES}`);
-    console.log(`  DOMParser alone     ${r.analise.toFixed(1).padStart(8)} ms`);
     console.log(
-      `  lerTabelaHtml       ${r.leitura.toFixed(1).padStart(8)} ms ${(mb / (r.leitura / 1000)).toFixed(1).padStart(8)} MB/s ` +
-        `${Math.round(r.linhas / (r.leitura / 1000))} rows/s (parse included)`,
+      `  DOMParser alone     ${analise.toFixed(1).padStart(8)} ms ` +
+        `(median ${mediana(amostras.analise.relogio).toFixed(1)})`,
     );
     console.log(
-      `  reading on top of parsing: ${(r.leitura - r.analise).toFixed(1)} ms; ` +
-        `result ${r.linhas} rows × ${r.colunas} columns, ${r.titulos} titles`,
+      `  lerTabelaHtml       ${leitura.toFixed(1).padStart(8)} ms ${(mb / (leitura / 1000)).toFixed(1).padStart(8)} MB/s ` +
+        `${Math.round(forma.linhas / (leitura / 1000))} rows/s ` +
+        `(parse included; median ${mediana(amostras.leitura.relogio).toFixed(1)})`,
     );
-    const razao = r.leitura / r.analise;
+    console.log(
+      `  reading on top of parsing: ${(leitura - analise).toFixed(1)} ms; ` +
+        `result ${forma.linhas} rows × ${forma.colunas} columns, ${forma.titulos} titles`,
+    );
+    const cpuAnalise = Math.min(...amostras.analise.cpu);
+    const cpuLeitura = Math.min(...amostras.leitura.cpu);
+    console.log(
+      `  main-thread CPU, best of ${VEZES}: DOMParser alone ${cpuAnalise.toFixed(1)} ms, ` +
+        `lerTabelaHtml ${cpuLeitura.toFixed(1)} ms = ${(cpuLeitura / cpuAnalise).toFixed(2)}×`,
+    );
+    const razao = leitura / analise;
     console.log(
       `  ${razao.toFixed(2)}× DOMParser alone (goal ≤ 1.5×): ${razao <= 1.5 ? "met" : "NOT met"}`,
     );
-    const ok = r.linhas === LINHAS && r.colunas === 6 && r.titulos === 6;
+    const ok = forma.linhas === LINHAS && forma.colunas === 6 && forma.titulos === 6;
     console.log(`  shape check: ${ok ? "ok" : "WRONG"}`);
   } finally {
     await navegador.close();

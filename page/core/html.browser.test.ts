@@ -87,6 +87,30 @@ describe("lerTabelaHtml", () => {
     expect(lerTabelaHtml(html)).toEqual(esperado);
   });
 
+  it("rows a hand-built tree hides below cells and rows count, in document order", () => {
+    // No HTML parser puts rows there, but the rule is the nearest enclosing table.
+    const doc = document.implementation.createHTMLDocument("");
+    const el = (nome: string, ...filhos: (Node | string)[]) => {
+      const e = doc.createElement(nome);
+      e.append(...filhos);
+      return e;
+    };
+    const tabela = el(
+      "table",
+      el("tr", el("td", "a", el("tr", el("td", "b"))), el("td", "c")),
+      el("tr", el("td", "d"), el("tr")),
+      el("tr", el("td", "e")),
+    );
+    doc.body.append(tabela);
+    expect(lerTabelaHtml("", null, () => doc).linhas).toEqual([
+      ["ab", "c"],
+      ["b", ""],
+      ["d", ""],
+      ["", ""],
+      ["e", ""],
+    ]);
+  });
+
   it("stray text leaves the table, and upper-case tags do not matter", () => {
     const html = "<TABLE>perdido<TR><TD>a</TD><Td>b</tD></TR>solto</TABLE>";
     expect(lerTabelaHtml(html).linhas).toEqual([["a", "b"]]);

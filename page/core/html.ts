@@ -43,18 +43,21 @@ export function textoDaCelula(bruto: string): string {
  * other characters (most cells), told without building a new text.
  */
 function jaLimpo(texto: string): boolean {
+  const n = texto.length;
+  if (n === 0) return true;
   let anterior = 32;
-  for (let i = 0; i < texto.length; i++) {
+  for (let i = 0; i < n; i++) {
     const c = texto.charCodeAt(i);
-    if (c === 32) {
-      if (anterior === 32) return false;
-    } else if (c <= 32 || c === 0xa0 || c >= 0x1680) {
-      // Any other white space, or a character that may be one: the full rule decides.
+    if (c <= 32) {
+      // Any white space but a space after another character: the full rule decides.
+      if (c !== 32 || anterior === 32) return false;
+    } else if (c === 0xa0 || c >= 0x1680) {
+      // A character that may be white space: the full rule decides.
       return false;
     }
     anterior = c;
   }
-  return anterior !== 32 || texto.length === 0;
+  return anterior !== 32;
 }
 
 /** How many cells a `colspan` value gives: its whole part, 1 when unreadable or 0, at most 50. */
@@ -98,26 +101,63 @@ function nomeador(tabela: Element): Nomear {
   return (el) => (el.namespaceURI === XHTML ? el.localName.toUpperCase() : "");
 }
 
+/** What the reading of a table gives before its rows are made even. */
+interface Leitura {
+  linhas: string[][];
+  /** Whether the first row has child elements, all of them header cells. */
+  cabecalho: boolean;
+}
+
 /**
- * The rows of a table, in document order: every `tr` below it whose nearest enclosing table
- * is this one. One walk over the table's elements that does not enter the tables inside it,
- * so the work stays in proportion to the markup however deep tables are nested.
+ * The rows of a table in document order, read as they are met: every `tr` below it whose
+ * nearest enclosing table is this one, each with the texts of its `td` and `th` children,
+ * spans widened. One walk over the table's elements that does not enter the tables inside
+ * it, so the work stays in proportion to the markup however deep tables are nested. A row is
+ * only walked into when one of its children holds elements (rich text, or the rows a
+ * hand-built tree may hide there); the cells themselves are read in the row's own loop.
  */
-function filasDaTabela(tabela: Element, nome: Nomear): Element[] {
-  const filas: Element[] = [];
+function lerFilas(tabela: Element, nome: Nomear): Leitura {
+  const linhas: string[][] = [];
+  let cabecalho = false;
+  // Spans are counted as they widen rows, so a few wide cells cannot build a huge table.
+  let celulas = 0;
   let el: Element | null = tabela.firstElementChild;
   while (el !== null) {
     const este = nome(el);
-    if (este === "TR") filas.push(el);
-    const filho = este === "TABLE" ? null : el.firstElementChild;
+    let descer = este !== "TABLE";
+    if (este === "TR") {
+      const linha: string[] = [];
+      const primeira = linhas.length === 0;
+      let soTitulos = primeira;
+      descer = false;
+      for (let c = el.firstElementChild; c !== null; c = c.nextElementSibling) {
+        const n = nome(c);
+        if (n === "TD" || n === "TH") {
+          const valor = c.getAttribute("colspan");
+          const span = valor === null ? 1 : lerColspan(valor);
+          celulas += span;
+          if (celulas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
+          linha.push(textoDaCelula(c.textContent ?? ""));
+          for (let s = span; s > 1; s--) linha.push("");
+        }
+        if (n !== "TH") soTitulos = false;
+        if (!descer && (n === "TR" || (n !== "TABLE" && c.firstElementChild !== null)))
+          descer = true;
+      }
+      if (primeira) cabecalho = soTitulos && el.firstElementChild !== null;
+      linhas.push(linha);
+    }
+    const filho = descer ? el.firstElementChild : null;
     if (filho !== null) {
       el = filho;
       continue;
     }
-    while (el !== null && el !== tabela && el.nextElementSibling === null) el = el.parentElement;
-    el = el === null || el === tabela ? null : el.nextElementSibling;
+    let seguinte: Element | null = null;
+    while (el !== tabela && el !== null && (seguinte = el.nextElementSibling) === null)
+      el = el.parentElement;
+    el = el === tabela ? null : seguinte;
   }
-  return filas;
+  return { linhas, cabecalho };
 }
 
 /**
@@ -146,30 +186,7 @@ export function lerTabelaHtml(
     return lerTexto(doc?.body?.textContent ?? "");
   }
 
-  const nome = nomeador(tabela);
-  const filas = filasDaTabela(tabela, nome);
-
-  // Spans are counted as they widen rows, so a few wide cells cannot build a huge table.
-  let celulas = 0;
-  const linhas: string[][] = filas.map((tr) => {
-    const linha: string[] = [];
-    for (let el = tr.firstElementChild; el; el = el.nextElementSibling) {
-      const este = nome(el);
-      if (este !== "TD" && este !== "TH") continue;
-      const span = lerColspan(el.getAttribute("colspan"));
-      celulas += span;
-      if (celulas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
-      linha.push(textoDaCelula(el.textContent ?? ""));
-      for (let s = span; s > 1; s--) linha.push("");
-    }
-    return linha;
-  });
-
-  const primeira = filas[0];
-  let cabecalho = primeira !== undefined && primeira.firstElementChild !== null;
-  for (let el = primeira?.firstElementChild; el && cabecalho; el = el.nextElementSibling) {
-    if (nome(el) !== "TH") cabecalho = false;
-  }
+  const { linhas, cabecalho } = lerFilas(tabela, nomeador(tabela));
 
   // The rows were built here: made even in place, not copied.
   const acertadas = acertarNoLugar(linhas);
@@ -179,7 +196,10 @@ export function lerTabelaHtml(
 }
 
 function primeiraTabela(doc: Document): Element | undefined {
+  // Item by item, never the length: a live collection counts its length over the whole
+  // document, while the first table is usually its first item.
   const tabelas = doc.getElementsByTagName("table");
-  for (let k = 0; k < tabelas.length; k++) if (eHtml(tabelas[k], "table")) return tabelas[k];
+  for (let k = 0, t = tabelas.item(0); t !== null; t = tabelas.item(++k))
+    if (eHtml(t, "table")) return t;
   return undefined;
 }
