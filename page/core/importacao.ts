@@ -2,6 +2,7 @@
 // texts); every other file goes to the text reader.
 import type { BytesEntrada } from "./bytes";
 import { ErroLimite, limites, verificarCelulas } from "./limites";
+import { colunaCelula, MAXIMO_COLUNAS } from "./referenciaCelula";
 import { lerFicheiroTexto } from "./texto";
 import type { TabelaBruta } from "./tipos";
 import {
@@ -21,32 +22,51 @@ export function indiceColuna(referencia: string): number {
   return valor - 1;
 }
 
-// The largest sheet a spreadsheet program writes. A damaged or hostile reference beyond
-// it is read as malformed instead of making the table billions of cells wide or tall.
+// The largest sheet a spreadsheet program writes. A damaged or hostile row number beyond
+// it is read as malformed instead of making the table billions of cells tall.
 const MAXIMO_LINHAS = 1048576;
-const MAXIMO_COLUNAS = 16384;
 
 /** A sheet stored in at most this many bytes is inflated whole, beside the shared strings. */
 const FOLHA_PEQUENA = 64 * 1024;
 
-/** A small part's text, read whole; a part too large to be one is refused, not decoded. */
-async function lerTextoMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<string> {
+/** A small part's bytes, read whole; a part too large to be one is refused. */
+async function lerBytesMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<Uint8Array> {
   const extrair = membros.get(nome);
-  if (!extrair) return "";
-  const partes: string[] = [];
+  if (!extrair) return new Uint8Array(0);
+  const partes: Uint8Array[] = [];
   let tamanho = 0;
-  const descodificadorParte = new TextDecoder("utf-8");
   for await (const parte of extrair.partes()) {
     tamanho += parte.length;
     if (tamanho > limites.elementoXml) throw new ErroLimite("elementoXml", limites.elementoXml);
-    partes.push(descodificadorParte.decode(parte, { stream: true }));
+    partes.push(parte);
   }
-  partes.push(descodificadorParte.decode());
-  return partes.join("");
+  if (partes.length === 1) return partes[0];
+  const todos = new Uint8Array(tamanho);
+  let p = 0;
+  for (const parte of partes) {
+    todos.set(parte, p);
+    p += parte.length;
+  }
+  return todos;
+}
+
+const descodificador = new TextDecoder("utf-8");
+
+/** A small part's text, read whole; a part too large to be one is refused, not decoded. */
+async function lerTextoMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<string> {
+  return descodificador.decode(await lerBytesMembro(membros, nome));
 }
 
 /** Feeds a part to a streaming reading as it inflates, until the reading has what it needs. */
 async function alimentarMembro(extrair: ExtracaoZip, alimentacao: Alimentacao): Promise<void> {
+  if (alimentacao.alimentarBytes) {
+    for await (const parte of extrair.partes()) {
+      alimentacao.alimentarBytes(parte);
+      if (alimentacao.terminado) break;
+    }
+    alimentacao.acabar();
+    return;
+  }
   const descodificadorParte = new TextDecoder("utf-8");
   for await (const parte of extrair.partes()) {
     alimentacao.alimentar(descodificadorParte.decode(parte, { stream: true }));
@@ -79,29 +99,6 @@ function indiceLinha(r: string | null): number {
     numero = numero * 10 + c - 48;
   }
   return numero >= 1 && numero <= MAXIMO_LINHAS ? numero - 1 : -1;
-}
-
-/**
- * The column of a cell reference, or -1 when it is not one: one to three letters (lower case
- * is accepted), then digits only.
- */
-function colunaCelula(r: string | null): number {
-  if (r === null) return -1;
-  let valor = 0;
-  let i = 0;
-  for (; i < r.length; i++) {
-    let c = r.charCodeAt(i);
-    if (c >= 97 && c <= 122) c -= 32;
-    if (c < 65 || c > 90) break;
-    valor = valor * 26 + c - 64;
-  }
-  if (i < 1 || i > 3) return -1;
-  for (; i < r.length; i++) {
-    const c = r.charCodeAt(i);
-    if (c < 48 || c > 57) return -1;
-  }
-  const coluna = valor - 1;
-  return coluna < MAXIMO_COLUNAS ? coluna : -1;
 }
 
 function valorCelula(celula: CelulaXml, partilhadas: readonly string[]): string {
@@ -150,7 +147,7 @@ export async function lerXlsx(
     (id === null ? null : leitor.alvoRelacao(textoRelacoes, id)) ?? "worksheets/sheet1.xml";
   const folha = membros.get(membroDoAlvo(alvo));
   const folhaInteira =
-    folha && folha.comprimido <= FOLHA_PEQUENA ? lerTextoMembro(membros, membroDoAlvo(alvo)) : null;
+    folha && folha.comprimido <= FOLHA_PEQUENA ? lerBytesMembro(membros, membroDoAlvo(alvo)) : null;
   folhaInteira?.catch(() => undefined);
   const partilhadas = await lendoPartilhadas;
 
@@ -173,7 +170,7 @@ export async function lerXlsx(
     let largura = 0;
     for (const celula of linha.celulas) {
       // A cell without a usable reference follows the previous one of its row.
-      let coluna = colunaCelula(celula.r);
+      let coluna = celula.coluna ?? colunaCelula(celula.r);
       if (coluna < 0) coluna = anterior + 1;
       if (coluna >= MAXIMO_COLUNAS) continue;
       colunas.push(coluna);
@@ -196,11 +193,17 @@ export async function lerXlsx(
     await alimentarMembro(folha, leitor.linhasPorPartes(aoLer, true));
   } else if (folhaInteira && leitor.linhasPorPartes) {
     const alimentacao = leitor.linhasPorPartes(aoLer, true);
-    alimentacao.alimentar(await folhaInteira);
+    const bytesFolha = await folhaInteira;
+    if (alimentacao.alimentarBytes) alimentacao.alimentarBytes(bytesFolha);
+    else alimentacao.alimentar(descodificador.decode(bytesFolha));
     alimentacao.acabar();
   } else {
-    const texto = folhaInteira ?? (folha ? lerTextoMembro(membros, membroDoAlvo(alvo)) : "");
-    leitor.linhas(await texto, aoLer);
+    const texto = folhaInteira
+      ? descodificador.decode(await folhaInteira)
+      : folha
+        ? await lerTextoMembro(membros, membroDoAlvo(alvo))
+        : "";
+    leitor.linhas(texto, aoLer);
   }
   // The table ends at its last row with text; only up to there do rows count for its size,
   // which is checked before the rows missing from the sheet are made.

@@ -101,7 +101,7 @@ function utf8ParaUnidades(b: Uint8Array, a: number, e: number, u: Uint16Array): 
  * The string of the first m code units in u. A call with the units as arguments is far
  * cheaper than `String.fromCharCode.apply` or a TextDecoder call for a handful of them.
  */
-function deUnidades(u: Uint16Array, m: number): string {
+export function deUnidades(u: Uint16Array, m: number): string {
   const de = String.fromCharCode;
   // prettier-ignore
   switch (m) {
@@ -160,7 +160,7 @@ function deBytesAscii(b: Uint8Array, a: number, m: number): string {
  * bytes, their number and the string made of them. A hit is confirmed byte for byte against
  * the copy, which sits close by, not against the file, where the first one may be far back.
  */
-class Cache {
+export class Cache {
   readonly marcas: Int32Array;
   readonly bytes: Uint8Array;
   /** The same copies, four bytes at a time. */
@@ -217,7 +217,7 @@ function hashBytes(b: Uint8Array, a: number, e: number): number {
   return misturar(h, e - a);
 }
 
-function misturar(h: number, m: number): number {
+export function misturar(h: number, m: number): number {
   h ^= m;
   h = Math.imul(h ^ (h >>> 16), 0x85ebca6b);
   h = Math.imul(h ^ (h >>> 13), 0xc2b2ae35);

@@ -9,12 +9,19 @@
 // without building a tree. It fails only on input beyond the bounds (`ErroLimite`):
 // elements nested too deep, one tag or text too long, too many cells in a row or too many
 // shared strings.
+import { resolverEntidades } from "./entidadesXml";
 import { ErroLimite, limites } from "./limites";
+import { FALTA, LeitorLinhaBytes } from "./linhaBytes";
 
 /** One `c` element as the workbook reader needs it. */
 export interface CelulaXml {
   /** The `r` attribute, or null. */
   r: string | null;
+  /**
+   * The column `r` names (see referenciaCelula.ts), -1 when it names none, where the reading
+   * worked it out itself; a reading that lends its records may then leave `r` null.
+   */
+  coluna?: number;
   /** The `t` attribute, or null. */
   t: string | null;
   /** Text content of the first `v` element inside the cell; empty when there is none. */
@@ -113,67 +120,6 @@ function valorAtributo(xml: string, inicio: number, fim: number): string {
   return bruto;
 }
 
-const PREDEFINIDAS: Record<string, string> = { lt: "<", gt: ">", amp: "&", quot: '"', apos: "'" };
-
-function caracterValido(c: number): boolean {
-  return (
-    c === 9 ||
-    c === 10 ||
-    c === 13 ||
-    (c >= 0x20 && c <= 0xd7ff) ||
-    (c >= 0xe000 && c <= 0xfffd) ||
-    (c >= 0x10000 && c <= 0x10ffff)
-  );
-}
-
-/** Resolves the predefined entities and character references; null on any other. */
-function resolverEntidades(texto: string): string | null {
-  let amp = texto.indexOf("&");
-  if (amp < 0) return texto;
-  // Joined from a list, so the text is one flat string, not a chain of pieces kept apart.
-  const partes: string[] = [];
-  let desde = 0;
-  while (amp >= 0) {
-    let fim = amp + 1;
-    for (; fim < texto.length; fim++) {
-      const c = texto.charCodeAt(fim);
-      if (c === 59 /* ; */ || c === 38 /* & */) break;
-    }
-    if (fim >= texto.length || texto.charCodeAt(fim) !== 59) return null;
-    const valor = valorReferencia(texto, amp + 1, fim);
-    if (valor === null) return null;
-    partes.push(texto.slice(desde, amp), valor);
-    desde = fim + 1;
-    amp = texto.indexOf("&", desde);
-  }
-  partes.push(texto.slice(desde));
-  return partes.join("");
-}
-
-/** The text of the reference whose name is `texto[inicio, fim)`, or null. */
-function valorReferencia(texto: string, inicio: number, fim: number): string | null {
-  if (texto.charCodeAt(inicio) !== 35 /* # */) {
-    // Only the five names of its own: "constructor" is no entity.
-    const nome = texto.slice(inicio, fim);
-    return Object.hasOwn(PREDEFINIDAS, nome) ? PREDEFINIDAS[nome] : null;
-  }
-  const hexa = texto.charCodeAt(inicio + 1) === 120; /* x */
-  const primeiro = inicio + (hexa ? 2 : 1);
-  if (primeiro >= fim) return null;
-  let codigo = 0;
-  for (let p = primeiro; p < fim; p++) {
-    const c = texto.charCodeAt(p);
-    let digito: number;
-    if (c >= 48 && c <= 57) digito = c - 48;
-    else if (hexa && c >= 65 && c <= 70) digito = c - 55;
-    else if (hexa && c >= 97 && c <= 102) digito = c - 87;
-    else return null;
-    // Past the last code point nothing can bring it back: no need to count further.
-    if (codigo <= 0x10ffff) codigo = codigo * (hexa ? 16 : 10) + digito;
-  }
-  return caracterValido(codigo) ? String.fromCodePoint(codigo) : null;
-}
-
 const etiqueta = new Etiqueta();
 
 /**
@@ -202,6 +148,25 @@ class Varredor {
 
   get terminado(): boolean {
     return this.parado;
+  }
+
+  /**
+   * Whether everything handed in has been scanned, and the scan stands between constructs
+   * inside the root: what follows may be read by other means and the scan go on after it.
+   */
+  get livre(): boolean {
+    return (
+      !this.parado &&
+      !this.cr &&
+      this.resto === "" &&
+      this.tamanhoPendente === 0 &&
+      this.pilha.length > 0
+    );
+  }
+
+  /** Elements open at the point the scan stands. */
+  get profundidade(): number {
+    return this.pilha.length;
   }
 
   alimentar(pedaco: string): void {
@@ -529,6 +494,11 @@ function primeiroAtributo(
 /** A document fed piece by piece. */
 export interface Alimentacao {
   alimentar(pedaco: string): void;
+  /**
+   * The same document fed as pieces of its UTF-8 bytes instead of text (the one or the other
+   * for a whole document), cut anywhere; the bytes are not kept once the call returns.
+   */
+  alimentarBytes?(pedaco: Uint8Array): void;
   acabar(): void;
   /** True once the scan has stopped (the root closed, or a fault): more input changes nothing. */
   readonly terminado?: boolean;
@@ -857,13 +827,100 @@ function linhasPorPartes(aoLer: (linha: LinhaXml) => void, emprestadas = false):
     direto: (xml, i, profundidade) =>
       linha === null ? direta.ler(xml, i, profundidade, aoLer) : -1,
   });
+  // Fed bytes, the rows of the plain form are read from them directly whenever the scan stands
+  // between rows; everything else is decoded and scanned as text, up to the end of its row
+  // or of the bytes held, after which the direct reading takes over again if it can.
+  const diretaBytes = new LeitorLinhaBytes(emprestadas);
+  let descodificador: TextDecoder | null = null;
+  // The decoder holds no unfinished sequence: the last byte it was given was ASCII.
+  let descodificadorLimpo = true;
+  // The start of a plain row the last bytes ended inside, held with what followed until it is
+  // read again: only once the bytes held have doubled, so that a row over many small pieces
+  // is not read again piece after piece.
+  let guardados: Uint8Array | null = null;
+  let tamanhoGuardado = 0;
+  let lerCom = 0;
+  const comoTexto = (bytes: Uint8Array, final: boolean) => {
+    descodificador ??= new TextDecoder("utf-8");
+    varredor.alimentar(descodificador.decode(bytes, { stream: !final }));
+    descodificadorLimpo = final || bytes.length === 0 || bytes[bytes.length - 1] < 0x80;
+  };
+  const alimentarBytes = (pedaco: Uint8Array) => {
+    if (varredor.terminado || pedaco.length === 0) return;
+    let b = pedaco;
+    if (guardados !== null) {
+      const tamanho = tamanhoGuardado + pedaco.length;
+      if (tamanho > guardados.length) {
+        const maior = new Uint8Array(Math.max(tamanho, 2 * guardados.length));
+        maior.set(guardados.subarray(0, tamanhoGuardado));
+        guardados = maior;
+      }
+      guardados.set(pedaco, tamanhoGuardado);
+      tamanhoGuardado = tamanho;
+      if (tamanho < lerCom) return;
+      b = guardados.subarray(0, tamanho);
+      guardados = null;
+    }
+    const n = b.length;
+    let i = 0;
+    while (i < n && !varredor.terminado) {
+      if (descodificadorLimpo && linha === null && varredor.livre) {
+        const profundidade = varredor.profundidade;
+        let fim = i;
+        for (;;) {
+          // Text between rows is passed over, as the scan passes it over there.
+          while (i < n && b[i] !== 60) i++;
+          if (i >= n) return;
+          fim = diretaBytes.ler(b, i, n, profundidade, aoLer);
+          if (fim < 0) break;
+          i = fim;
+        }
+        // A row too long to be held is left to the scan.
+        if (fim === FALTA && n - i <= MAXIMO_GUARDADO) {
+          tamanhoGuardado = n - i;
+          lerCom = 2 * tamanhoGuardado;
+          guardados = new Uint8Array(tamanhoGuardado + Math.max(tamanhoGuardado, pedaco.length));
+          guardados.set(b.subarray(i));
+          return;
+        }
+      }
+      const fim = fimDaLinha(b, i, n);
+      comoTexto(b.subarray(i, fim), false);
+      i = fim;
+    }
+  };
   return {
     alimentar: (pedaco) => varredor.alimentar(pedaco),
-    acabar: () => varredor.acabar(),
+    alimentarBytes,
+    acabar: () => {
+      if (guardados !== null) comoTexto(guardados.subarray(0, tamanhoGuardado), false);
+      guardados = null;
+      if (descodificador !== null) comoTexto(new Uint8Array(0), true);
+      varredor.acabar();
+    },
     get terminado() {
       return varredor.terminado;
     },
   };
+}
+
+/** The most bytes of an unfinished row held over to the next piece. */
+const MAXIMO_GUARDADO = 256 * 1024;
+
+/** Just past the next "</row>" from `i` in b[0, n), or n when there is none. */
+function fimDaLinha(b: Uint8Array, i: number, n: number): number {
+  for (let k = i; k + 6 <= n; k++) {
+    if (
+      b[k] === 60 &&
+      b[k + 1] === 47 &&
+      b[k + 2] === 114 &&
+      b[k + 3] === 111 &&
+      b[k + 4] === 119 &&
+      b[k + 5] === 62
+    )
+      return k + 6;
+  }
+  return n;
 }
 
 /** The streaming reader of workbook parts. */
