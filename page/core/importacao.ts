@@ -30,7 +30,10 @@ const MAXIMO_LINHAS = 1048576;
 const FOLHA_PEQUENA = 64 * 1024;
 
 /** A small part's bytes, read whole; a part too large to be one is refused. */
-async function lerBytesMembro(membros: Map<string, ExtracaoZip>, nome: string): Promise<Uint8Array> {
+async function lerBytesMembro(
+  membros: Map<string, ExtracaoZip>,
+  nome: string,
+): Promise<Uint8Array> {
   const extrair = membros.get(nome);
   if (!extrair) return new Uint8Array(0);
   const partes: Uint8Array[] = [];

@@ -260,11 +260,19 @@ export class LeitorLinhaBytes {
    * The text of b[a, e), references resolved when it holds some, from the cache when the same
    * bytes were met before; NAO_SIMPLES for a reference that is not one.
    */
-  private valor(a: number, e: number, h: number, ascii: boolean, referencias: boolean): string | number {
+  private valor(
+    a: number,
+    e: number,
+    h: number,
+    ascii: boolean,
+    referencias: boolean,
+  ): string | number {
     const m = e - a;
     if (m === 0) return "";
     if (m > MAX_GUARDADO) return this.resolver(this.descodificar(a, e, ascii), referencias);
-    this.cache ??= new Cache(this.n);
+    // Sized by the bytes at hand: a small sheet's few values would not fill a large one, whose
+    // making would then cost more than the reading.
+    this.cache ??= new Cache(this.n >> 4);
     const visto = this.cache.procurar(this.b, a, e, h);
     if (visto !== undefined) return visto;
     const texto = this.resolver(this.descodificar(a, e, ascii), referencias);
@@ -351,8 +359,7 @@ export class LeitorLinhaBytes {
             this.inicioR = p + 1;
             this.fimR = fecho;
           }
-        }
-        else if (letra === 116 /* t */) this.t ??= this.tipoCelula(p + 1, fecho);
+        } else if (letra === 116 /* t */) this.t ??= this.tipoCelula(p + 1, fecho);
       }
       p = fecho + 1;
     }

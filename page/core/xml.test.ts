@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { colunaCelula } from "./referenciaCelula";
 import { leitorXmlVarrimento, type LinhaXml } from "./xml";
 
 const folha =
@@ -97,5 +98,89 @@ describe("scanning a sheet fed in pieces", () => {
     expect(porPartes(['<w><row r="1"><c r="A1"><v>1', "2"])).toEqual([
       { r: "1", celulas: [{ r: "A1", t: null, v: "12", textos: "" }] },
     ]);
+  });
+});
+
+describe("scanning a sheet fed as bytes", () => {
+  const utf8 = new TextEncoder();
+  const bytes = (...partes: (string | number[])[]) => {
+    const listas = partes.map((p) => (typeof p === "string" ? Array.from(utf8.encode(p)) : p));
+    return new Uint8Array(listas.flat());
+  };
+  // Beside the sheets above: text that is not ASCII in values and attributes, a byte order
+  // mark inside a value, broken UTF-8, line ends, and a part that starts with its own byte
+  // order mark.
+  const documentos: [string, Uint8Array][] = [
+    ["the sheet of every form", utf8.encode(folha)],
+    ["the plain form and beside it", utf8.encode(folhaSimples)],
+    [
+      "text that is not ASCII, broken UTF-8 and line ends",
+      bytes(
+        [0xef, 0xbb, 0xbf],
+        // The first row is read before the scan stands between rows: the others are direct.
+        '<w><sheetData><row r="1"><c r="A1"><v>1</v></c></row>',
+        '<row r="2"><c r="A1" t="inlineStr"><is><t>S\u00e3o \u{1f600}</t></is></c>',
+        '<c r="B1"><v>',
+        [0xef, 0xbb, 0xbf],
+        "x</v></c>",
+        '<c r="C1"><v>a',
+        [0xc3],
+        "b",
+        [0xe2, 0x82],
+        "</v></c>",
+        '<c r="D1"><v>',
+        [0xff, 0x80],
+        '</v></c></row>\n<row><c r="\u00c91"><v>1</v></c></row>',
+        '<row r="3"><c r="A2"><v>l\r\nm</v></c></row><row r="4" x="\u00e9"><c r="a3"><v>3</v></c></row>',
+        '<row r="5"><c r="A5"><v>fim</v></c></row></sheetData></w>',
+      ),
+    ],
+  ];
+
+  const porBytes = (pedacos: Uint8Array[], emprestadas = false) => {
+    const linhas: LinhaXml[] = [];
+    const alimentacao = leitorXmlVarrimento.linhasPorPartes!((linha) => {
+      // Lent records are taken apart at once, as their column and values.
+      linhas.push({
+        r: linha.r,
+        celulas: linha.celulas.map(({ r, coluna, t, v, textos }) =>
+          emprestadas
+            ? { r: null, coluna: coluna ?? colunaCelula(r), t, v, textos }
+            : { r, t, v, textos },
+        ),
+      });
+    }, emprestadas);
+    for (const pedaco of pedacos) alimentacao.alimentarBytes!(pedaco);
+    alimentacao.acabar();
+    return linhas;
+  };
+  const emColunas = (linhas: LinhaXml[]) =>
+    linhas.map((l) => ({
+      r: l.r,
+      celulas: l.celulas.map(({ r, t, v, textos }) => ({
+        r: null,
+        coluna: colunaCelula(r),
+        t,
+        v,
+        textos,
+      })),
+    }));
+
+  it.each(documentos)("%s: read as its decoded text is, wherever the bytes are cut", (_, b) => {
+    const texto = porPartes([new TextDecoder().decode(b)]);
+    expect(texto.length).toBeGreaterThan(2);
+    expect(porBytes([b])).toEqual(texto);
+    expect(porBytes([b], true)).toEqual(emColunas(texto));
+    for (let corte = 0; corte <= b.length; corte += 1 + (corte % 7)) {
+      const pedacos = [b.subarray(0, corte), b.subarray(corte)];
+      expect(porBytes(pedacos)).toEqual(texto);
+      expect(porBytes(pedacos, true)).toEqual(emColunas(texto));
+    }
+    expect(
+      porBytes(
+        Array.from(b, (x) => new Uint8Array([x])),
+        true,
+      ),
+    ).toEqual(emColunas(texto));
   });
 });

@@ -1,5 +1,6 @@
 import { leitorXmlVarrimento, type LinhaXml } from "../../xml";
 import { limites } from "../../limites";
+import { colunaCelula } from "../../referenciaCelula";
 import { exigir, tolerarLimites, type Alvo } from "../alvo";
 import { numerosCaso, porTamanho, sorte, textoDeNumeros, type Tokens } from "../mutacao";
 
@@ -104,6 +105,39 @@ export function alvoXml(sementes: readonly string[]): Alvo<FolhaCortada> {
         );
       for (const l of inteira ?? [])
         exigir(l.celulas.length <= limites.celulasLinha, "a row past the cell bound");
+      // Fed as UTF-8 bytes cut at the same places, lent records as the workbook reader takes
+      // them: the same as reading the text those bytes decode to.
+      const bytes = utf8.encode(xml);
+      const lerBytes = (pedacos: Uint8Array[]) => {
+        const linhas: unknown[] = [];
+        const a = leitorXmlVarrimento.linhasPorPartes!((l) => {
+          linhas.push([
+            l.r,
+            l.celulas.map((c) => [c.coluna ?? colunaCelula(c.r), c.t, c.v, c.textos]),
+          ]);
+        }, true);
+        for (const p of pedacos) a.alimentarBytes!(p);
+        a.acabar();
+        return linhas;
+      };
+      const emBytes = await tolerarLimites(() =>
+        lerBytes(
+          [0, ...pontos.map((p) => Math.min(p, bytes.length)), bytes.length].flatMap((p, k, l) =>
+            k === 0 ? [] : [bytes.subarray(l[k - 1], Math.max(l[k - 1], p))],
+          ),
+        ),
+      );
+      const doTexto = await tolerarLimites(() => ler([deUtf8.decode(bytes)]));
+      if (emBytes && doTexto) {
+        const esperadas = doTexto.map((l) => [
+          l.r,
+          l.celulas.map((c) => [colunaCelula(c.r), c.t, c.v, c.textos]),
+        ]);
+        exigir(
+          JSON.stringify(esperadas) === JSON.stringify(emBytes),
+          "reading the bytes differs from reading their text",
+        );
+      }
       const partilhadas = await tolerarLimites(() => leitorXmlVarrimento.partilhadas(xml));
       if (partilhadas)
         exigir(partilhadas.length <= limites.partilhadas, "shared strings past the bound");
