@@ -239,10 +239,9 @@ export class LeitorLinhaBytes {
     let k = inicio;
     let alto = 0;
     let referencias = false;
-    let c = 0;
     let h = 0x811c9dc5 | 0;
     for (; k < n; k++) {
-      c = b[k];
+      const c = b[k];
       if (c === 60 /* < */) break;
       // A carriage return is made a line feed in the text: the text reading does that.
       if (c === 13) return NAO_SIMPLES;

@@ -866,7 +866,7 @@ function linhasPorPartes(aoLer: (linha: LinhaXml) => void, emprestadas = false):
     while (i < n && !varredor.terminado) {
       if (descodificadorLimpo && linha === null && varredor.livre) {
         const profundidade = varredor.profundidade;
-        let fim = i;
+        let fim: number;
         for (;;) {
           // Text between rows is passed over, as the scan passes it over there.
           while (i < n && b[i] !== 60) i++;
