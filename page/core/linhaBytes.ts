@@ -12,7 +12,7 @@ import type { CelulaXml, LinhaXml } from "./xml";
 import { resolverEntidades } from "./entidadesXml";
 import { limites } from "./limites";
 import { colunaCelulaBytes } from "./referenciaCelula";
-import { Cache, deUnidades, misturar } from "./textoUtf8";
+import { Cache, deBytesAscii, misturar } from "./textoUtf8";
 
 /** Answers of `ler` besides the end of a row: the row goes on past the bytes held... */
 export const FALTA = -2;
@@ -52,6 +52,8 @@ function iguais(b: Uint8Array, a: number, e: number, palavra: string): boolean {
 
 export class LeitorLinhaBytes {
   private b: Uint8Array = new Uint8Array(0);
+  /** The same bytes as a view, for the cache; made when first needed. */
+  private vista: DataView | null = null;
   private n = 0;
   private p = 0;
   /** Where the value of the tag's `r` attribute lies, or -1 when it has none. */
@@ -61,7 +63,6 @@ export class LeitorLinhaBytes {
   /** Records used again row after row, when rows are only lent. */
   private readonly linhaEmprestada: LinhaXml = { r: null, celulas: [] };
   private readonly celulasEmprestadas: CelulaXml[] = [];
-  private readonly unidades = new Uint16Array(MAX_CURTO);
   private cache: Cache | null = null;
   private descodificador: TextDecoder | null = null;
 
@@ -89,7 +90,10 @@ export class LeitorLinhaBytes {
       !(depois === 32 || depois === 62 || depois === 47)
     )
       return NAO_SIMPLES;
-    this.b = b;
+    if (b !== this.b) {
+      this.b = b;
+      this.vista = null;
+    }
     this.n = n;
     this.p = i + 4;
     const vazia = this.atributos();
@@ -272,7 +276,8 @@ export class LeitorLinhaBytes {
     // Sized by the bytes at hand: a small sheet's few values would not fill a large one, whose
     // making would then cost more than the reading.
     this.cache ??= new Cache(this.n >> 4);
-    const visto = this.cache.procurar(this.b, a, e, h);
+    this.vista ??= new DataView(this.b.buffer, this.b.byteOffset, this.b.byteLength);
+    const visto = this.cache.procurar(this.b, this.vista, a, e, h);
     if (visto !== undefined) return visto;
     const texto = this.resolver(this.descodificar(a, e, ascii), referencias);
     if (typeof texto === "string") this.cache.guardar(this.b, a, e, h, texto);
@@ -285,12 +290,7 @@ export class LeitorLinhaBytes {
 
   private descodificar(a: number, e: number, ascii: boolean): string {
     const m = e - a;
-    if (ascii && m <= MAX_CURTO) {
-      const u = this.unidades;
-      const b = this.b;
-      for (let j = 0; j < m; j++) u[j] = b[a + j];
-      return deUnidades(u, m);
-    }
+    if (ascii && m <= MAX_CURTO) return deBytesAscii(this.b, a, m);
     // A byte order mark inside a value is text, kept as the whole part's decoding keeps it.
     this.descodificador ??= new TextDecoder("utf-8", { ignoreBOM: true });
     return this.descodificador.decode(this.b.subarray(a, e));
@@ -299,13 +299,7 @@ export class LeitorLinhaBytes {
   /** An ASCII attribute value, b[a, e), as text. */
   private ascii(a: number, e: number): string {
     const m = e - a;
-    if (m <= MAX_CURTO) {
-      const u = this.unidades;
-      const b = this.b;
-      for (let j = 0; j < m; j++) u[j] = b[a + j];
-      return deUnidades(u, m);
-    }
-    return this.descodificar(a, e, true);
+    return m <= MAX_CURTO ? deBytesAscii(this.b, a, m) : this.descodificar(a, e, true);
   }
 
   /**

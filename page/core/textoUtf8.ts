@@ -101,7 +101,7 @@ function utf8ParaUnidades(b: Uint8Array, a: number, e: number, u: Uint16Array): 
  * The string of the first m code units in u. A call with the units as arguments is far
  * cheaper than `String.fromCharCode.apply` or a TextDecoder call for a handful of them.
  */
-export function deUnidades(u: Uint16Array, m: number): string {
+function deUnidades(u: Uint16Array, m: number): string {
   const de = String.fromCharCode;
   // prettier-ignore
   switch (m) {
@@ -130,7 +130,7 @@ export function deUnidades(u: Uint16Array, m: number): string {
  * The string of the m ASCII bytes from b[a]: each byte is its own code unit, so the bytes go
  * to `String.fromCharCode` as they are, with no copy in between.
  */
-function deBytesAscii(b: Uint8Array, a: number, m: number): string {
+export function deBytesAscii(b: Uint8Array, a: number, m: number): string {
   const de = String.fromCharCode;
   // prettier-ignore
   switch (m) {
