@@ -2,12 +2,11 @@
 
 The app starts in the background and is left idle for a moment, as after a login. Then each of
 21 rounds puts a new marked text in the GTK test program, brings it to the front, presses Super+Z
-and takes the time from the press to the window drawn on screen with the page's table showing the
-mark. The press is sent from this process through the X test extension, so its time is the
-moment the X server gets the keys (a key-pressing program started for it would add its own start).
-The end is the first time the window is drawn (the probe's "desenho") once the page has rendered
-the frame with the table (a task queued from that frame's animation callback runs after it). The
-first round, the first grid after start (the hidden window's first show), is reported apart; the
+and takes the time from the press to the frame after the page's table first shows the mark (two
+animation frames: the one with the table has been painted; the window shows it a few ms before
+the second begins). The press is sent from this process through the X test extension, so its
+time is the moment the X server gets the keys (a key-pressing program started for it would add
+its own start, some 10 ms). The first round, the first grid after start (the hidden window's first show), is reported apart; the
 median and spread of the other 20 are checked against the goal, and the first one against the
 same goal. Exit status 0 either way, 1 when the run broke off or measured nothing.
 """
@@ -36,12 +35,8 @@ await new Promise((pronto) => {
   vigia.observe(document.body, {childList: true, subtree: true, characterData: true});
   setTimeout(pronto, 5000);
 });
-if (!tem()) return null;
-return await new Promise((pronto) => requestAnimationFrame(() => {
-  const canal = new MessageChannel();
-  canal.port1.onmessage = () => pronto(Date.now());
-  canal.port2.postMessage(null);
-}));
+await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+return tem() ? Date.now() : null;
 """
 
 
@@ -95,8 +90,8 @@ def linha_do_programa(programa):
 def medir_volta(c, marca, premir):
     """One round, the same on every desktop: the page starts watching for `marca` before the
     press (its answer comes later); the time in ms from the press (`premir()` answers its time,
-    or None for the moment it is called) to the first drawing of the window once the page has
-    rendered the table with the mark, or None when the table never showed it."""
+    or None for the moment it is called) to the frame after the table first shows the mark, or
+    None when it never did."""
     antes = len(c.linhas("resultado"))
     Path(str(c.sonda) + ".js").write_text(ESPERAR_GRELHA % json.dumps(marca))
     c.app.send_signal(captura.signal.SIGUSR1)
@@ -104,13 +99,8 @@ def medir_volta(c, marca, premir):
     chamada = time.time() * 1000
     inicio = premir() or chamada
     linha = captura.esperar(lambda: c.linhas("resultado")[antes:], 10, "a grelha")[0]
-    pintada = json.loads(linha[2])
-    if pintada is None:
-        return None
-    desenho = captura.esperar(
-        lambda: [int(p[0]) for p in c.linhas("desenho") if int(p[0]) >= pintada], 10,
-        "a janela desenhada com a grelha")[0]
-    return desenho - inicio
+    desenhada = json.loads(linha[2])
+    return None if desenhada is None else desenhada - inicio
 
 
 def main():

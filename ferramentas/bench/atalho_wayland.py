@@ -6,8 +6,8 @@ binding runs `ravoqt --capturar`; the capture sends Ctrl+C through the app's vir
 reads the clipboard through data control. Each round puts a new marked text in the GTK test
 program (under Wayland), brings it to the front with swaymsg, presses, and takes the time from
 just before wtype starts (its own start is counted: there is no in-process virtual keyboard here)
-to the first drawing of the window once the page has rendered the table with the mark. With the
-X11 median in RAVOQT_BENCH_X11_MS it also checks the goal: at most 1.5 times the X11 figure.
+to the frame after the page's table first shows the mark. With the X11 median in
+RAVOQT_BENCH_X11_MS it also checks the goal: at most 1.5 times the X11 figure.
 Exit status 0 either way, 1 when the run broke off or measured nothing.
 """
 

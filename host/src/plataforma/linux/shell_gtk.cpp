@@ -73,10 +73,8 @@ std::optional<std::string> ShellGtk::construir(const DefinicoesJanela& definicoe
         if (libertacao_) libertacao_->agendar();
     });
 
-    // The desktop tests run script in the page through the probe (test builds only), and see
-    // when the window is drawn.
+    // The desktop tests run script in the page through the probe (test builds only).
     sondar_scripts(vista_);
-    sondar_desenhos(janela);
     const std::string endereco =
         std::string(origens_gtk.pagina) + "/" + std::string(definicoes.pagina);
     webkit_web_view_load_uri(vista_, endereco.c_str());

@@ -25,10 +25,10 @@ namespace ravoqt {
 // "etapa" (a step of the start, as it is reached: "main" entered, "gtk" initialised, "vista" the
 // web view made, "pedida" the page asked of it, "ciclo" the event loop about to run; see
 // ferramentas/bench/arranque.py), "ficheiro" (a file of the page served: its address and size in
-// bytes), "desenho" (the window was drawn on screen), "resultado" / "erro" (the outcome of a
-// script the test asked the page to run: with the probe on, SIGUSR1 makes the window run the body
-// of an async function read from "<file>.js" and writes its result as JSON, or the error). Tabs,
-// line breaks and backslashes inside a field are written as \t, \n, \r and \\.
+// bytes), "resultado" / "erro" (the outcome of a script the test asked the page to run: with the
+// probe on, SIGUSR1 makes the window run the body of an async function read from "<file>.js" and
+// writes its result as JSON, or the error). Tabs, line breaks and backslashes inside a field are
+// written as \t, \n, \r and \\.
 class Sonda {
   public:
     // The probe of this process, or nullptr when it is off. Opened on first use.

@@ -59,16 +59,6 @@ void sondar_respostas(ServidorWeb& servidor) {
     });
 }
 
-void sondar_desenhos(GtkWidget* janela) {
-    if (Sonda::ativa() == nullptr) return;
-    g_signal_connect_after(janela, "draw",
-                           G_CALLBACK(+[](GtkWidget* /*janela*/, cairo_t* /*cairo*/, gpointer) {
-                               Sonda::ativa()->registar("desenho", {});
-                               return FALSE;
-                           }),
-                           nullptr);
-}
-
 void sondar_scripts(WebKitWebView* vista) {
     if (RAVOQT_GANCHOS_TESTE && Sonda::ativa() != nullptr) {
         g_unix_signal_add(SIGUSR1, ao_sinal, vista);

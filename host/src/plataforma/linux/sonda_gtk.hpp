@@ -12,9 +12,6 @@ namespace ravoqt {
 // Records every answer of `servidor`'s channel as a "resposta" line.
 void sondar_respostas(ServidorWeb& servidor);
 
-// Records each time the window `janela` is drawn on screen as a "desenho" line.
-void sondar_desenhos(GtkWidget* janela);
-
 // Test builds only: on SIGUSR1, `vista` runs the script the desktop tests left beside the
 // probe's file and the probe records its result. `vista` must live until the program ends.
 void sondar_scripts(WebKitWebView* vista);
