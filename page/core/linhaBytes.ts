@@ -9,7 +9,7 @@
 // A value met before is answered from a cache, by its bytes, without a new text: a column of
 // repeated words, flags and small numbers costs neither the decoding nor the memory again.
 import type { CelulaXml, LinhaXml } from "./xml";
-import { resolverEntidades } from "./entidadesXml";
+import { resolverEntidades, resolverEntidadesBytes } from "./entidadesXml";
 import { limites } from "./limites";
 import { colunaCelulaBytes } from "./referenciaCelula";
 import { Cache, deBytesAscii, misturar } from "./textoUtf8";
@@ -272,20 +272,24 @@ export class LeitorLinhaBytes {
   ): string | number {
     const m = e - a;
     if (m === 0) return "";
-    if (m > MAX_GUARDADO) return this.resolver(this.descodificar(a, e, ascii), referencias);
+    if (m > MAX_GUARDADO) return this.textoDe(a, e, ascii, referencias);
     // Sized by the bytes at hand: a small sheet's few values would not fill a large one, whose
     // making would then cost more than the reading.
     this.cache ??= new Cache(this.n >> 4);
     this.vista ??= new DataView(this.b.buffer, this.b.byteOffset, this.b.byteLength);
     const visto = this.cache.procurar(this.b, this.vista, a, e, h);
     if (visto !== undefined) return visto;
-    const texto = this.resolver(this.descodificar(a, e, ascii), referencias);
+    const texto = this.textoDe(a, e, ascii, referencias);
     if (typeof texto === "string") this.cache.guardar(this.b, a, e, h, texto);
     return texto;
   }
 
-  private resolver(texto: string, referencias: boolean): string | number {
-    return referencias ? (resolverEntidades(texto) ?? NAO_SIMPLES) : texto;
+  /** The text of b[a, e), references resolved when it holds some; or NAO_SIMPLES. */
+  private textoDe(a: number, e: number, ascii: boolean, referencias: boolean): string | number {
+    if (!referencias) return this.descodificar(a, e, ascii);
+    const resolvido = ascii ? resolverEntidadesBytes(this.b, a, e) : undefined;
+    if (resolvido !== undefined) return resolvido ?? NAO_SIMPLES;
+    return resolverEntidades(this.descodificar(a, e, ascii)) ?? NAO_SIMPLES;
   }
 
   private descodificar(a: number, e: number, ascii: boolean): string {

@@ -101,7 +101,7 @@ function utf8ParaUnidades(b: Uint8Array, a: number, e: number, u: Uint16Array): 
  * The string of the first m code units in u. A call with the units as arguments is far
  * cheaper than `String.fromCharCode.apply` or a TextDecoder call for a handful of them.
  */
-function deUnidades(u: Uint16Array, m: number): string {
+export function deUnidades(u: Uint16Array, m: number): string {
   const de = String.fromCharCode;
   // prettier-ignore
   switch (m) {

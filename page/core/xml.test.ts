@@ -132,7 +132,10 @@ describe("scanning a sheet fed as bytes", () => {
         [0xff, 0x80],
         '</v></c></row>\n<row><c r="\u00c91"><v>1</v></c></row>',
         '<row r="3"><c r="A2"><v>l\r\nm</v></c></row><row r="4" x="\u00e9"><c r="a3"><v>3</v></c></row>',
-        '<row r="5"><c r="A5"><v>fim</v></c></row></sheetData></w>',
+        '<row r="5"><c r="A5"><v>&amp;&#233;&#x1F600;&lt;x&gt;&quot;&apos;</v></c>',
+        '<c r="B5"><v>c&#243;digo-000001, a longer text</v></c><c r="C5"><v>&#0048;&#xe9;</v></c></row>',
+        '<row r="6"><c r="A6"><v>fim</v></c></row><row r="7"><c r="A7"><v>&#X41;</v></c></row>',
+        '<row r="8"><c r="A8"><v>never read</v></c></row></sheetData></w>',
       ),
     ],
   ];
