@@ -201,12 +201,16 @@ function doisDigitos(n: number): string {
 
 const zero = 0x30;
 
+// One date object for every text: a listing formats two dates per item, and a new object for
+// each would only be garbage for the collector while the grid is being built.
+const data = new Date(0);
+
 /** A time value as dd/mm/yyyy hh:mm in the machine's time zone; absent or 0 gives "". */
 export function formatarData(valor?: number | null): string {
   const v = numero(valor);
   if (v === undefined || v === 0) return "";
-  const d = new Date(v);
-  if (Number.isNaN(d.getTime())) return "";
+  const d = data;
+  if (Number.isNaN(d.setTime(v))) return "";
   const dia = d.getDate();
   const mes = d.getMonth() + 1;
   const ano = d.getFullYear();
