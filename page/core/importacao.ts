@@ -171,11 +171,14 @@ export async function lerXlsx(
     textos.length = 0;
     let anterior = -1;
     let largura = 0;
+    // Cells at columns 0, 1, 2… in turn, as a row mostly is, make the row as they stand.
+    let emOrdem = true;
     for (const celula of linha.celulas) {
       // A cell without a usable reference follows the previous one of its row.
       let coluna = celula.coluna ?? colunaCelula(celula.r);
       if (coluna < 0) coluna = anterior + 1;
       if (coluna >= MAXIMO_COLUNAS) continue;
+      if (coluna !== colunas.length) emOrdem = false;
       colunas.push(coluna);
       textos.push(valorCelula(celula, partilhadas));
       if (coluna >= largura) largura = coluna + 1;
@@ -185,8 +188,12 @@ export async function lerXlsx(
     if (guardadas > limites.celulas) throw new ErroLimite("celulas", limites.celulas);
     // Made at its size (an array grown cell by cell holds room for more), and a later cell at
     // the same column replaces an earlier one.
-    const valores = new Array<string>(largura).fill("");
-    for (let k = 0; k < colunas.length; k++) valores[colunas[k]] = textos[k];
+    let valores: string[];
+    if (emOrdem) valores = textos.slice();
+    else {
+      valores = new Array<string>(largura).fill("");
+      for (let k = 0; k < colunas.length; k++) valores[colunas[k]] = textos[k];
+    }
     porIndice[indice] = valores;
     if (indice > maior) maior = indice;
   };
