@@ -64,6 +64,9 @@ for b in "${binarios[@]}" "${modulos[@]}"; do absolutos+=("$raiz/$b"); done
 dependencias=$(cd "$temporaria" &&
   dpkg-shlibdeps -O "${absolutos[@]}" 2> >(grep -v "already be installed" >&2) |
   sed -n 's/^shlibs:Depends=//p')
+# libcurl is opened when the first update check needs it, not linked, so dpkg-shlibdeps cannot see
+# it: named here, at the first version with CURLOPT_PROTOCOLS_STR.
+dependencias="$dependencias, libcurl4 (>= 7.85.0)"
 tamanho=$(du -k -s --apparent-size "$pacote/usr" | cut -f1)
 mkdir -p "$pacote/DEBIAN"
 cat >"$pacote/DEBIAN/control" <<FIM

@@ -2,8 +2,10 @@
 # Linux desktop: GTK3, WebKitGTK 4.1, X11 or Wayland, AppIndicator.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LINUX_UI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11 xtst ayatana-appindicator3-0.1 libbrotlienc libbrotlidec)
-# The updater: HTTPS transport and unpacking of a release.
-pkg_check_modules(LINUX_ATUALIZACAO REQUIRED IMPORTED_TARGET libcurl libarchive)
+# The updater: HTTPS transport and unpacking of a release. libcurl is opened when the first
+# transfer needs it (transporte_curl.cpp), not linked: only its headers are used here.
+pkg_check_modules(LINUX_ATUALIZACAO REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(LINUX_CURL REQUIRED libcurl)
 
 file(GLOB RAVOQT_LINUX_FONTES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/plataforma/linux/*.cpp)
 list(FILTER RAVOQT_LINUX_FONTES EXCLUDE REGEX ".*/main\\.cpp$")
@@ -12,7 +14,9 @@ list(REMOVE_ITEM RAVOQT_LINUX_FONTES ${RAVOQT_SISTEMA_FONTES})
 add_library(ravoqt_linux STATIC ${RAVOQT_LINUX_FONTES}
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/recursos.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pagina/script_ponte.cpp)
-target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI PkgConfig::LINUX_ATUALIZACAO)
+target_link_libraries(ravoqt_linux PUBLIC ravoqt_nucleo PkgConfig::LINUX_UI PkgConfig::LINUX_ATUALIZACAO
+  ${CMAKE_DL_LIBS})
+target_include_directories(ravoqt_linux SYSTEM PRIVATE ${LINUX_CURL_INCLUDE_DIRS})
 
 # Wayland sessions: the clipboard through data control and Ctrl+C through a virtual keyboard,
 # spoken on a connection of our own. The client code is generated from the protocols' XML at build

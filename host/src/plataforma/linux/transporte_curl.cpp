@@ -1,6 +1,7 @@
 #include "plataforma/linux/transporte_curl.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -24,8 +24,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// libcurl, opened the first time a transfer needs it rather than linked: linked, it and the
+// libraries it brings (TLS, HTTP/2, SSH, LDAP, Kerberos) cost every start about 10 ms of loading
+// and symbol binding before main, for a check the page asks for later, on a worker.
+struct Curl {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+};
+
+template <typename F>
+bool ligar(void* biblioteca, const char* nome, F& funcao) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym yields an object pointer
+    funcao = reinterpret_cast<F>(dlsym(biblioteca, nome));
+    return funcao != nullptr;
+}
+
+// The library, opened and initialised once for the process; nothing (and the reason in `erro`)
+// when it cannot be.
+const Curl* curl_aberta(std::string& erro) {
+    static std::string falha;
+    static const Curl* const aberta = []() -> const Curl* {
+        void* biblioteca = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (biblioteca == nullptr) {
+            const char* motivo =
+                dlerror();  // NOLINT(concurrency-mt-unsafe): once, under the static's lock
+            falha = std::string("a libcurl não abriu: ") + (motivo != nullptr ? motivo : "?");
+            return nullptr;
+        }
+        static Curl curl;
+        if (!ligar(biblioteca, "curl_global_init", curl.global_init) ||
+            !ligar(biblioteca, "curl_easy_init", curl.easy_init) ||
+            !ligar(biblioteca, "curl_easy_setopt", curl.easy_setopt) ||
+            !ligar(biblioteca, "curl_easy_getinfo", curl.easy_getinfo) ||
+            !ligar(biblioteca, "curl_easy_perform", curl.easy_perform) ||
+            !ligar(biblioteca, "curl_easy_cleanup", curl.easy_cleanup) ||
+            !ligar(biblioteca, "curl_easy_strerror", curl.easy_strerror)) {
+            falha = "a libcurl instalada não tem as funções esperadas";
+            return nullptr;
+        }
+        curl.global_init(CURL_GLOBAL_DEFAULT);
+        return &curl;
+    }();
+    if (aberta == nullptr) erro = falha;
+    return aberta;
+}
+
 // Where the body of one transfer goes, and what it has seen so far.
 struct Receptor {
+    const Curl* api = nullptr;
     CURL* curl = nullptr;
     std::uint64_t maximo = 0;  // 0: unbounded
     std::uint64_t recebidos = 0;
@@ -36,21 +87,21 @@ struct Receptor {
     const ObservadorDescarga* observador = nullptr;
 };
 
-long estado_http(CURL* curl) {
+long estado_http(const Curl& api, CURL* curl) {
     long codigo = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &codigo);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &codigo);
     return codigo;
 }
 
 // Called once the final response's headers are in (redirects have been followed by then).
 bool comecar(Receptor& r) {
     r.comecou = true;
-    if (const long codigo = estado_http(r.curl); codigo != 200) {
+    if (const long codigo = estado_http(*r.api, r.curl); codigo != 200) {
         r.erro = "estado HTTP " + std::to_string(codigo);
         return false;
     }
     curl_off_t tamanho = -1;
-    curl_easy_getinfo(r.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);
+    r.api->easy_getinfo(r.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);
     if (r.maximo != 0 && tamanho > 0 && static_cast<std::uint64_t>(tamanho) > r.maximo) {
         r.erro = "o corpo (" + std::to_string(tamanho) + " bytes) passa o limite de " +
                  std::to_string(r.maximo) + " bytes";
@@ -105,7 +156,8 @@ int ao_progresso(void* dados, curl_off_t /*total*/, curl_off_t recebidos, curl_o
 }
 
 struct LibertarCurl {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const Curl* api;
+    void operator()(CURL* c) const { api->easy_cleanup(c); }
 };
 
 // One transfer of `endereco` into `receptor`; the failure's text when it fails.
@@ -115,52 +167,54 @@ std::optional<std::string> transferir(const std::string& endereco,
     // Refused before anything leaves the machine, with a text that says why. The same rule as
     // the update document's addresses: the scheme in any case.
     if (!endereco_https(endereco)) return "só se obtêm endereços https: " + endereco;
-    static std::once_flag iniciado;
-    std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::string sem_curl;
+    const Curl* api = curl_aberta(sem_curl);
+    if (api == nullptr) return sem_curl;
 
-    const std::unique_ptr<CURL, LibertarCurl> curl(curl_easy_init());
+    const std::unique_ptr<CURL, LibertarCurl> curl(api->easy_init(), LibertarCurl{api});
     if (!curl) return "a libcurl não conseguiu começar uma transferência";
     CURL* c = curl.get();
+    receptor.api = api;
     receptor.curl = c;
     char erro[CURL_ERROR_SIZE] = {};
     std::string cas;
 
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
-    curl_easy_setopt(c, CURLOPT_URL, endereco.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "ravoQT");
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_escrever);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receptor);
+    api->easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+    api->easy_setopt(c, CURLOPT_URL, endereco.c_str());
+    api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    api->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    api->easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(c, CURLOPT_USERAGENT, "ravoQT");
+    api->easy_setopt(c, CURLOPT_WRITEFUNCTION, ao_escrever);
+    api->easy_setopt(c, CURLOPT_WRITEDATA, &receptor);
     if (limites.bytes != 0) {
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.bytes));
+        api->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.bytes));
     }
     if (limites.segundos_total != 0) {
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(limites.segundos_total));
+        api->easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(limites.segundos_total));
     }
     if (limites.segundos_parado != 0) {
         // Less than one byte a second for that long: the server has stopped sending.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limites.segundos_parado));
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limites.segundos_parado));
+        api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limites.segundos_parado));
+        api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limites.segundos_parado));
     }
     Ritmo ritmo{&limites};
     if (limites.ritmo_minimo != 0) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ao_progresso);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ritmo);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ao_progresso);
+        api->easy_setopt(c, CURLOPT_XFERINFODATA, &ritmo);
+        api->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     if (ca_extra) {
         // The system's store and the extra authority, side by side in one bundle.
         char* sistema = nullptr;
-        curl_easy_getinfo(c, CURLINFO_CAINFO, &sistema);
+        api->easy_getinfo(c, CURLINFO_CAINFO, &sistema);
         if (sistema != nullptr) {
             if (auto pem = ler_ficheiro(sistema)) cas = std::move(*pem) + "\n";
         }
@@ -168,17 +222,17 @@ std::optional<std::string> transferir(const std::string& endereco,
         if (!extra) return "não foi possível ler a autoridade de teste " + ca_extra->string();
         cas += *extra;
         curl_blob blob{cas.data(), cas.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+        api->easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
 
-    const CURLcode resultado = curl_easy_perform(c);
+    const CURLcode resultado = api->easy_perform(c);
     if (receptor.erro) return receptor.erro;
     if (ritmo.erro) return ritmo.erro;
     if (resultado == CURLE_FILESIZE_EXCEEDED) {
         return "o corpo passa o limite de " + std::to_string(limites.bytes) + " bytes";
     }
     if (resultado != CURLE_OK) {
-        std::string texto = curl_easy_strerror(resultado);
+        std::string texto = api->easy_strerror(resultado);
         if (erro[0] != '\0' && texto != erro) texto += std::string(": ") + erro;
         return texto;
     }
