@@ -51,9 +51,23 @@ export NO_AT_BRIDGE=1
 # shellcheck source=../../../ferramentas/ecra_virtual.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../ferramentas/ecra_virtual.sh"
 pid_comando=""
+# Whether a process of COMMAND's group is still running (zombies do not count).
+grupo_vivo() {
+  ps -e -o pgid=,stat= | awk -v g="$pid_comando" '$1 == g && $2 !~ /^Z/ { vivo = 1 } END { exit !vivo }'
+}
 limpar() {
   trap - EXIT INT TERM HUP
-  if [ -n "$pid_comando" ]; then kill -TERM -- "-$pid_comando" 2>/dev/null; fi
+  if [ -n "$pid_comando" ]; then
+    kill -TERM -- "-$pid_comando" 2>/dev/null
+    # What is left of it ends while its display is still up (for at most a second): an X client
+    # that finds the display gone as it ends prints Xlib's fatal I/O error where our output goes
+    # (the accessibility bus's launcher, started through D-Bus, clears its property on the root
+    # window when it ends).
+    for _ in $(seq 20); do
+      grupo_vivo || break
+      sleep 0.05
+    done
+  fi
   ecra_parar
   sleep 0.2
   if [ -n "$pid_comando" ]; then kill -KILL -- "-$pid_comando" 2>/dev/null; fi
