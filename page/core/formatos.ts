@@ -111,13 +111,21 @@ function markdown(cabecalho: readonly string[] | undefined, partes: readonly Lin
     const w = largura(topo, corpo);
     if (w === 0) continue;
     const todas = [topo, ...corpo].map((l) => celulas(l, w, celulaMarkdown));
-    const medidas = todas.map((l) => l.map(pontosCodigo));
+    // One flat list of the cells' lengths, and each run of padding spaces made once.
+    const medidas = new Int32Array(todas.length * w);
     const larguras = new Array<number>(w).fill(3);
-    for (const m of medidas) for (let k = 0; k < w; k++) if (m[k] > larguras[k]) larguras[k] = m[k];
+    todas.forEach((l, i) => {
+      for (let k = 0; k < w; k++) {
+        const m = pontosCodigo(l[k]);
+        medidas[i * w + k] = m;
+        if (m > larguras[k]) larguras[k] = m;
+      }
+    });
+    const espacos: string[] = [];
     const texto = todas.map((l, i) => {
       for (let k = 0; k < w; k++) {
-        const falta = larguras[k] - medidas[i][k];
-        if (falta > 0) l[k] += " ".repeat(falta);
+        const falta = larguras[k] - medidas[i * w + k];
+        if (falta > 0) l[k] += espacos[falta] ??= " ".repeat(falta);
       }
       return linhaMarkdown(l);
     });
@@ -219,25 +227,41 @@ function sql(cabecalho: readonly string[] | undefined, partes: readonly Linhas[]
 
 // ---- LaTeX ----
 
-const LATEX_ESPECIAL = /[\\&%$#_{}~^]/g;
 const TEM_LATEX_ESPECIAL = /[\\&%$#_{}~^]/;
-const escapesLatex: Readonly<Record<string, string>> = {
-  "\\": "\\textbackslash{}",
-  "&": "\\&",
-  "%": "\\%",
-  $: "\\$",
-  "#": "\\#",
-  _: "\\_",
-  "{": "\\{",
-  "}": "\\}",
-  "~": "\\textasciitilde{}",
-  "^": "\\textasciicircum{}",
-};
+const escapesLatex: readonly (string | undefined)[] = (() => {
+  const e: (string | undefined)[] = new Array(128).fill(undefined);
+  const pares: [string, string][] = [
+    ["\\", "\\textbackslash{}"],
+    ["&", "\\&"],
+    ["%", "\\%"],
+    ["$", "\\$"],
+    ["#", "\\#"],
+    ["_", "\\_"],
+    ["{", "\\{"],
+    ["}", "\\}"],
+    ["~", "\\textasciitilde{}"],
+    ["^", "\\textasciicircum{}"],
+  ];
+  for (const [c, escape] of pares) e[c.charCodeAt(0)] = escape;
+  return e;
+})();
 
 function celulaLatex(v: string): string {
   const t = semQuebras(v);
-  // One pass over the cell, so that the braces an escape brings are never escaped again.
-  return TEM_LATEX_ESPECIAL.test(t) ? t.replace(LATEX_ESPECIAL, (c) => escapesLatex[c]) : t;
+  if (!TEM_LATEX_ESPECIAL.test(t)) return t;
+  // One pass over the cell, so that the braces an escape brings are never escaped again; by
+  // hand, since a replacement called back for each of a path's many backslashes costs more.
+  let r = "";
+  let de = 0;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    const escape = c < 128 ? escapesLatex[c] : undefined;
+    if (escape !== undefined) {
+      r += t.slice(de, i) + escape;
+      de = i + 1;
+    }
+  }
+  return r + t.slice(de);
 }
 
 /**
